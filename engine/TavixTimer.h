@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/Clock.h"
+
+#include <cstdint>
+#include <functional>
+
+// The frame timer: calls OnTimer once per frame, as often as the machine allows but never
+// more often than TargetFPS, from the application's idle processing (or, in lossy mode,
+// from a system timer with a fixed interval).
+class TTavixTimer
+{
+public:
+    using TNotifyEvent = std::function<void(TTavixTimer* sender)>;
+
+    // The clock defaults to the application's; tests hand in their own.
+    explicit TTavixTimer(TApplication& application);
+    TTavixTimer(TApplication& application, TClock& clock);
+    ~TTavixTimer();
+    TTavixTimer(const TTavixTimer&) = delete;
+    TTavixTimer& operator=(const TTavixTimer&) = delete;
+
+    bool GetEnabled() const { return Enabled; }
+    void SetEnabled(bool value);
+    int32_t GetTargetFPS() const { return TargetFPS; }
+    void SetTargetFPS(int32_t value);
+    int32_t GetMinFPS() const { return MinFPS; }
+    void SetMinFPS(int32_t value);
+    int32_t GetMaxFPS() const { return MaxFPS; }
+    void SetMaxFPS(int32_t value);
+    int32_t GetFPSWarningFrames() const { return FPSWarningFrames; }
+    void SetFPSWarningFrames(int32_t value);
+    bool GetLossyMode() const { return LossyMode; }
+    void SetLossyMode(bool value);
+    void SetOnTimer(TNotifyEvent handler);
+
+    // One pass of the idle processing: produces a frame when one is due.
+    void Tick(bool& done);
+
+    // Chained after every tick: the idle handler that was installed before this timer.
+    TApplication::TIdleHandler ChainedIdle;
+
+    // Measurements and internal state, readable for tests and tools.
+    bool HighResolution = true;
+    uint64_t Frequency = 0;
+    uint64_t CurrentTick = 0;
+    uint64_t LastTick = 0;
+    uint64_t FpsStart = 0;
+    int32_t FrameCount = 0;
+    int32_t FrameRate = 0;
+    float Delta = 0;
+    float ElapsedSeconds = 0;
+    int32_t TargetTicks = 0;
+    int32_t MinTicks = 0;
+    int32_t MaxTicks = 0;
+    int32_t TimerInterval = 0;
+    int32_t SlowFrames = 0;
+    bool FPSWarning = false;
+
+private:
+    void UpdateMode();
+    void Frame(uint64_t elapsed, double divisor);
+
+    TApplication& App;
+    TClock& ClockRef;
+    TSystemTimer LossyTimer;
+    bool Enabled = false;
+    int32_t TargetFPS = 0;
+    int32_t MinFPS = 0;
+    int32_t MaxFPS = 0;
+    int32_t FPSWarningFrames = 0;
+    bool LossyMode = false;
+    TNotifyEvent OnTimer;
+};

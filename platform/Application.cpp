@@ -1,0 +1,326 @@
+#include "platform/Application.h"
+
+#include "platform/MessageBox.h"
+#include "platform/VirtualKeys.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+TApplication::TApplication(TClock& clock) : ClockRef(clock) {}
+
+TApplication::~TApplication()
+{
+    for (TSystemTimer* timer : Timers)
+        timer->IsEnabled = false;
+    if (MainWindow)
+        SDL_DestroyWindow(MainWindow);
+    if (VideoInitialized)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool TApplication::InitializeVideo(std::string& error)
+{
+    if (VideoInitialized)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    {
+        error = std::string("No usable video driver: ") + SDL_GetError();
+        return false;
+    }
+    VideoInitialized = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        SetHeadless(true);
+    return true;
+}
+
+bool TApplication::CreateMainWindow(const std::string& caption, int clientWidth, int clientHeight,
+                                    std::string& error)
+{
+    if (!InitializeVideo(error))
+        return false;
+    MainWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  clientWidth, clientHeight, SDL_WINDOW_OPENGL);
+    if (!MainWindow)
+    {
+        // Some drivers (dummy) have no OpenGL; the software renderer needs none.
+        MainWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      clientWidth, clientHeight, 0);
+    }
+    if (!MainWindow)
+    {
+        error = std::string("The window could not be created: ") + SDL_GetError();
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void TApplication::SetCaption(const std::string& caption)
+{
+    if (MainWindow)
+        SDL_SetWindowTitle(MainWindow, caption.c_str());
+}
+
+void TApplication::SetHeadless(bool headless)
+{
+    HeadlessMode = headless;
+    SetMessageBoxesHeadless(headless);
+}
+
+int TApplication::AddMessageHook(THook hook)
+{
+    Hooks.emplace_back(NextHookId, std::move(hook));
+    return NextHookId++;
+}
+
+void TApplication::RemoveMessageHook(int id)
+{
+    std::erase_if(Hooks, [id](const auto& entry) { return entry.first == id; });
+}
+
+template <typename F> void TApplication::Guarded(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const std::exception& e)
+    {
+        if (OnException)
+            OnException(e.what());
+        else
+            ShowMessageBox(e.what(), Title);
+    }
+}
+
+void TApplication::Dispatch(TMessage& message)
+{
+    // A hook may remove itself (or another) while it runs: walk a copy.
+    const auto hooks = Hooks;
+    for (const auto& [id, hook] : hooks)
+    {
+        bool consumed = false;
+        Guarded([&] { consumed = hook(message); });
+        if (consumed)
+            return;
+    }
+    switch (message.Kind)
+    {
+    case TMessageKind::KeyDown:
+        if (OnKeyDown)
+            Guarded([&] { OnKeyDown(message.Key); });
+        break;
+    case TMessageKind::KeyUp:
+        if (OnKeyUp)
+            Guarded([&] { OnKeyUp(message.Key); });
+        break;
+    case TMessageKind::Close:
+        if (OnClose)
+            Guarded([&] { OnClose(); });
+        else
+            Terminate();
+        break;
+    default:
+        break;
+    }
+}
+
+void TApplication::TranslateEvent(const SDL_Event& event)
+{
+    TMessage m;
+    auto post = [this](TMessage msg) { Posted.push_back(msg); };
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        m.Kind = TMessageKind::Close;
+        post(m);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+        {
+            m.Kind = TMessageKind::Close;
+            post(m);
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    {
+        const int vk = SdlKeyToVirtualKey(event.key.keysym.sym);
+        if (vk == 0)
+            break;
+        m.Kind = event.type == SDL_KEYDOWN ? TMessageKind::KeyDown : TMessageKind::KeyUp;
+        m.Key = vk;
+        post(m);
+        // Keys whose characters the text input never delivers, but the window system does.
+        if (event.type == SDL_KEYDOWN &&
+            (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE))
+        {
+            TMessage c;
+            c.Kind = TMessageKind::Char;
+            c.Key = vk;
+            post(c);
+        }
+        break;
+    }
+    case SDL_TEXTINPUT:
+        for (char ch : Utf8ToCp1252(event.text.text))
+        {
+            m.Kind = TMessageKind::Char;
+            m.Key = static_cast<unsigned char>(ch);
+            post(m);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        m.Kind = TMessageKind::MouseMove;
+        m.X = event.motion.x;
+        m.Y = event.motion.y;
+        post(m);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    {
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        m.X = event.button.x;
+        m.Y = event.button.y;
+        if (event.button.button == SDL_BUTTON_LEFT)
+        {
+            if (down)
+                m.Kind =
+                    event.button.clicks % 2 == 0 ? TMessageKind::LButtonDblClk : TMessageKind::LButtonDown;
+            else
+                m.Kind = TMessageKind::LButtonUp;
+        }
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            m.Kind = down ? TMessageKind::RButtonDown : TMessageKind::RButtonUp;
+        else if (event.button.button == SDL_BUTTON_MIDDLE)
+            m.Kind = down ? TMessageKind::MButtonDown : TMessageKind::MButtonUp;
+        else
+            break;
+        post(m);
+        break;
+    }
+    case SDL_RENDER_TARGETS_RESET:
+        m.Kind = TMessageKind::RenderTargetsReset;
+        post(m);
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        m.Kind = TMessageKind::RenderDeviceReset;
+        post(m);
+        break;
+    default:
+        break;
+    }
+}
+
+void TApplication::ProcessMessages()
+{
+    if (VideoInitialized)
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            TranslateEvent(event);
+    }
+    while (!Posted.empty())
+    {
+        TMessage m = Posted.front();
+        Posted.pop_front();
+        Dispatch(m);
+    }
+}
+
+void TApplication::FireTimers()
+{
+    const uint64_t freq = ClockRef.Frequency();
+    const auto timers = Timers;
+    for (TSystemTimer* timer : timers)
+    {
+        if (std::find(Timers.begin(), Timers.end(), timer) == Timers.end())
+            continue; // destroyed by an earlier timer's handler
+        const uint64_t interval = std::max<uint64_t>(1, freq * timer->IntervalMs / 1000);
+        // A long stall is not made up beyond one second of steps.
+        const int maxCatchUp = static_cast<int>(std::max<uint64_t>(1, freq / interval));
+        int fired = 0;
+        while (timer->IsEnabled && ClockRef.Counter() >= timer->NextDue)
+        {
+            timer->NextDue += interval;
+            if (timer->OnTimer)
+                Guarded([&] { timer->OnTimer(); });
+            if (++fired >= maxCatchUp)
+            {
+                timer->NextDue = ClockRef.Counter() + interval;
+                break;
+            }
+        }
+    }
+}
+
+void TApplication::DoIdle()
+{
+    if (!IdleHandler)
+        return;
+    bool done = true;
+    auto handler = IdleHandler; // the handler may replace itself
+    Guarded([&] { handler(done); });
+}
+
+void TApplication::WaitForWork()
+{
+    const uint64_t now = ClockRef.Counter();
+    const uint64_t freq = ClockRef.Frequency();
+    uint64_t deadline = now + freq / 10;
+    if (IdleHandler)
+        deadline = std::min(deadline, std::max(IdleWakeAt, now));
+    for (TSystemTimer* timer : Timers)
+        if (timer->IsEnabled)
+            deadline = std::min(deadline, std::max(timer->NextDue, now));
+    // Wake about a millisecond early and let the last stretch run without waiting, so a
+    // frame starts on time even though waits are only millisecond-accurate.
+    const uint64_t margin = freq / 1000;
+    if (deadline <= now + margin)
+        return;
+    const int ms = static_cast<int>((deadline - now - margin) * 1000 / freq);
+    if (ms > 0 && VideoInitialized)
+        SDL_WaitEventTimeout(nullptr, ms);
+}
+
+void TApplication::Run()
+{
+    while (!Terminated)
+    {
+        ProcessMessages();
+        if (Terminated)
+            break;
+        FireTimers();
+        DoIdle();
+        if (!BusyLoop && !Terminated)
+            WaitForWork();
+    }
+}
+
+TSystemTimer::TSystemTimer(TApplication& application) : App(application)
+{
+    App.Timers.push_back(this);
+}
+
+TSystemTimer::~TSystemTimer()
+{
+    std::erase(App.Timers, this);
+}
+
+void TSystemTimer::SetEnabled(bool enabled)
+{
+    if (enabled == IsEnabled)
+        return;
+    IsEnabled = enabled;
+    if (enabled)
+        NextDue = App.Clock().Counter() + App.Clock().Frequency() * IntervalMs / 1000;
+}
+
+void TSystemTimer::SetInterval(uint32_t milliseconds)
+{
+    IntervalMs = std::max<uint32_t>(1, milliseconds);
+    if (IsEnabled)
+        NextDue = App.Clock().Counter() + App.Clock().Frequency() * IntervalMs / 1000;
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TSystemTimer;
+
+// The application object: the main window, the message loop with its idle processing,
+// the message hooks, the system timers and the clock they all share.
+class TApplication
+{
+public:
+    // A hook sees every message before the form does; returning true consumes it.
+    using THook = std::function<bool(TMessage&)>;
+    // The idle handler runs once per loop pass; it sets Done to false to be called again
+    // at once instead of waiting for a message.
+    using TIdleHandler = std::function<void(bool& done)>;
+
+    explicit TApplication(TClock& clock);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    TClock& Clock() const { return ClockRef; }
+
+    std::string Title;
+
+    // Initialises SDL's video and events. False (with the reason in Error) when there is
+    // no usable video driver.
+    bool InitializeVideo(std::string& error);
+    // The main window: centred, not resizable, with the given drawing-area size.
+    bool CreateMainWindow(const std::string& caption, int clientWidth, int clientHeight, std::string& error);
+    SDL_Window* Window() const { return MainWindow; }
+    void SetCaption(const std::string& caption);
+
+    // True when no screen shows the game: the offscreen or dummy video driver, or set by a harness.
+    bool Headless() const { return HeadlessMode; }
+    void SetHeadless(bool headless);
+
+    int AddMessageHook(THook hook);
+    void RemoveMessageHook(int id);
+
+    // The form's handlers for messages that no hook consumed.
+    std::function<void(int key)> OnKeyDown;
+    std::function<void(int key)> OnKeyUp;
+    std::function<void()> OnClose;
+    // Shows the text of an error raised inside a frame; the loop goes on with the next one.
+    std::function<void(const std::string& text)> OnException;
+
+    void SetOnIdle(TIdleHandler handler) { IdleHandler = std::move(handler); }
+    void ClearOnIdle() { IdleHandler = nullptr; }
+    const TIdleHandler& OnIdle() const { return IdleHandler; }
+    bool HasOnIdle() const { return static_cast<bool>(IdleHandler); }
+    // The counter value at which the idle handler next has work; the loop waits until
+    // shortly before it instead of spinning.
+    void SetIdleWakeAt(uint64_t counter) { IdleWakeAt = counter; }
+
+    // Queues a message as if the window had sent it (the replay harness's input).
+    void PostMessage(const TMessage& message) { Posted.push_back(message); }
+    // Hooks first, then the form's handlers.
+    void Dispatch(TMessage& message);
+    // Takes every pending window event and every posted message and dispatches them.
+    void ProcessMessages();
+    // Fires every enabled system timer whose interval has passed, once per passed interval.
+    void FireTimers();
+    // One idle pass; exceptions go to OnException.
+    void DoIdle();
+
+    // The message loop, until Terminate.
+    void Run();
+    void Terminate() { Terminated = true; }
+    bool IsTerminated() const { return Terminated; }
+
+    // When true the loop never waits (the original's busy loop), for measuring.
+    bool BusyLoop = false;
+
+private:
+    friend class TSystemTimer;
+
+    void TranslateEvent(const SDL_Event& event);
+    void WaitForWork();
+    template <typename F> void Guarded(F&& f);
+
+    TClock& ClockRef;
+    SDL_Window* MainWindow = nullptr;
+    bool VideoInitialized = false;
+    bool HeadlessMode = false;
+    bool Terminated = false;
+    std::vector<std::pair<int, THook>> Hooks;
+    int NextHookId = 1;
+    TIdleHandler IdleHandler;
+    uint64_t IdleWakeAt = 0;
+    std::deque<TMessage> Posted;
+    std::vector<TSystemTimer*> Timers;
+};
+
+// A millisecond timer dispatched by the message loop between frames.
+class TSystemTimer
+{
+public:
+    explicit TSystemTimer(TApplication& application);
+    ~TSystemTimer();
+    TSystemTimer(const TSystemTimer&) = delete;
+    TSystemTimer& operator=(const TSystemTimer&) = delete;
+
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return IsEnabled; }
+    void SetInterval(uint32_t milliseconds);
+    uint32_t Interval() const { return IntervalMs; }
+
+    std::function<void()> OnTimer;
+
+private:
+    friend class TApplication;
+
+    TApplication& App;
+    bool IsEnabled = false;
+    uint32_t IntervalMs = 1000;
+    uint64_t NextDue = 0;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class TMessageButtons
+{
+    Ok,
+    OkCancel,
+};
+
+enum class TMessageResult
+{
+    Ok,
+    Cancel,
+};
+
+// Shows a modal message box. In headless mode nothing is shown: the text is recorded
+// and the box is answered OK, so tests and the replay harness can see what was said.
+TMessageResult ShowMessageBox(const std::string& text, const std::string& title,
+                              TMessageButtons buttons = TMessageButtons::Ok);
+
+// Headless mode: set by the replay harness, and whenever the video driver has no screen.
+void SetMessageBoxesHeadless(bool headless);
+bool MessageBoxesHeadless();
+
+// Texts of every box shown (or recorded) since start, oldest first.
+const std::vector<std::string>& MessageBoxLog();
+void ClearMessageBoxLog();

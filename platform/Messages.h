@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// What the window delivers to the game, in the shape the game's handlers expect:
+// virtual-key codes, code-page-1252 characters and mouse positions in drawing-area pixels.
+enum class TMessageKind
+{
+    KeyDown,
+    KeyUp,
+    Char,
+    MouseMove,
+    LButtonDown,
+    LButtonUp,
+    LButtonDblClk,
+    RButtonDown,
+    RButtonUp,
+    MButtonDown,
+    MButtonUp,
+    Close,
+    RenderTargetsReset,
+    RenderDeviceReset,
+};
+
+struct TMessage
+{
+    TMessageKind Kind = TMessageKind::MouseMove;
+    int Key = 0; // virtual-key code (KeyDown, KeyUp) or character code 0..255 (Char)
+    int X = 0;   // mouse position in the drawing area
+    int Y = 0;
+};

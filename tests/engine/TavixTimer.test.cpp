@@ -1,0 +1,145 @@
+#include "engine/TavixTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+constexpr uint64_t kFreq = TVirtualClock::kFrequency;
+
+struct TTimerFixture
+{
+    TVirtualClock Clock;
+    TApplication App{Clock};
+    TTavixTimer Timer{App, Clock};
+    int Frames = 0;
+
+    TTimerFixture(int target, int minFps = 10, int maxFps = 120)
+    {
+        Timer.SetTargetFPS(target);
+        Timer.SetMinFPS(minFps);
+        Timer.SetMaxFPS(maxFps);
+        Timer.SetOnTimer([this](TTavixTimer*) { ++Frames; });
+        Timer.SetEnabled(true);
+    }
+    void After(uint64_t ticks)
+    {
+        Clock.Advance(ticks);
+        bool done = true;
+        Timer.Tick(done);
+    }
+};
+} // namespace
+
+TEST(TavixTimer, PacesFramesToTheTarget)
+{
+    const struct
+    {
+        const char* Name;
+        int Target, Min, Max;
+        uint64_t Step;
+        int Steps;
+        int Frames;
+    } cases[] = {
+        // Polled every millisecond, a frame comes on the first poll at least one period after
+        // the last frame: every 12 ms for 90 fps, every 9 ms for the 120 fps limit.
+        {"90 fps polled every ms", 90, 10, 120, kFreq / 1000, 1000, 83},
+        {"90 fps polled every frame period", 90, 10, 120, kFreq / 90, 90, 90},
+        {"target 0 gives a frame per tick above MaxFPS", 0, 10, 120, kFreq / 100, 100, 100},
+        {"target 0 and MaxFPS 120 suppress faster ticks", 0, 10, 120, kFreq / 1000, 1000, 111},
+        {"MaxFPS 0 turns the limit off", 0, 10, 0, kFreq / 1000, 1000, 1000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TTimerFixture f(c.Target, c.Min, c.Max);
+        for (int i = 0; i < c.Steps; ++i)
+            f.After(c.Step);
+        EXPECT_EQ(f.Frames, c.Frames);
+    }
+}
+
+TEST(TavixTimer, AStallIsClampedToMinFpsAndWarnsAfterConsecutiveSlowFrames)
+{
+    TTimerFixture f(90);
+    f.After(kFreq); // one second
+    EXPECT_EQ(f.Frames, 1);
+    EXPECT_NEAR(f.Timer.Delta, 9.0, 1e-4); // 1/10 s in units of 1/90 s
+    EXPECT_NEAR(f.Timer.ElapsedSeconds, 0.1, 1e-6);
+    EXPECT_EQ(f.Timer.SlowFrames, 1);
+    for (int i = 0; i < 8; ++i)
+        f.After(kFreq);
+    EXPECT_FALSE(f.Timer.FPSWarning);
+    EXPECT_EQ(f.Timer.SlowFrames, 9);
+    f.After(kFreq);
+    EXPECT_TRUE(f.Timer.FPSWarning);
+    EXPECT_EQ(f.Timer.SlowFrames, 9); // stays just below the threshold
+    f.After(kFreq / 90);
+    EXPECT_FALSE(f.Timer.FPSWarning);
+    EXPECT_EQ(f.Timer.SlowFrames, 0);
+}
+
+TEST(TavixTimer, LateFramesAreNotMadeUp)
+{
+    TTimerFixture f(90);
+    f.After(kFreq / 90 * 3);
+    EXPECT_EQ(f.Frames, 1);
+    f.After(kFreq / 90 - 1);
+    EXPECT_EQ(f.Frames, 1);
+    f.After(1);
+    EXPECT_EQ(f.Frames, 2);
+}
+
+TEST(TavixTimer, EnablingTwiceRestartsNothing)
+{
+    TTimerFixture f(90);
+    f.Clock.Advance(kFreq / 2);
+    f.Timer.SetEnabled(true);
+    bool done = true;
+    f.Timer.Tick(done);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(f.Frames, 1); // LastTick was not moved by the second switch-on
+}
+
+TEST(TavixTimer, DisabledTicksDoNothingAndDisablingClearsTheIdleHandler)
+{
+    TTimerFixture f(90);
+    EXPECT_TRUE(f.App.HasOnIdle());
+    f.Timer.SetEnabled(false);
+    EXPECT_FALSE(f.App.HasOnIdle());
+    f.Clock.Advance(kFreq);
+    bool done = true;
+    f.Timer.Tick(done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(f.Frames, 0);
+}
+
+TEST(TavixTimer, SettersIgnoreUnchangedValuesAndWarningFramesResetTheCount)
+{
+    TTimerFixture f(90);
+    EXPECT_EQ(f.Timer.TargetTicks, static_cast<int32_t>(kFreq / 90));
+    EXPECT_EQ(f.Timer.TimerInterval, 11);
+    f.Timer.SetTargetFPS(0);
+    EXPECT_EQ(f.Timer.TargetTicks, static_cast<int32_t>(kFreq / 90)); // kept for values <= 0
+    f.After(kFreq);
+    f.After(kFreq);
+    EXPECT_EQ(f.Timer.SlowFrames, 2);
+    f.Timer.SetFPSWarningFrames(10);
+    EXPECT_EQ(f.Timer.SlowFrames, 2);
+    f.Timer.SetFPSWarningFrames(5);
+    EXPECT_EQ(f.Timer.SlowFrames, 0);
+}
+
+TEST(TavixTimer, LossyModeRunsFromASystemTimer)
+{
+    TTimerFixture f(100);
+    f.Timer.SetLossyMode(true);
+    EXPECT_FALSE(f.App.HasOnIdle());
+    for (int i = 0; i < 100; ++i)
+    {
+        f.Clock.Advance(kFreq / 100);
+        f.App.FireTimers();
+    }
+    EXPECT_EQ(f.Frames, 100);
+}

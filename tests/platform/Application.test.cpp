@@ -1,0 +1,82 @@
+#include "platform/Application.h"
+#include "platform/VirtualKeys.h"
+
+#include <gtest/gtest.h>
+
+TEST(VirtualKeys, MapsTheKeysTheGameNames)
+{
+    const struct
+    {
+        SDL_Keycode Sdl;
+        int Vk;
+    } cases[] = {
+        {SDLK_RETURN, 13}, {SDLK_ESCAPE, 27}, {SDLK_BACKSPACE, 8}, {SDLK_SPACE, 32}, {SDLK_LCTRL, 17},
+        {SDLK_RCTRL, 17},  {SDLK_LEFT, 37},   {SDLK_UP, 38},       {SDLK_RIGHT, 39}, {SDLK_DOWN, 40},
+        {SDLK_HOME, 36},   {SDLK_END, 35},    {SDLK_DELETE, 46},   {SDLK_a, 65},     {SDLK_z, 90},
+        {SDLK_0, 48},      {SDLK_9, 57},      {SDLK_F1, 112},      {SDLK_KP_0, 96},  {SDLK_KP_9, 105},
+        {SDLK_p, 80},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(SDL_GetKeyName(c.Sdl));
+        EXPECT_EQ(SdlKeyToVirtualKey(c.Sdl), c.Vk);
+    }
+}
+
+TEST(VirtualKeys, TextBecomesCodePage1252)
+{
+    EXPECT_EQ(Utf8ToCp1252("abc"), "abc");
+    EXPECT_EQ(Utf8ToCp1252("\xC3\xA9"), "\xE9");     // e acute
+    EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC"), "\x80"); // euro sign
+    EXPECT_EQ(Utf8ToCp1252("\xD0\x96x"), "x");       // Cyrillic letter: not in the page
+    EXPECT_EQ(Utf8ToCp1252("\xC3"), "");             // cut sequence
+}
+
+TEST(SystemTimer, FiresOncePerPassedIntervalFromTheSameClock)
+{
+    TVirtualClock clock;
+    TApplication app(clock);
+    TSystemTimer timer(app);
+    int fired = 0;
+    timer.OnTimer = [&] { ++fired; };
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    const uint64_t frame = TVirtualClock::kFrequency / 90;
+    for (int i = 0; i < 90; ++i)
+    {
+        clock.Advance(frame);
+        app.FireTimers();
+    }
+    EXPECT_EQ(fired, 100); // one second of 10 ms steps
+    timer.SetEnabled(false);
+    clock.Advance(TVirtualClock::kFrequency);
+    app.FireTimers();
+    EXPECT_EQ(fired, 100);
+}
+
+TEST(SystemTimer, ALongStallIsNotMadeUpBeyondOneSecond)
+{
+    TVirtualClock clock;
+    TApplication app(clock);
+    TSystemTimer timer(app);
+    int fired = 0;
+    timer.OnTimer = [&] { ++fired; };
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    clock.Advance(TVirtualClock::kFrequency * 5);
+    app.FireTimers();
+    EXPECT_EQ(fired, 100);
+}
+
+TEST(Application, HooksSeeMessagesFirstAndMayConsumeThem)
+{
+    TVirtualClock clock;
+    TApplication app(clock);
+    std::vector<int> downs;
+    app.OnKeyDown = [&](int key) { downs.push_back(key); };
+    app.AddMessageHook([](TMessage& m) { return m.Kind == TMessageKind::KeyDown && m.Key == 65; });
+    app.PostMessage({TMessageKind::KeyDown, 65, 0, 0});
+    app.PostMessage({TMessageKind::KeyDown, 66, 0, 0});
+    app.ProcessMessages();
+    EXPECT_EQ(downs, std::vector<int>{66});
+}

@@ -1,0 +1,47 @@
+// Writes every data file of the game root: deterministic, so a build from nothing and an
+// incremental build give the same bytes.
+#include "tools/assetgen/Generators.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+std::vector<TAssetGenerator>& AssetGenerators()
+{
+    static std::vector<TAssetGenerator> generators;
+    return generators;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: dravelo-assetgen GAME_ROOT [GENERATOR...]\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    auto& generators = AssetGenerators();
+    std::sort(generators.begin(), generators.end(),
+              [](const TAssetGenerator& a, const TAssetGenerator& b)
+              { return std::strcmp(a.Name, b.Name) < 0; });
+    try
+    {
+        std::filesystem::create_directories(root);
+        for (const auto& g : generators)
+        {
+            bool wanted = argc == 2;
+            for (int i = 2; i < argc; ++i)
+                wanted = wanted || g.Name == std::string(argv[i]);
+            if (wanted)
+                g.Run(root);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "dravelo-assetgen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
