@@ -1,7 +1,7 @@
 // The program: creates the application and the main form, and runs the message loop.
+#include "game/form/Form.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
 
 #include <cstdio>
 #include <string>
@@ -10,13 +10,17 @@ int main(int, char**)
 {
     TRealClock clock;
     TApplication application(clock);
-    application.Title = "Dravelo";
     std::string error;
-    if (!application.CreateMainWindow("Dravelo", 800, 600, error))
+    if (!TForm1::CreateWindow(application, error))
     {
         std::fprintf(stderr, "Dravelo: %s\n", error.c_str());
         return 1;
     }
-    application.Run();
+    {
+        TForm1 form(application);
+        form.FormCreate();
+        form.FormShow();
+        application.Run();
+    }
     return 0;
 }

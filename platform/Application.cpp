@@ -97,6 +97,22 @@ template <typename F> void TApplication::Guarded(F&& f)
 
 void TApplication::Dispatch(TMessage& message)
 {
+    switch (message.Kind)
+    {
+    case TMessageKind::MouseMove:
+    case TMessageKind::LButtonDown:
+    case TMessageKind::LButtonUp:
+    case TMessageKind::LButtonDblClk:
+    case TMessageKind::RButtonDown:
+    case TMessageKind::RButtonUp:
+    case TMessageKind::MButtonDown:
+    case TMessageKind::MButtonUp:
+        MouseX = message.X;
+        MouseY = message.Y;
+        break;
+    default:
+        break;
+    }
     // A hook may remove itself (or another) while it runs: walk a copy.
     const auto hooks = Hooks;
     for (const auto& [id, hook] : hooks)
@@ -153,9 +169,7 @@ void TApplication::TranslateEvent(const SDL_Event& event)
         m.Kind = event.type == SDL_KEYDOWN ? TMessageKind::KeyDown : TMessageKind::KeyUp;
         m.Key = vk;
         post(m);
-        // Keys whose characters the text input never delivers, but the window system does.
-        if (event.type == SDL_KEYDOWN &&
-            (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE))
+        if (event.type == SDL_KEYDOWN && KeyProducesChar(vk))
         {
             TMessage c;
             c.Kind = TMessageKind::Char;

@@ -48,6 +48,10 @@ public:
     int AddMessageHook(THook hook);
     void RemoveMessageHook(int id);
 
+    // The last mouse position any message reported, in drawing-area pixels.
+    int MouseX = 0;
+    int MouseY = 0;
+
     // The form's handlers for messages that no hook consumed.
     std::function<void(int key)> OnKeyDown;
     std::function<void(int key)> OnKeyUp;

@@ -98,6 +98,11 @@ int SdlKeyToVirtualKey(SDL_Keycode key)
     }
 }
 
+bool KeyProducesChar(int vk)
+{
+    return vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE;
+}
+
 namespace
 {
 // Code points of bytes 0x80..0x9F in code page 1252; 0 where the page has no character.

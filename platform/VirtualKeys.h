@@ -39,5 +39,9 @@ enum : int
 // The virtual-key code of an SDL key, or 0 for a key the game has no code for.
 int SdlKeyToVirtualKey(SDL_Keycode key);
 
+// Keys whose characters text input never delivers, but the window system does after the
+// key-down: Backspace, Tab, Enter and Escape.
+bool KeyProducesChar(int vk);
+
 // Decodes UTF-8 text into code-page-1252 bytes; characters that page lacks are dropped.
 std::string Utf8ToCp1252(const char* text);

@@ -1,0 +1,128 @@
+#include "game/form/Form.h"
+
+#include "game/GameRandom.h"
+
+#include <chrono>
+
+TShellState Shell;
+TForm1* Form1 = nullptr;
+
+bool TForm1::CreateWindow(TApplication& application, std::string& error)
+{
+    application.Title = "Dravelo";
+    return application.CreateMainWindow("Dravelo", 800, 600, error);
+}
+
+TForm1::TForm1(TApplication& application) : Application(application)
+{
+    Form1 = this;
+    Shell = TShellState{};
+
+    TavixTimer1 = std::make_unique<TTavixTimer>(Application);
+    TavixTimer1->SetTargetFPS(90);
+    TavixTimer1->SetMinFPS(10);
+    TavixTimer1->SetMaxFPS(120);
+    TavixTimer1->SetFPSWarningFrames(10);
+    TavixTimer1->SetLossyMode(false);
+    TavixTimer1->SetOnTimer([this](TTavixTimer*) { TavixTimer1Timer(); });
+
+    RaceTimer = std::make_unique<TSystemTimer>(Application);
+    RaceTimer->SetInterval(10);
+
+    Application.OnKeyDown = [this](int key) { FormKeyDown(key); };
+    Application.OnKeyUp = [this](int key) { FormKeyUp(key); };
+    Application.OnClose = [this] { Application.Terminate(); };
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+    Application.OnKeyDown = nullptr;
+    Application.OnKeyUp = nullptr;
+    Application.OnClose = nullptr;
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    // 1.
+    Randomize(Seed ? *Seed
+                   : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    // 2.
+    Shell.FullScreenOption = false;
+    Shell.FullScreenActive = false;
+    Shell.MusicOn = true;
+    Shell.CurrentPlayerName.clear();
+    Shell.AddText.clear();
+    // 4.
+    Application.Title = "Dravelo";
+    Application.SetCaption("Dravelo");
+    // 5. Entry 0 keeps its initial value.
+    Shell.RaceImagesPending = true;
+    for (int i = 1; i < 256; ++i)
+        Shell.KeyReleased[static_cast<size_t>(i)] = 0;
+    // 16.
+    Shell.FrameCounter = 0;
+}
+
+void TForm1::FormShow()
+{
+    TavixTimer1->SetEnabled(true);
+    EnterScreen(scrLogo);
+}
+
+void TForm1::FormDestroy()
+{
+    if (Destroyed)
+        return;
+    Destroyed = true;
+    TavixTimer1->SetEnabled(false);
+    RaceTimer->SetEnabled(false);
+}
+
+void TForm1::FormKeyDown(int key)
+{
+    if (key >= 0 && key < 256)
+        Shell.KeyHeld[static_cast<size_t>(key)] = 1;
+}
+
+void TForm1::FormKeyUp(int key)
+{
+    if (key >= 0 && key < 256)
+    {
+        Shell.KeyReleased[static_cast<size_t>(key)] = 1;
+        Shell.KeyHeld[static_cast<size_t>(key)] = 0;
+    }
+}
+
+void TForm1::TavixTimer1Timer()
+{
+    ++FramesRun;
+    RunScreenFrame(Shell.CurrentScreen);
+}
+
+const TForm1::TScreenRoutines* TForm1::Routines(int id)
+{
+    if (id < 0 || id >= kScreenIdCount)
+        return nullptr;
+    return &ScreenTable()[static_cast<size_t>(id)];
+}
+
+void TForm1::EnterScreen(int id)
+{
+    if (const auto* r = Routines(id); r && r->Enter)
+        (this->*(r->Enter))();
+}
+
+void TForm1::RunScreenFrame(int id)
+{
+    if (const auto* r = Routines(id); r && r->Frame)
+        (this->*(r->Frame))();
+}
+
+void TForm1::LeaveScreen(int id)
+{
+    if (const auto* r = Routines(id); r && r->Leave)
+        (this->*(r->Leave))();
+}

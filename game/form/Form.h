@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/TavixTimer.h"
+#include "game/form/ScreenIds.h"
+#include "game/form/Shell.h"
+#include "platform/Application.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The main form: owns every engine component, starts and stops them in a fixed order,
+// turns key events into the key tables and runs the screen state machine.
+class TForm1
+{
+public:
+    explicit TForm1(TApplication& application);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Creates the main window as the form describes it: "Dravelo", an 800 x 600 drawing
+    // area, centred. False with the reason when there is no usable display.
+    static bool CreateWindow(TApplication& application, std::string& error);
+
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void FormKeyDown(int key);
+    void FormKeyUp(int key);
+    void TavixTimer1Timer();
+
+    void EnterScreen(int id);
+    void RunScreenFrame(int id);
+    void LeaveScreen(int id);
+
+    TApplication& Application;
+
+    // Components.
+    std::unique_ptr<TTavixTimer> TavixTimer1;
+    std::unique_ptr<TSystemTimer> RaceTimer;
+
+    // When set, FormCreate seeds the random generator with it instead of the time.
+    std::optional<uint64_t> Seed;
+    // Frames run since start (the harness's frame numbers).
+    int64_t FramesRun = 0;
+
+private:
+    using TRoutine = void (TForm1::*)();
+    struct TScreenRoutines
+    {
+        TRoutine Enter = nullptr;
+        TRoutine Frame = nullptr;
+        TRoutine Leave = nullptr;
+    };
+    static const std::array<TScreenRoutines, kScreenIdCount>& ScreenTable();
+    static const TScreenRoutines* Routines(int id);
+
+    bool Destroyed = false;
+};
+
+// The one main form, for the race objects and screens that reach back into it.
+extern TForm1* Form1;

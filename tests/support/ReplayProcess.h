@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs build/game/dravelo-replay as its own process, the way end-to-end tests use it.
+struct TReplayRun
+{
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+    // The state lines printed on standard output, one JSON object each.
+    std::vector<std::string> StateLines() const;
+};
+
+// Runs the harness with the given arguments; Script, when not empty, is written to a
+// temporary file and passed with --script. Root defaults to the build's game root.
+TReplayRun RunReplayProcess(std::vector<std::string> args, const std::string& script = "");
+
+// A fresh, empty working folder under the system's temporary folder.
+std::string MakeTempDir(const std::string& tag);
+
+// The raw text of a field of a one-line JSON object ("10", "\"scrLogo\"", "null", "[...]").
+std::string JsonField(const std::string& line, const std::string& name);

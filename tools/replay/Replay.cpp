@@ -1,0 +1,206 @@
+#include "tools/replay/Replay.h"
+
+#include "game/form/Form.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/VirtualKeys.h"
+#include "tools/replay/StateLine.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace
+{
+// A mouse event carrying this key is the release half of a "click".
+constexpr int kButtonRelease = -1;
+
+bool ParseNumber(const std::string& text, int64_t& value)
+{
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
+}
+
+void PostKey(TApplication& app, TMessageKind kind, int key)
+{
+    app.PostMessage({kind, key, app.MouseX, app.MouseY});
+    if (kind == TMessageKind::KeyDown && KeyProducesChar(key))
+        app.PostMessage({TMessageKind::Char, key, app.MouseX, app.MouseY});
+}
+} // namespace
+
+bool ParseReplayArguments(const std::vector<std::string>& args, TReplayOptions& options, std::string& error)
+{
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out)
+        {
+            if (i + 1 >= args.size())
+            {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        int64_t n = 0;
+        if (a == "--root")
+        {
+            if (!value(options.Root))
+                return false;
+        }
+        else if (a == "--script")
+        {
+            if (!value(options.ScriptPath))
+                return false;
+        }
+        else if (a == "--shots")
+        {
+            if (!value(options.ShotsDir))
+                return false;
+        }
+        else if (a == "--seed" || a == "--frames")
+        {
+            if (!value(v))
+                return false;
+            if (!ParseNumber(v, n) || n < 0)
+            {
+                error = a + " needs a whole number of 0 or more, not \"" + v + "\"";
+                return false;
+            }
+            if (a == "--seed")
+                options.Seed = static_cast<uint64_t>(n);
+            else
+                options.Frames = n;
+        }
+        else if (a == "--autopilot")
+            options.Autopilot = true;
+        else
+        {
+            error = "unknown option \"" + a + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& events)
+{
+    using TVerb = TReplayEvent::TVerb;
+    namespace fs = std::filesystem;
+
+    // The harness never shows anything and never plays anything.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+
+    std::error_code ec;
+    const fs::path shotsDir = fs::absolute(options.ShotsDir, ec);
+    fs::current_path(options.Root, ec);
+    if (ec)
+    {
+        std::fprintf(stderr, "dravelo-replay: cannot enter the game root \"%s\": %s\n", options.Root.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
+
+    int64_t frames = options.Frames.value_or(0);
+    if (!options.Frames)
+        for (const auto& e : events)
+            frames = std::max(frames, e.Frame + ((e.Verb == TVerb::Press || e.Verb == TVerb::Click) ? 1 : 0));
+
+    TVirtualClock clock;
+    TApplication app(clock);
+    app.SetHeadless(true);
+    std::string error;
+    if (!TForm1::CreateWindow(app, error))
+    {
+        std::fprintf(stderr, "dravelo-replay: %s\n", error.c_str());
+        return 1;
+    }
+
+    TForm1 form(app);
+    form.Seed = options.Seed.value_or(0);
+    form.FormCreate();
+    form.FormShow();
+
+    // Releases of "press" and "click" fall on the frame after their press.
+    std::multimap<int64_t, TReplayEvent> pending;
+    for (const auto& e : events)
+        pending.emplace(e.Frame, e);
+
+    const uint64_t frameTicks = TVirtualClock::kFrequency / 90;
+    int64_t frame = 0;
+    while (frame < frames && !app.IsTerminated())
+    {
+        const int64_t next = frame + 1;
+        std::vector<TReplayEvent> after; // state lines, printed once the frame has run
+        // Events scheduled at frame 0 are delivered before the first frame.
+        for (auto it = pending.begin(); it != pending.end() && it->first <= next;)
+        {
+            const TReplayEvent e = it->second;
+            it = pending.erase(it);
+            switch (e.Verb)
+            {
+            case TVerb::Down:
+                PostKey(app, TMessageKind::KeyDown, e.Key);
+                break;
+            case TVerb::Up:
+                PostKey(app, TMessageKind::KeyUp, e.Key);
+                break;
+            case TVerb::Press:
+            {
+                PostKey(app, TMessageKind::KeyDown, e.Key);
+                TReplayEvent up = e;
+                up.Verb = TVerb::Up;
+                pending.emplace(next + 1, up);
+                break;
+            }
+            case TVerb::Text:
+                for (char c : Utf8ToCp1252(e.Text.c_str()))
+                    app.PostMessage(
+                        {TMessageKind::Char, static_cast<unsigned char>(c), app.MouseX, app.MouseY});
+                break;
+            case TVerb::Mouse:
+                app.PostMessage({e.Key == kButtonRelease ? TMessageKind::LButtonUp : TMessageKind::MouseMove,
+                                 0, e.X, e.Y});
+                break;
+            case TVerb::Click:
+            {
+                app.PostMessage({TMessageKind::MouseMove, 0, e.X, e.Y});
+                app.PostMessage({TMessageKind::LButtonDown, 0, e.X, e.Y});
+                TReplayEvent release = e;
+                release.Verb = TVerb::Mouse;
+                release.Key = kButtonRelease;
+                pending.emplace(next + 1, release);
+                break;
+            }
+            case TVerb::Shot:
+            case TVerb::State:
+                after.push_back(e);
+                break;
+            }
+        }
+
+        app.ProcessMessages();
+        clock.Advance(frameTicks);
+        app.FireTimers();
+        app.DoIdle();
+        frame = next;
+
+        for (const auto& e : after)
+        {
+            if (e.Verb == TVerb::State)
+                std::printf("%s\n", BuildStateLine(form, frame).c_str());
+            else
+                std::fprintf(stderr, "dravelo-replay: line %d: no display to take \"%s\" from\n", e.Line,
+                             (shotsDir / (e.Text + ".png")).c_str());
+        }
+    }
+    std::printf("%s\n", BuildStateLine(form, frame).c_str());
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tools/replay/ReplayScript.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TReplayOptions
+{
+    std::string Root = ".";
+    std::optional<uint64_t> Seed;
+    std::optional<int64_t> Frames;
+    std::string ScriptPath;
+    std::string ShotsDir = ".";
+    bool Autopilot = false;
+};
+
+// Parses the harness's command line. False with a message for a bad one.
+bool ParseReplayArguments(const std::vector<std::string>& args, TReplayOptions& options, std::string& error);
+
+// Runs the game headless on the virtual clock: 1/90 s per frame, the scripted events
+// delivered before the frame they name. Returns the process exit code.
+int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& events);

@@ -1,0 +1,143 @@
+#include "tools/replay/ReplayScript.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace
+{
+bool ParseInt(const std::string& word, int64_t& value)
+{
+    if (word.empty())
+        return false;
+    const char* first = word.data();
+    const char* last = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && ptr == last;
+}
+
+// Splits off the next blank-separated word, leaving the rest (without its leading blanks).
+std::string NextWord(std::string& rest)
+{
+    const size_t start = rest.find_first_not_of(" \t");
+    if (start == std::string::npos)
+    {
+        rest.clear();
+        return {};
+    }
+    size_t end = rest.find_first_of(" \t", start);
+    std::string word = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+    return word;
+}
+
+std::string StripComment(const std::string& line)
+{
+    const size_t hash = line.find('#');
+    std::string s = hash == std::string::npos ? line : line.substr(0, hash);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+} // namespace
+
+std::vector<TReplayEvent> ParseReplayScript(const std::string& text, std::optional<TReplayScriptError>& error)
+{
+    using TVerb = TReplayEvent::TVerb;
+    std::vector<TReplayEvent> events;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    int64_t lastFrame = 0;
+    auto fail = [&](const std::string& reason)
+    {
+        error = TReplayScriptError{lineNo, reason};
+        events.clear();
+        return events;
+    };
+    while (std::getline(in, raw))
+    {
+        ++lineNo;
+        // "text" keeps its blanks, so only a comment introduced by " #" or at the start ends it.
+        std::string rest = raw;
+        if (!rest.empty() && rest.back() == '\r')
+            rest.pop_back();
+        std::string probe = StripComment(rest);
+        if (probe.find_first_not_of(" \t") == std::string::npos)
+            continue;
+
+        TReplayEvent e;
+        e.Line = lineNo;
+        const std::string frameWord = NextWord(rest);
+        if (!ParseInt(frameWord, e.Frame) || e.Frame < 0)
+            return fail("a frame number (0 or more) must start the line, not \"" + frameWord + "\"");
+        if (e.Frame < lastFrame)
+            return fail("frame " + frameWord + " goes backwards (the line before is at frame " +
+                        std::to_string(lastFrame) + ")");
+        lastFrame = e.Frame;
+
+        const std::string verb = NextWord(rest);
+        if (verb == "text")
+        {
+            // The rest of the line, as typed; a comment in a text line must be written " #".
+            const size_t hash = rest.find(" #");
+            e.Text = hash == std::string::npos ? rest : rest.substr(0, hash);
+            if (!e.Text.empty() && e.Text.back() == '\r')
+                e.Text.pop_back();
+            if (e.Text.empty())
+                return fail("\"text\" needs the characters to type");
+            e.Verb = TVerb::Text;
+            events.push_back(e);
+            continue;
+        }
+
+        rest = StripComment(rest);
+        std::vector<std::string> args;
+        for (std::string w = NextWord(rest); !w.empty(); w = NextWord(rest))
+            args.push_back(w);
+
+        auto needArgs = [&](size_t n) { return args.size() == n; };
+        if (verb == "down" || verb == "up" || verb == "press")
+        {
+            int64_t key = 0;
+            if (!needArgs(1) || !ParseInt(args[0], key))
+                return fail("\"" + verb + "\" needs one virtual-key code");
+            if (key < 0 || key > 255)
+                return fail("key code " + args[0] + " is outside 0..255");
+            e.Key = static_cast<int>(key);
+            e.Verb = verb == "down" ? TVerb::Down : verb == "up" ? TVerb::Up : TVerb::Press;
+        }
+        else if (verb == "mouse" || verb == "click")
+        {
+            int64_t x = 0, y = 0;
+            if (!needArgs(2) || !ParseInt(args[0], x) || !ParseInt(args[1], y))
+                return fail("\"" + verb + "\" needs two whole numbers X Y");
+            if (x < -100000 || x > 100000 || y < -100000 || y > 100000)
+                return fail("position " + args[0] + " " + args[1] + " is out of range");
+            e.X = static_cast<int>(x);
+            e.Y = static_cast<int>(y);
+            e.Verb = verb == "mouse" ? TVerb::Mouse : TVerb::Click;
+        }
+        else if (verb == "shot")
+        {
+            if (!needArgs(1))
+                return fail("\"shot\" needs one picture name");
+            const std::string& name = args[0];
+            if (name.find('/') != std::string::npos || name == "." || name == "..")
+                return fail("picture name \"" + name + "\" must be a plain file name");
+            e.Text = name;
+            e.Verb = TVerb::Shot;
+        }
+        else if (verb == "state")
+        {
+            if (!needArgs(0))
+                return fail("\"state\" takes no arguments");
+            e.Verb = TVerb::State;
+        }
+        else if (verb.empty())
+            return fail("a verb must follow the frame number");
+        else
+            return fail("unknown verb \"" + verb + "\"");
+        events.push_back(e);
+    }
+    return events;
+}

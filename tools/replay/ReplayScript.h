@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One scripted input or request of the replay harness, at a frame.
+struct TReplayEvent
+{
+    enum class TVerb
+    {
+        Down,
+        Up,
+        Press,
+        Text,
+        Mouse,
+        Click,
+        Shot,
+        State,
+    };
+
+    int64_t Frame = 0;
+    TVerb Verb = TVerb::State;
+    int Key = 0;      // Down, Up, Press
+    int X = 0, Y = 0; // Mouse, Click
+    std::string Text; // Text (the characters), Shot (the picture's name)
+    int Line = 0;     // where it stands in the script
+};
+
+struct TReplayScriptError
+{
+    int Line = 0;
+    std::string Reason;
+};
+
+// Parses a script: one event per line, "FRAME VERB ARGS", "#" starts a comment, blank lines
+// are skipped. Frame numbers may repeat but never go backwards. On the first bad line the
+// result is empty and Error says where and why.
+std::vector<TReplayEvent> ParseReplayScript(const std::string& text,
+                                            std::optional<TReplayScriptError>& error);

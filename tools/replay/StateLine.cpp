@@ -1,0 +1,87 @@
+#include "tools/replay/StateLine.h"
+
+#include "game/form/Form.h"
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text)
+    {
+        switch (c)
+        {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20 || c >= 0x7F)
+            {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            }
+            else
+                out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+namespace
+{
+std::string JsonArray(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + JsonString(items[i]);
+    return out + "]";
+}
+} // namespace
+
+std::string BuildStateLine(const TForm1& form, int64_t frame)
+{
+    (void)form;
+    std::string s = "{";
+    auto field = [&s](const char* name, const std::string& value)
+    {
+        if (s.size() > 1)
+            s += ",";
+        s += JsonString(name) + ":" + value;
+    };
+    const char* screen = ScreenIdName(Shell.CurrentScreen);
+    field("frame", std::to_string(frame));
+    field("screen", *screen ? JsonString(screen) : "null");
+    // The race, the profiles, sound and pictures fill these as the game grows.
+    field("level", "null");
+    field("lives", "null");
+    field("score", "null");
+    field("kills", "null");
+    field("clock", "null");
+    field("players", "null");
+    field("current_player", "null");
+    field("health", "null");
+    field("speed", "null");
+    field("weapon", "null");
+    field("shield", "null");
+    field("opponents", "null");
+    field("sprites", "null");
+    field("messages", JsonArray(MessageBoxLog()));
+    field("missing_images", "null");
+    field("sounds", "null");
+    field("music", "null");
+    return s + "}";
+}

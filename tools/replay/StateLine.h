@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TForm1;
+
+// The harness's state line: one JSON object describing the running game.
+std::string BuildStateLine(const TForm1& form, int64_t frame);
+
+// A JSON string literal for any byte string (code-page-1252 bytes above 127 become \u escapes).
+std::string JsonString(const std::string& text);
