@@ -3,7 +3,8 @@
 
 namespace
 {
-const bool kHeadless = [] {
+const bool kHeadless = []
+{
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     return true;
