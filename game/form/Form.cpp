@@ -26,6 +26,9 @@ TForm1::TForm1(TApplication& application) : Application(application)
     TavixTimer1->SetLossyMode(false);
     TavixTimer1->SetOnTimer([this](TTavixTimer*) { TavixTimer1Timer(); });
 
+    // No culling: the four draw-area values stay 0.
+    TavixSprite1 = std::make_unique<TTavixSprite>();
+
     RaceTimer = std::make_unique<TSystemTimer>(Application);
     RaceTimer->SetInterval(10);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TavixSprite.h"
 #include "engine/TavixTimer.h"
 #include "game/form/ScreenIds.h"
 #include "game/form/Shell.h"
@@ -40,6 +41,7 @@ public:
 
     // Components.
     std::unique_ptr<TTavixTimer> TavixTimer1;
+    std::unique_ptr<TTavixSprite> TavixSprite1;
     std::unique_ptr<TSystemTimer> RaceTimer;
 
     // When set, FormCreate seeds the random generator with it instead of the time.

@@ -11,6 +11,7 @@ TEST(ReplayHarness, RunsTheGivenNumberOfFramesAndEndsWithAStateLine)
     EXPECT_EQ(JsonField(lines.back(), "frame"), "10");
     EXPECT_EQ(JsonField(lines.back(), "screen"), "\"scrLogo\"");
     EXPECT_EQ(JsonField(lines.back(), "messages"), "[]");
+    EXPECT_NE(JsonField(lines.back(), "sprites"), "null");
 }
 
 TEST(ReplayHarness, PrintsAStateLineWhereTheScriptAsks)

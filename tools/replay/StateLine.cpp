@@ -54,7 +54,6 @@ std::string JsonArray(const std::vector<std::string>& items)
 
 std::string BuildStateLine(const TForm1& form, int64_t frame)
 {
-    (void)form;
     std::string s = "{";
     auto field = [&s](const char* name, const std::string& value)
     {
@@ -78,7 +77,7 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     field("weapon", "null");
     field("shield", "null");
     field("opponents", "null");
-    field("sprites", "null");
+    field("sprites", form.TavixSprite1 ? std::to_string(form.TavixSprite1->Count()) : "null");
     field("messages", JsonArray(MessageBoxLog()));
     field("missing_images", "null");
     field("sounds", "null");
