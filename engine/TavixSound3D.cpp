@@ -303,6 +303,8 @@ void TModListItem::Load()
     {
         std::ostringstream log;
         module = std::make_unique<openmpt::module>(data.data(), data.size(), log);
+        // Without dither the same module renders the same samples every time.
+        module->ctl_set_integer("dither", 0);
     }
     catch (const std::exception&)
     {

@@ -74,16 +74,25 @@ float TOscillator::Square(double frequency, int maxHarmonics)
 
 void TFilter::Set(double cutoff, double resonance)
 {
-    cutoff = std::clamp(cutoff, 20.0, kRate * 0.24);
-    F = 2 * std::sin(kPi * cutoff / kRate);
-    Q = 2.0 * (1.0 - std::clamp(resonance, 0.0, 0.97));
+    cutoff = std::clamp(cutoff, 20.0, kRate * 0.45);
+    const double g = std::tan(kPi * cutoff / kRate);
+    K = 2.0 - 2.0 * std::clamp(resonance, 0.0, 0.97);
+    A1 = 1.0 / (1.0 + g * (g + K));
+    A2 = g * A1;
+    A3 = g * A2;
 }
 
 void TFilter::Run(float in)
 {
-    LowState += F * BandState;
-    HighState = in - LowState - Q * BandState;
-    BandState += F * HighState;
+    // The trapezoidal (zero-delay feedback) form: stable at every cutoff and resonance.
+    const double v3 = in - Ic2;
+    const double v1 = A1 * Ic1 + A2 * v3;
+    const double v2 = Ic2 + A2 * Ic1 + A3 * v3;
+    Ic1 = 2 * v1 - Ic1;
+    Ic2 = 2 * v2 - Ic2;
+    LowState = v2;
+    BandState = v1;
+    HighState = in - K * v1 - v2;
 }
 
 float TFilter::Low(float in)

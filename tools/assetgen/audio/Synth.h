@@ -45,7 +45,7 @@ private:
     double Step(double frequency);
 };
 
-// Chamberlin state-variable filter; cutoff may change every sample.
+// A state-variable filter; cutoff may change every sample.
 class TFilter
 {
 public:
@@ -57,8 +57,12 @@ public:
 
 private:
     void Run(float in);
-    double F = 0.1;
-    double Q = 1.0;
+    double K = 2.0;
+    double A1 = 1.0;
+    double A2 = 0.0;
+    double A3 = 0.0;
+    double Ic1 = 0;
+    double Ic2 = 0;
     double LowState = 0;
     double BandState = 0;
     double HighState = 0;

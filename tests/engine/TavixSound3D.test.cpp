@@ -1,0 +1,351 @@
+#include "engine/TavixSound3D.h"
+
+#include "engine/TavixGameSounds.h"
+#include "platform/Clock.h"
+#include "tools/assetgen/audio/SongBuilder.h"
+#include "tools/assetgen/audio/WaveWriter.h"
+#include "tools/assetgen/audio/XmWriter.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A scratch folder per test with the files a test writes.
+class TSoundFiles
+{
+public:
+    TSoundFiles()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Dir = fs::temp_directory_path() / (std::string("dravelo-sound-") + info->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    ~TSoundFiles() { fs::remove_all(Dir); }
+
+    // A mono 22050 Hz tone Seconds long.
+    std::string Wave(const std::string& name, double seconds)
+    {
+        std::vector<int16_t> samples(static_cast<size_t>(seconds * 22050));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<int16_t>(8000 * std::sin(i * 0.1));
+        return Write(name, EncodeWave(samples, 22050));
+    }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const fs::path path = Dir / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path.string();
+    }
+    // A one-pattern module: one note on one channel, Rows rows long.
+    std::string Module(const std::string& name, int rows)
+    {
+        TXmModule module;
+        module.Channels = 2;
+        TSongBuilder song(module);
+        TXmInstrument instrument;
+        instrument.Name = "tone";
+        instrument.Sample.resize(4410);
+        for (size_t i = 0; i < instrument.Sample.size(); ++i)
+            instrument.Sample[i] = static_cast<int16_t>(12000 * std::sin(i * 0.2));
+        instrument.Loop = true;
+        instrument.LoopLength = static_cast<uint32_t>(instrument.Sample.size());
+        const int tone = song.AddInstrument(instrument);
+        const int pattern = song.AddPattern(rows);
+        song.Melody(pattern, 0, tone, "C4", 1, 64);
+        module.Orders = {0};
+        return Write(name, EncodeXm(module));
+    }
+
+    fs::path Dir;
+};
+
+// The component with one stereo path of four channels and the sounds it is given.
+struct TRig
+{
+    explicit TRig(bool openAudio) : Sound3D(Clock, openAudio)
+    {
+        TAudioPathListItem& path = Sound3D.AudioPathList().Add();
+        path.Name = "path";
+        path.AudioPathType = aptStereo;
+        path.Channels = 4;
+        Sound3D.CreateAudioPaths();
+    }
+    TSoundListItem& AddSound(const std::string& name, const std::string& fileName)
+    {
+        TSoundListItem& sound = Sound3D.SoundList().Add();
+        sound.Name = name;
+        sound.FileName = fileName;
+        return sound;
+    }
+    TModListItem& AddModule(const std::string& name, const std::string& fileName, bool loop)
+    {
+        TModListItem& module = Sound3D.ModList().Add();
+        module.Name = name;
+        module.FileName = fileName;
+        module.Loop = loop;
+        return module;
+    }
+    TVirtualClock Clock;
+    TTavixSound3D Sound3D;
+};
+
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const ESoundError& e)
+    {
+        return e.what();
+    }
+    return "";
+}
+} // namespace
+
+TEST(TavixSound3D, VolumeIsClampedAndMappedToTheMixer)
+{
+    struct TCase
+    {
+        int32_t Volume;
+        int32_t Level;
+        int Mixer;
+    };
+    const TCase cases[] = {{100, 0, 128}, {95, -500, 72},   {90, -1000, 40},
+                           {150, 0, 128}, {-20, -10000, 0}, {0, -10000, 0}};
+    TRig rig(true);
+    ASSERT_TRUE(rig.Sound3D.AudioOpen()) << "the dummy audio driver should open";
+    TAudioPathListItem& path = rig.Sound3D.AudioPathList()[0];
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Volume);
+        path.SetVolume(c.Volume);
+        EXPECT_EQ(path.VolumeLevel, c.Level);
+        EXPECT_EQ(MixerVolume(path.VolumeLevel), c.Mixer);
+        for (int channel = 0; channel < 4; ++channel)
+            EXPECT_EQ(Mix_Volume(channel, -1), c.Mixer);
+    }
+}
+
+TEST(TavixSound3D, GameInstanceFindsItsSoundsAndModulesByExactName)
+{
+    TVirtualClock clock;
+    TTavixSound3D sound3D(clock, false);
+    ConfigureGameSounds(sound3D);
+    ASSERT_EQ(sound3D.AudioPathList().Count(), 1);
+    EXPECT_EQ(sound3D.AudioPathList()[0].Name, "path");
+    EXPECT_EQ(sound3D.AudioPathList()[0].AudioPathType, aptStereo);
+    EXPECT_EQ(sound3D.AudioPathList()[0].Channels, 32);
+    EXPECT_EQ(sound3D.SoundList().Count(), 26);
+    EXPECT_EQ(sound3D.ModList().Count(), 3);
+
+    TSoundListItem* begin = sound3D.FindSound("begin");
+    ASSERT_NE(begin, nullptr);
+    EXPECT_EQ(begin->FileName, "Sounds/start.wav");
+    EXPECT_EQ(begin->Volume, 95);
+    EXPECT_EQ(begin->AudioPathPool, appUseIndex);
+    EXPECT_FALSE(begin->GetLoop());
+    EXPECT_EQ(sound3D.FindSound("finish")->Volume, 90);
+    EXPECT_EQ(sound3D.FindSound("check2")->FileName, "Sounds/check2.wav");
+    for (const char* missing : {"Check", "check ", "chec", "", "menumusic"})
+    {
+        SCOPED_TRACE(missing);
+        EXPECT_EQ(sound3D.FindSound(missing), nullptr);
+    }
+
+    TModListItem* lose = sound3D.FindModule("losemusic");
+    ASSERT_NE(lose, nullptr);
+    EXPECT_EQ(lose->FileName, "Sounds/3.xm");
+    EXPECT_TRUE(lose->Loop);
+    EXPECT_EQ(sound3D.FindModule("MenuMusic"), nullptr);
+    EXPECT_EQ(sound3D.FindModule("check"), nullptr);
+}
+
+TEST(TavixSound3D, SameEffectTwiceAtOnceSoundsTwice)
+{
+    TSoundFiles files;
+    TRig rig(true);
+    ASSERT_TRUE(rig.Sound3D.AudioOpen());
+    TSoundListItem& sound = rig.AddSound("horn", files.Wave("horn.wav", 2.0));
+    EXPECT_EQ(sound.Play(), &rig.Sound3D.AudioPathList()[0]);
+    EXPECT_EQ(sound.Play(), &rig.Sound3D.AudioPathList()[0]);
+    EXPECT_TRUE(sound.Loaded());
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    EXPECT_EQ(rig.Sound3D.PlayCounts().at("horn"), 2);
+
+    sound.Stop();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_FALSE(sound.IsPlaying());
+}
+
+TEST(TavixSound3D, WithoutAudioPlaysAreCountedAndTimedOnTheClock)
+{
+    TSoundFiles files;
+    TRig rig(false);
+    TSoundListItem& sound = rig.AddSound("siren", files.Wave("siren.wav", 1.0));
+    TAudioPathListItem& path = rig.Sound3D.AudioPathList()[0];
+    EXPECT_FALSE(sound.IsPlaying());
+    EXPECT_EQ(sound.Play(), &path);
+    EXPECT_TRUE(sound.IsPlaying());
+    EXPECT_TRUE(path.IsBusy());
+
+    rig.Clock.Advance(TVirtualClock::kFrequency / 2);
+    EXPECT_TRUE(sound.IsPlaying());
+    EXPECT_TRUE(path.IsBusy());
+    rig.Clock.Advance(TVirtualClock::kFrequency / 2 + 1);
+    EXPECT_FALSE(sound.IsPlaying());
+    EXPECT_FALSE(path.IsBusy());
+    EXPECT_EQ(path.CurrentSound, nullptr);
+
+    sound.SetRepeatCount(2); // three plays in a row
+    sound.Play();
+    rig.Clock.Advance(TVirtualClock::kFrequency * 2);
+    EXPECT_TRUE(sound.IsPlaying());
+    EXPECT_EQ(rig.Sound3D.PlayCounts().at("siren"), 2);
+}
+
+TEST(TavixSound3D, MissingOrDamagedWaveGivesTheLoadingErrorAtItsFirstPlay)
+{
+    for (bool openAudio : {true, false})
+    {
+        SCOPED_TRACE(openAudio ? "with audio" : "silent");
+        TSoundFiles files;
+        TRig rig(openAudio);
+        const std::string missing = (files.Dir / "missing.wav").string();
+        const std::string damaged =
+            files.Write("damaged.wav", {'R', 'I', 'F', 'F', 0x10, 0,    0,    0,    'W',  'A', 'V',
+                                        'E', 'f', 'm', 't', ' ',  0xFF, 0xFF, 0xFF, 0x7F, 1,   0});
+        const std::string good = files.Wave("good.wav", 0.2);
+        for (const std::string& file : {missing, damaged})
+        {
+            SCOPED_TRACE(file);
+            TSoundListItem& sound = rig.AddSound("bad", file);
+            EXPECT_EQ(ErrorOf([&] { sound.Play(); }), "Error loading sound: " + file);
+            EXPECT_FALSE(sound.Loaded());
+        }
+        EXPECT_EQ(rig.Sound3D.PlayCounts().count("bad"), 0u);
+        // The game goes on: the next sound plays.
+        EXPECT_NE(rig.AddSound("good", good).Play(), nullptr);
+    }
+}
+
+TEST(TavixSound3D, PathIndexOutsideTheListGivesTheListError)
+{
+    TSoundFiles files;
+    TRig rig(false);
+    TSoundListItem& sound = rig.AddSound("gun", files.Wave("gun.wav", 0.1));
+    sound.AudioPathIndex = 3;
+    EXPECT_EQ(ErrorOf([&] { sound.Play(); }), "List index out of bounds (3)");
+}
+
+TEST(TavixSound3D, PooledPathsTakeTurnsAndSkipBusyOnes)
+{
+    TSoundFiles files;
+    TVirtualClock clock;
+    TTavixSound3D sound3D(clock, false);
+    for (int i = 0; i < 3; ++i)
+    {
+        TAudioPathListItem& path = sound3D.AudioPathList().Add();
+        path.AudioPathType = i == 1 ? aptMono : aptStereo;
+        path.Pool = true;
+    }
+    sound3D.CreateAudioPaths();
+    TAudioPathListItem* first = &sound3D.AudioPathList()[0];
+    TAudioPathListItem* third = &sound3D.AudioPathList()[2];
+    EXPECT_EQ(sound3D.FindPooledPath(apt3D), nullptr);
+    EXPECT_EQ(sound3D.FindPooledPath(aptStereo), first);
+    EXPECT_EQ(sound3D.FindPooledPath(aptStereo), third);
+
+    const std::string wave = files.Wave("long.wav", 5.0);
+    for (TAudioPathListItem* expected : {first, third})
+    {
+        TSoundListItem& sound = sound3D.SoundList().Add();
+        sound.FileName = wave;
+        sound.AudioPathPool = appStereo;
+        EXPECT_EQ(sound.Play(), expected);
+    }
+    // Both busy: the last busy one met.
+    EXPECT_EQ(sound3D.FindPooledPath(aptStereo), third);
+}
+
+TEST(TavixSound3D, ModuleWithoutLoopStopsItselfAtItsEnd)
+{
+    TSoundFiles files;
+    TRig rig(false);
+    TModListItem& module = rig.AddModule("short", files.Module("short.xm", 8), false);
+    module.Play();
+    ASSERT_TRUE(module.Playing());
+    EXPECT_EQ(rig.Sound3D.PlayingModuleName(), "short");
+    // Eight rows at speed 6 and 125 BPM last under a second.
+    std::vector<int16_t> mix(2 * 4410);
+    bool heard = false;
+    int blocks = 0;
+    while (module.Playing() && blocks < 100)
+    {
+        std::fill(mix.begin(), mix.end(), 0);
+        rig.Sound3D.RenderModules(mix.data(), 4410, 44100);
+        heard = heard || std::any_of(mix.begin(), mix.end(), [](int16_t s) { return s != 0; });
+        ++blocks;
+    }
+    EXPECT_TRUE(heard);
+    EXPECT_FALSE(module.Playing());
+    EXPECT_LT(blocks, 20);
+    EXPECT_EQ(rig.Sound3D.PlayingModuleName(), "");
+}
+
+TEST(TavixSound3D, LoopingModuleKeepsPlayingAndResumesWhereItStopped)
+{
+    TSoundFiles files;
+    const std::string file = files.Module("loop.xm", 16);
+    std::vector<int16_t> continuous(2 * 44100 * 3, 0);
+    {
+        TRig rig(false);
+        TModListItem& module = rig.AddModule("loop", file, true);
+        module.Play();
+        rig.Sound3D.RenderModules(continuous.data(), 44100, 44100);
+        rig.Sound3D.RenderModules(continuous.data() + 2 * 44100, 44100 * 2, 44100);
+        EXPECT_TRUE(module.Playing());
+    }
+    TRig rig(false);
+    TModListItem& module = rig.AddModule("loop", file, true);
+    EXPECT_NO_THROW(module.Stop()); // never played: nothing happens
+    EXPECT_FALSE(module.Loaded());
+    std::vector<int16_t> pieces(2 * 44100 * 3, 0);
+    module.Play();
+    rig.Sound3D.RenderModules(pieces.data(), 44100, 44100);
+    module.Stop();
+    rig.Sound3D.RenderModules(pieces.data() + 2 * 44100, 44100, 44100); // stopped: adds nothing
+    module.Play();
+    rig.Sound3D.RenderModules(pieces.data() + 2 * 44100, 44100 * 2, 44100);
+    EXPECT_TRUE(std::equal(pieces.begin(), pieces.end(), continuous.begin()));
+}
+
+TEST(TavixSound3D, DamagedModuleGivesTheLoadingErrorAndTheMusicPlaysOn)
+{
+    TSoundFiles files;
+    TRig rig(false);
+    rig.AddModule("menumusic", files.Module("good.xm", 16), true).Play();
+    std::vector<uint8_t> bytes(400, 0x41);
+    const char header[] = "Extended Module: ";
+    std::copy(header, header + 17, bytes.begin());
+    const std::string damaged = files.Write("damaged.xm", bytes);
+    const std::string missing = (files.Dir / "missing.xm").string();
+    for (const std::string& file : {damaged, missing})
+    {
+        SCOPED_TRACE(file);
+        TModListItem& bad = rig.AddModule("bad", file, true);
+        EXPECT_EQ(ErrorOf([&] { bad.Play(); }), "Error loading sound: " + file);
+        EXPECT_FALSE(bad.Loaded());
+        EXPECT_FALSE(bad.Playing());
+    }
+    EXPECT_EQ(rig.Sound3D.PlayingModuleName(), "menumusic");
+}
