@@ -1,6 +1,8 @@
 #include "game/form/Form.h"
 
+#include "engine/TavixGameSounds.h"
 #include "game/GameRandom.h"
+#include "platform/MessageBox.h"
 
 #include <chrono>
 
@@ -31,6 +33,10 @@ TForm1::TForm1(TApplication& application) : Application(application)
 
     RaceTimer = std::make_unique<TSystemTimer>(Application);
     RaceTimer->SetInterval(10);
+
+    TavixMusic1 = std::make_unique<TTavixMusic>();
+    Sound3D = std::make_unique<TTavixSound3D>(Application.Clock());
+    ConfigureGameSounds(*Sound3D);
 
     Application.OnKeyDown = [this](int key) { FormKeyDown(key); };
     Application.OnKeyUp = [this](int key) { FormKeyUp(key); };
@@ -67,11 +73,28 @@ void TForm1::FormCreate()
         Shell.KeyReleased[static_cast<size_t>(i)] = 0;
     // 16.
     Shell.FrameCounter = 0;
+    // 17.
+    Sound3D->CreateAudioPaths();
 }
 
 void TForm1::FormShow()
 {
     TavixTimer1->SetEnabled(true);
+    // A module that cannot be loaded is reported and the game starts in silence: skipping the
+    // logo's enter routine would leave the first screen without its picture.
+    try
+    {
+        Sound3D->FindModule("menumusic")->Play();
+        if (!Shell.MusicOn)
+            Sound3D->FindModule("menumusic")->Stop();
+    }
+    catch (const std::exception& e)
+    {
+        if (Application.OnException)
+            Application.OnException(e.what());
+        else
+            ShowMessageBox(e.what(), Application.Title);
+    }
     EnterScreen(scrLogo);
 }
 
@@ -82,6 +105,9 @@ void TForm1::FormDestroy()
     Destroyed = true;
     TavixTimer1->SetEnabled(false);
     RaceTimer->SetEnabled(false);
+    for (const char* name : {"losemusic", "gamemusic", "menumusic"})
+        Sound3D->FindModule(name)->Unload();
+    TavixMusic1.reset();
 }
 
 void TForm1::FormKeyDown(int key)
@@ -102,6 +128,8 @@ void TForm1::FormKeyUp(int key)
 void TForm1::TavixTimer1Timer()
 {
     ++FramesRun;
+    if (Shell.MusicOn)
+        TavixMusic1->UpdateSongs();
     RunScreenFrame(Shell.CurrentScreen);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TavixMusic.h"
+#include "engine/TavixSound3D.h"
 #include "engine/TavixSprite.h"
 #include "engine/TavixTimer.h"
 #include "game/form/ScreenIds.h"
@@ -43,6 +45,8 @@ public:
     std::unique_ptr<TTavixTimer> TavixTimer1;
     std::unique_ptr<TTavixSprite> TavixSprite1;
     std::unique_ptr<TSystemTimer> RaceTimer;
+    std::unique_ptr<TTavixMusic> TavixMusic1;
+    std::unique_ptr<TTavixSound3D> Sound3D;
 
     // When set, FormCreate seeds the random generator with it instead of the time.
     std::optional<uint64_t> Seed;
