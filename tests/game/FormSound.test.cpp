@@ -1,0 +1,66 @@
+#include "game/form/Form.h"
+
+#include "platform/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+// The form run from the game root, where the generated sounds and tunes are.
+struct TFormSoundFixture : ::testing::Test
+{
+    TFormSoundFixture() { std::filesystem::current_path(DRAVELO_GAME_ROOT); }
+    ~TFormSoundFixture() override { std::filesystem::current_path(Previous); }
+
+    std::filesystem::path Previous = std::filesystem::current_path();
+    TVirtualClock Clock;
+    TApplication App{Clock};
+    TForm1 Form{App};
+};
+} // namespace
+
+TEST_F(TFormSoundFixture, FormShowStartsTheMenuMusicOnlyWhenMusicIsOn)
+{
+    for (bool musicOn : {true, false})
+    {
+        SCOPED_TRACE(musicOn);
+        Form.FormCreate();
+        Shell.MusicOn = musicOn;
+        const size_t messages = MessageBoxLog().size();
+        Form.FormShow();
+        TModListItem* menu = Form.Sound3D->FindModule("menumusic");
+        EXPECT_TRUE(menu->Loaded());
+        EXPECT_EQ(menu->Playing(), musicOn);
+        EXPECT_EQ(Form.Sound3D->PlayingModuleName(), musicOn ? "menumusic" : "");
+        EXPECT_EQ(MessageBoxLog().size(), messages);
+        menu->Stop();
+    }
+}
+
+TEST_F(TFormSoundFixture, EverySoundOfTheGamePlaysFromTheGameRoot)
+{
+    Form.FormCreate();
+    for (const auto& sound : Form.Sound3D->SoundList())
+    {
+        SCOPED_TRACE(sound->Name);
+        EXPECT_NE(sound->Play(), nullptr);
+        EXPECT_EQ(Form.Sound3D->PlayCounts().at(sound->Name), 1);
+    }
+}
+
+TEST_F(TFormSoundFixture, FormDestroyReleasesTheModules)
+{
+    Form.FormCreate();
+    Form.FormShow();
+    Form.Sound3D->FindModule("gamemusic")->Play();
+    Form.FormDestroy();
+    for (const auto& module : Form.Sound3D->ModList())
+    {
+        SCOPED_TRACE(module->Name);
+        EXPECT_FALSE(module->Loaded());
+        EXPECT_FALSE(module->Playing());
+    }
+    EXPECT_EQ(Form.TavixMusic1, nullptr);
+}
