@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace
 {
@@ -348,4 +349,28 @@ TEST(TavixSound3D, DamagedModuleGivesTheLoadingErrorAndTheMusicPlaysOn)
         EXPECT_FALSE(bad.Playing());
     }
     EXPECT_EQ(rig.Sound3D.PlayingModuleName(), "menumusic");
+}
+
+TEST(TavixSound3D, WithoutAnAudioDeviceEverythingRunsOnInSilence)
+{
+    TSoundFiles files;
+    const std::string wave = files.Wave("coin.wav", 0.3);
+    const std::string tune = files.Module("tune.xm", 16);
+    const char* previous = SDL_getenv("SDL_AUDIODRIVER");
+    const std::optional<std::string> driver = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    {
+        TRig rig(true);
+        EXPECT_FALSE(rig.Sound3D.AudioOpen());
+        TSoundListItem& coin = rig.AddSound("coin", wave);
+        EXPECT_NE(coin.Play(), nullptr);
+        EXPECT_NE(coin.Play(), nullptr);
+        EXPECT_EQ(rig.Sound3D.PlayCounts().at("coin"), 2);
+        rig.AddModule("menumusic", tune, true).Play();
+        EXPECT_EQ(rig.Sound3D.PlayingModuleName(), "menumusic");
+    }
+    if (driver)
+        setenv("SDL_AUDIODRIVER", driver->c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }

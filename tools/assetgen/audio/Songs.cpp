@@ -112,15 +112,15 @@ TXmModule MenuMusic()
                 Put(song, p, Piano, row + i * 2, broken[i], piano, i % 2 == 0 ? 34 : 24);
             // Bass: root on one, again on the and of two, the octave on four.
             const int root = TSongBuilder::ParseNote(b.Bass);
-            Put(song, p, Bass, row, root, bass, 52);
-            Put(song, p, Bass, row + 6, root, bass, 40);
-            Put(song, p, Bass, row + 8, root + 7, bass, 44);
-            Put(song, p, Bass, row + 12, root + 12, bass, 38);
+            Put(song, p, Bass, row, root, bass, 44);
+            Put(song, p, Bass, row + 6, root, bass, 34);
+            Put(song, p, Bass, row + 8, root + 7, bass, 38);
+            Put(song, p, Bass, row + 12, root + 12, bass, 32);
         }
         song.Chords(p, PadA, pad, chords, 16, 18);
         if (section.Tune[0])
         {
-            song.Melody(p, Lead, lead, section.Tune, 2, 44);
+            song.Melody(p, Lead, lead, section.Tune, 2, 50);
             song.EchoChannel(p, Lead, Echo, 3, 14);
         }
         const std::string hats = "..x...x...x...x.";
@@ -241,7 +241,7 @@ TXmModule GameMusic()
             }
         }
         song.Drums(p, CrashCh, crash, "x", 40);
-        song.Melody(p, Lead, lead, section.Tune, 2, 42);
+        song.Melody(p, Lead, lead, section.Tune, 2, 48);
         song.EchoChannel(p, Lead, Echo, 3, 12);
     }
     module.Orders = {0, 1, 2, 3, 4, 5, 3, 4};
@@ -298,11 +298,11 @@ TXmModule LoseMusic()
             const int broken[4] = {n[0] - 12, n[1], n[2], n[1]};
             for (int i = 0; i < 4; ++i)
                 Put(song, p, Piano, row + i * 4, broken[i], piano, i == 0 ? 36 : 26);
-            Put(song, p, Bass, row, TSongBuilder::ParseNote(b.Bass) + 12, bass, 44);
-            Put(song, p, Bass, row + 8, TSongBuilder::ParseNote(b.Bass) + 12, bass, 30);
+            Put(song, p, Bass, row, TSongBuilder::ParseNote(b.Bass) + 12, bass, 34);
+            Put(song, p, Bass, row + 8, TSongBuilder::ParseNote(b.Bass) + 12, bass, 24);
         }
         song.Chords(p, PadA, pad, chords, 16, 16);
-        song.Melody(p, Lead, strings, section.Tune, 2, 40);
+        song.Melody(p, Lead, strings, section.Tune, 2, 50);
     }
     // The last chord fades under the key off so the loop starts from a clean D minor.
     KeyOff(song, 2, PadA, 62);
