@@ -239,7 +239,10 @@ bool TSoundListItem::IsPlaying() const
     if (Loop)
         return true;
     const uint64_t elapsed = Owner.ClockRef.Counter() - StartCounter;
-    return elapsed < LengthTicks * (static_cast<uint64_t>(RepeatCount) + 1);
+    const uint64_t plays = static_cast<uint64_t>(RepeatCount) + 1;
+    if (LengthTicks > std::numeric_limits<uint64_t>::max() / plays)
+        return true; // repeats that outlast the clock
+    return elapsed < LengthTicks * plays;
 }
 
 void TSoundListItem::Stop()
