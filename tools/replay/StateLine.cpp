@@ -80,7 +80,19 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     field("sprites", form.TavixSprite1 ? std::to_string(form.TavixSprite1->Count()) : "null");
     field("messages", JsonArray(MessageBoxLog()));
     field("missing_images", "null");
-    field("sounds", "null");
-    field("music", "null");
+    if (form.Sound3D)
+    {
+        std::string sounds = "{";
+        for (const auto& [name, count] : form.Sound3D->PlayCounts())
+            sounds += (sounds.size() > 1 ? "," : "") + JsonString(name) + ":" + std::to_string(count);
+        field("sounds", sounds + "}");
+        const std::string music = form.Sound3D->PlayingModuleName();
+        field("music", music.empty() ? "null" : JsonString(music));
+    }
+    else
+    {
+        field("sounds", "null");
+        field("music", "null");
+    }
     return s + "}";
 }
