@@ -1,0 +1,444 @@
+#include "game/race/Bike.h"
+
+#include "game/form/Shell.h"
+#include "game/race/RaceState.h"
+#include "game/race/Road.h"
+#include "platform/VirtualKeys.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int32_t kUpright = 3;
+
+bool Held(int32_t key)
+{
+    return Shell.KeyHeld[static_cast<size_t>(key)] != 0;
+}
+
+// A release is consumed: both table entries of the key are cleared.
+bool TakeRelease(int32_t key)
+{
+    const auto k = static_cast<size_t>(key);
+    if (Shell.KeyReleased[k] == 0)
+    {
+        return false;
+    }
+    Shell.KeyReleased[k] = 0;
+    Shell.KeyHeld[k] = 0;
+    return true;
+}
+
+double CentreX(const TSprite& sprite)
+{
+    return sprite.X + sprite.Width / 2.0;
+}
+
+double CentreY(const TSprite& sprite)
+{
+    return sprite.Y + sprite.Height / 2.0;
+}
+} // namespace
+
+TPlayer::TPlayer(TTavixSprite* engine, double centerX, double centerY, const std::string& name, double angle)
+    : TCar(engine, centerX, centerY, -1, name, angle, 0)
+{
+    SetName("player");
+
+    NextRoutePoint = 1;
+    CanFinish = true;
+    WrongWayDistance = 0;
+    Spinning = false;
+    SpinDecay = 0.06;
+    Slowed = false;
+    SlowedFrames = 0;
+
+    WeaponPose = false;
+    SmokeCounter = 0;
+    // For the bike the left skid-mark angle is where the exhaust points.
+    SkidMarkAngleLeft = -90;
+    SkidMarkAngleRight = -95;
+
+    // The picture is wider and longer than the bike itself.
+    const double w = Width;
+    const double h = Height;
+    Corners[0] = {X + 15.0, Y + 7.0, 0, std::sqrt(std::pow(w / 2 - 30, 2) + std::pow(0.3 * h - 14, 2))};
+    Corners[1] = {X + 15.0, Y + 78.0, 1, std::sqrt(std::pow(w / 2 - 30, 2) + std::pow(0.7 * h - 14, 2))};
+    Corners[2] = {X + 45.0, Y + 78.0, 2, Corners[1].Radius};
+    Corners[3] = {X + 45.0, Y + 7.0, 3, std::sqrt(std::pow(w / 2 - 30, 2) + std::pow(0.3 * h - 15, 2))};
+    const double a = ArcTanDeg(0.5 * (w - 30) / (0.3 * (h - 14)));
+    CornerAngles = {270 - a, 100, 80, 270 + a};
+
+    Speed = 0;
+    Weapon = 0;
+    MuzzleAngle = kWeapons[0].MuzzleAngle;
+    FireInterval = kWeapons[0].FireInterval;
+    FireCounter = 0;
+    ShieldOn = false;
+    WeaponFrames = 0;
+    ShieldFrames = 0;
+}
+
+void TPlayer::DoMove(float)
+{
+    SteeredThisFrame = false;
+
+    if (Invulnerable)
+    {
+        if (InvulnerableCounter % 10 == 0)
+        {
+            Visible = !Visible;
+            if (Shadow != nullptr)
+            {
+                Shadow->Visible = Visible;
+            }
+        }
+        if (InvulnerableCounter < InvulnerableFrames)
+        {
+            InvulnerableCounter += 1;
+        }
+        else
+        {
+            Invulnerable = false;
+            Visible = true;
+            if (Shadow != nullptr)
+            {
+                Shadow->Visible = true;
+            }
+        }
+    }
+
+    if (ControlsEnabled)
+    {
+        if (!Spinning)
+        {
+            HandleControls();
+        }
+        if (!SteeredThisFrame)
+        {
+            ReturnLeanUpright();
+        }
+    }
+    else
+    {
+        CoastWithoutControls();
+    }
+
+    // Off the road the bike accelerates, brakes and handbrakes at a fifth.
+    TractionFactor = FrontProbe->OnRoad ? 1.0 : 0.2;
+
+    // The shift uses the speed as the controls left it, before this frame's thrust.
+    ShiftX = -CosDeg(Direction) * Speed;
+    ShiftY = -SinDeg(Direction) * Speed;
+
+    ApplyThrustAndDrag(TractionFactor);
+
+    FollowHeading(10, TurnRate * Grip + TurnRate * (1 - Grip) * 0.2, TurnRate * Grip);
+    SpinStep();
+    SlowedStep();
+    PlaceMarkers();
+    UpdateCorners();
+
+    LastPushX = PushX;
+    LastPushY = PushY;
+    PushX = 0;
+    PushY = 0;
+
+    // A second decay outside SpinStep: the bike's spins fade twice as fast as a car's.
+    if (SpinRate > 0)
+    {
+        SpinRate -= SpinDecay;
+    }
+    else if (SpinRate < 0)
+    {
+        SpinRate += SpinDecay;
+    }
+
+    ExtendRoad();
+
+    FrontProbe->OnRoad = false;
+    RearProbe->OnRoad = false;
+
+    if (Shadow != nullptr)
+    {
+        Shadow->SetX(X + 4);
+        Shadow->SetY(Y + 4);
+        Shadow->Angle = Angle;
+        Shadow->SetPatternIndex(PatternIndex);
+    }
+
+    // s is positive while the bike travels down the screen, against the track.
+    const double s = CosDeg(Angle) * Speed;
+    if (WrongWayDistance - s <= 0)
+    {
+        WrongWayDistance -= s;
+    }
+    WrongWayStep = s;
+
+    FollowRoute();
+
+    CountDownWeaponAndShield();
+}
+
+void TPlayer::ReturnLeanUpright()
+{
+    if (LeanCounter % 6 == 0)
+    {
+        if (PatternIndex > kUpright)
+        {
+            SetPatternIndex(PatternIndex - 1);
+        }
+        else if (PatternIndex < kUpright)
+        {
+            SetPatternIndex(PatternIndex + 1);
+        }
+        LeanCounter = 0;
+    }
+    LeanCounter += 1;
+}
+
+void TPlayer::CoastWithoutControls()
+{
+    Thrust = 0;
+    if (Speed > 0.1)
+    {
+        Speed -= 0.1;
+    }
+    else if (Speed < -0.1)
+    {
+        Speed += 0.1;
+    }
+}
+
+void TPlayer::FollowRoute()
+{
+    // The route ends eight points beyond the road; a bike that rides on into the void has no
+    // further point to head for.
+    if (NextRoutePoint < 1 || NextRoutePoint > Route.RoutePointCount)
+    {
+        return;
+    }
+    const TRoutePoint& point = Route.RoutePoints[static_cast<size_t>(NextRoutePoint)];
+    if (std::fabs(point.X - CentreX(*this)) < 200 && std::fabs(point.Y - CentreY(*this)) < 200)
+    {
+        NextRoutePoint += 1;
+    }
+}
+
+void TPlayer::CountDownWeaponAndShield()
+{
+    if (WeaponFrames == 1)
+    {
+        Weapon = 0;
+        MuzzleAngle = kWeapons[0].MuzzleAngle;
+        FireInterval = kWeapons[0].FireInterval;
+        FireCounter = 0;
+    }
+    if (WeaponFrames > 0)
+    {
+        WeaponFrames -= 1;
+    }
+    if (ShieldFrames == 1)
+    {
+        ShieldOn = false;
+    }
+    if (ShieldFrames > 0)
+    {
+        ShieldFrames -= 1;
+    }
+}
+
+void TPlayer::HandleControls()
+{
+    if (Held(VK_UP))
+    {
+        Accelerate();
+    }
+    if (Held(VK_DOWN) && !Held(VK_UP))
+    {
+        Brake();
+    }
+    bool steeredRight = false;
+    if (Held(VK_RIGHT) && (Speed > 0.3 || Speed < -0.3))
+    {
+        SteerRight();
+        SteeredThisFrame = true;
+        steeredRight = true;
+    }
+    if (Held(VK_LEFT) && !steeredRight && (Speed > 0.3 || Speed < -0.3))
+    {
+        SteerLeft();
+        SteeredThisFrame = true;
+    }
+    if (Held(VK_CONTROL))
+    {
+        Fire();
+    }
+    if (Held(VK_SPACE))
+    {
+        Skidding = true;
+        if (Speed > HandbrakeDecel)
+        {
+            Thrust = -HandbrakeDecel;
+        }
+        else if (Speed < -HandbrakeDecel)
+        {
+            Thrust = HandbrakeDecel;
+        }
+    }
+
+    if (TakeRelease(VK_CONTROL))
+    {
+        SetRaceImage(*this, "biker1");
+        WeaponPose = false;
+    }
+    if (TakeRelease(VK_UP))
+    {
+        Thrust = 0;
+    }
+    if (TakeRelease(VK_DOWN))
+    {
+        Thrust = 0;
+    }
+    TakeRelease(VK_RIGHT);
+    TakeRelease(VK_LEFT);
+    TakeRelease(VK_SPACE);
+}
+
+void TPlayer::Fire()
+{
+    if (!WeaponPose)
+    {
+        SetRaceImage(*this, kWeapons.at(static_cast<size_t>(Weapon)).FiringPicture);
+        WeaponPose = true;
+    }
+    if (FireCounter > 0)
+    {
+        FireCounter += 1;
+        if (FireCounter > FireInterval)
+        {
+            FireCounter = 0;
+        }
+    }
+    if (FireCounter != 0)
+    {
+        return;
+    }
+    FireCounter = 1;
+}
+
+TCarCorner TPlayer::MuzzlePoint() const
+{
+    const TMuzzleOffset offset = MuzzleOffset(Weapon, PatternIndex);
+    const double t = MuzzleAngle + Angle + offset.A;
+    return {X + 0.5 * Width + offset.D * CosDeg(t), Y + 0.3 * Height + offset.D * SinDeg(t), 0, 0};
+}
+
+void TPlayer::Damage(int32_t amount)
+{
+    if (ShieldOn)
+    {
+        amount = 0;
+    }
+    if (amount <= 0 || Invulnerable || Shell.CurrentScreen != scrRace || Race.RaceFinished)
+    {
+        return;
+    }
+    if (Health - amount > 0)
+    {
+        Health -= amount;
+    }
+    else
+    {
+        Race.PlayerCrashed = true;
+    }
+}
+
+void TPlayer::Heal(int32_t amount)
+{
+    if (amount <= 0 || Invulnerable || Shell.CurrentScreen != scrRace || Race.RaceFinished)
+    {
+        return;
+    }
+    Health = std::min(100, Health + amount);
+}
+
+void TPlayer::EquipWeapon(int32_t weapon)
+{
+    const TWeapon& entry = kWeapons.at(static_cast<size_t>(weapon));
+    MuzzleAngle = entry.MuzzleAngle;
+    FireInterval = entry.FireInterval;
+    WeaponFrames = entry.WeaponFrames;
+    FireCounter = 0;
+    Weapon = weapon;
+}
+
+void TPlayer::MakeInvulnerable()
+{
+    InvulnerableFrames = 200;
+    InvulnerableCounter = 0;
+    Invulnerable = true;
+}
+
+void TPlayer::Bump(const TCar& other)
+{
+    const double vbx = Speed * CosDeg(Direction);
+    const double vby = Speed * SinDeg(Direction);
+    const double vox = other.Speed * CosDeg(other.Direction);
+    const double voy = other.Speed * SinDeg(other.Direction);
+
+    const double dx = CentreX(*this) - CentreX(other);
+    const double dy = CentreY(*this) - CentreY(other);
+    const double distance = std::hypot(dx, dy);
+    const double nx = distance == 0 ? 1 : dx / distance;
+    const double ny = distance == 0 ? 1 : dy / distance;
+
+    const double ux = other.Speed == 0 ? 0 : vox / other.Speed;
+    const double uy = other.Speed == 0 ? 0 : voy / other.Speed;
+
+    PushX -= (std::fabs(ux / 2) + 0.5) * 3 * nx;
+    PushY -= (std::fabs(uy / 2) + 0.5) * 3 * ny;
+
+    Speed *= 0.99;
+
+    const double k = vbx * voy - vby * vox;
+    if (k > 0)
+    {
+        Direction += 1.5;
+        Heading += 1.5;
+    }
+    else if (k < 0)
+    {
+        Direction -= 1.5;
+        Heading -= 1.5;
+    }
+
+    const double closing = std::hypot(vox - vbx, voy - vby);
+    // A hard knock throws the rider off.
+    if (!Race.RaceFinished && closing > 3)
+    {
+        Race.PlayerCrashed = true;
+    }
+    if (closing > 4 && closing < 10)
+    {
+        Damage(static_cast<int32_t>(std::nearbyint(closing / 5)));
+    }
+}
+
+void TPlayer::ExtendRoad()
+{
+    if (Shell.CurrentScreen != scrRace && Shell.CurrentScreen != scrCrash)
+    {
+        return;
+    }
+    TRoadPart* last = Race.LastRoadPart;
+    if (last == nullptr || last->Y < -300 || Track.PieceIndex > Track.PieceCount)
+    {
+        return;
+    }
+    const bool withBonuses = Track.PieceIndex < Track.PieceCount - 11;
+    Race.LastRoadPart = new TRoadPart(Engine, static_cast<float>(last->X + last->Right), last->Y,
+                                      Track.PieceKinds[static_cast<size_t>(Track.PieceIndex)], withBonuses);
+    Track.PieceIndex += 1;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "game/race/Cars.h"
+
+class TBar;
+class TFuelBar;
+
+// The player's motorbike. It never moves on the screen: it publishes the opposite of its motion
+// as ShiftX, ShiftY, and every world sprite adds that (and the collision push) to itself.
+class TPlayer final : public TCar
+{
+public:
+    TPlayer(TTavixSprite* engine, double centerX, double centerY, const std::string& name, double angle);
+
+    void DoMove(float moveCount) override;
+    void HandleControls();
+    void Fire();
+    void Damage(int32_t amount);
+    void Heal(int32_t amount);
+    void EquipWeapon(int32_t weapon);
+    void MakeInvulnerable();
+    // The bike's response to a touch of another car's quad.
+    void Bump(const TCar& other);
+    void ExtendRoad();
+    // Where the shots of the current weapon leave the barrel, for the current lean pattern.
+    TCarCorner MuzzlePoint() const;
+
+    double PushX = 0;
+    double PushY = 0;
+    double LastPushX = 0;
+    double LastPushY = 0;
+    double ShiftX = 0;
+    double ShiftY = 0;
+    bool ControlsEnabled = false;
+    int32_t NextRoutePoint = 1;
+    TBar* HealthBar = nullptr;
+    TFuelBar* FuelBar = nullptr;
+    bool Invulnerable = false;
+    int32_t InvulnerableFrames = 0;
+    int32_t InvulnerableCounter = 0;
+    double WrongWayDistance = 0;
+    double WrongWayStep = 0;
+    bool SteeredThisFrame = false;
+    bool WeaponPose = false;
+    int32_t FallCounter = 0;
+    int32_t SmokeCounter = 0;
+    int32_t FireCounter = 0;
+    int32_t FireInterval = 0;
+    double MuzzleAngle = 0;
+    int32_t Weapon = 0;
+    bool ShieldOn = false;
+    int32_t WeaponFrames = 0;
+    int32_t ShieldFrames = 0;
+
+private:
+    void ReturnLeanUpright();
+    void CoastWithoutControls();
+    void FollowRoute();
+    void CountDownWeaponAndShield();
+};

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "game/race/GameConstants.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class TSprite;
+class TTavixSprite;
+class TPlayer;
+class TEnemyCar;
+class TEnemyLines;
+class TRoadPart;
+
+constexpr int kOpponentSlots = 20;
+
+// Progress through one game, from the start button to game over.
+struct TGameProgress
+{
+    int32_t Level = 1;
+    int32_t Lives = 3;
+    int32_t Score = 0;
+};
+
+// The objects and flags of the race being run; valid between the race screen's enter and leave.
+struct TRaceObjects
+{
+    // The engine the race world lives in; set when the race is built.
+    TTavixSprite* Engine = nullptr;
+    TPlayer* Player = nullptr;
+    std::array<TEnemyCar*, kOpponentSlots> Opponents{};
+    std::array<uint8_t, kOpponentSlots> OpponentAlive{};
+    int32_t OpponentCount = 0;
+    TEnemyLines* EnemyLines = nullptr;
+    TRoadPart* LastRoadPart = nullptr;
+    bool RaceFinished = false;
+    bool PlayerCrashed = false;
+    int32_t Kills = 0;
+    int32_t RaceOverStage = 0;
+    int32_t RaceOverCounter = 0;
+    int32_t SpawnInterval = 200;
+    int32_t SpawnCounter = 0;
+};
+
+// The race clock counts down the time left.
+struct TRaceClock
+{
+    int32_t ClockMinutes = 0;
+    int32_t ClockSeconds = 0;
+    int32_t ClockHundredths = 0;
+    // The hundredths count as if they were thousandths: the two sums are only compared with
+    // each other and with constants, never shown.
+    int32_t TimeLimitUnits = 0;
+    int32_t ClockUnits = 0;
+};
+
+// The level's difficulty. The member defaults are the values a new game starts with.
+struct TDifficulty
+{
+    int32_t TrackLength = 50;
+    int32_t SegmentMin = 5;
+    int32_t SegmentMax = 10;
+    int32_t TimeLimitSeconds = 20;
+    int32_t TimeLimitMinutes = 1;
+    int32_t TimeLimitHundredths = 0;
+    int32_t MaxEnemies = 3;
+    int32_t EnemyTypeRange1 = 2;
+    int32_t EnemyTypeRange2 = 1;
+    int32_t PoliceRange = 0;
+    int32_t EnemyStyleRange1 = 3;
+    int32_t EnemyStyleRange0 = 2;
+    int32_t EnemyKindLimit2 = 750;
+    int32_t EnemyKindLimit1 = 440;
+    int32_t EnemyKindLimit3 = 900;
+    int32_t Theme = 0;
+    int32_t BonusLevel = 0;
+    int32_t BonusRareChance = 500;
+    int32_t BonusGroupRange = 3;
+    int32_t BonusPieceChance = 100;
+};
+
+// The longest track the level rules make is 250 + 21 pieces, with 8 route points beyond it.
+constexpr int kMaxPieces = 300;
+
+// The plan the road is built from, regenerated for every race.
+struct TTrackPlan
+{
+    std::array<uint8_t, kMaxPieces> PieceKinds{};
+    int32_t PieceCount = 0;
+    int32_t PieceIndex = 0;
+    // Construction cursor: centre X and bottom edge Y of the next piece.
+    double RoadX = 0;
+    double RoadY = 0;
+};
+
+// One point of the road's centre line, in the middle of its piece.
+struct TRoutePoint
+{
+    double X = 0;
+    double Y = 0;
+    int32_t Index = 0;
+    int32_t PieceKind = 0;
+};
+
+struct TRoute
+{
+    // Indexed from 1; point k belongs to piece k - 1. Entry 0 is never used.
+    std::array<TRoutePoint, kMaxPieces + 1> RoutePoints{};
+    int32_t RoutePointCount = 0;
+};
+
+// The tables filled before each race is built.
+struct TRaceTables
+{
+    TLaneTable LaneTable{};
+    TPieceWidths PieceWidths{};
+};
+
+extern TGameProgress Progress;
+extern TRaceObjects Race;
+extern TRaceClock Clock;
+extern TDifficulty Difficulty;
+extern TTrackPlan Track;
+extern TRoute Route;
+extern TRaceTables RaceTables;
+
+// A new game: level 1, three lives, no score, every difficulty parameter at its start value.
+void SetGameStartValues();
+// The per-level rules, applied in order once Level has been raised to newLevel (2 or more).
+void ApplyLevelRules(TDifficulty& difficulty, int32_t newLevel);
+
+void InitLaneTable();
+void InitPieceWidths();
+// Moves the route and every world sprite; the bike, the HUD and the effects stay.
+void ShiftWorld(double dx, double dy);
+// Moves the route points by the bike's shift and push of this frame.
+void ScrollRoutePoints();
+// The route point among 1..RoutePointCount - 1 nearest in Y; the first wins a tie.
+int32_t NearestRoutePointByY(double y);
+
+// Gives a sprite its race picture by name and takes over the picture's tile size. False when
+// the picture is missing; the sprite then keeps the size it has.
+bool SetRaceImage(TSprite& sprite, const std::string& name);

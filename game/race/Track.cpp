@@ -1,0 +1,164 @@
+#include "game/race/Track.h"
+
+#include "game/GameRandom.h"
+#include "game/race/Bike.h"
+#include "game/race/RaceState.h"
+#include "game/race/Road.h"
+
+namespace
+{
+constexpr double kBikeStartX = 396;
+constexpr double kBikeStartY = 460;
+
+double CentreShift(int32_t kind)
+{
+    const TPieceWidth& widths = RaceTables.PieceWidths[static_cast<size_t>(kind)];
+    return widths.Right - widths.Left;
+}
+
+uint8_t KindAt(int32_t piece)
+{
+    return Track.PieceKinds[static_cast<size_t>(piece)];
+}
+} // namespace
+
+void BuildRace(TTavixSprite& engine)
+{
+    Race.Engine = &engine;
+
+    Race.Kills = 0;
+    InitLaneTable();
+    Race.OpponentAlive.fill(0);
+
+    Track.RoadX = 400;
+    Track.RoadY = 410;
+
+    Clock.ClockHundredths = Difficulty.TimeLimitHundredths;
+    Clock.ClockMinutes = Difficulty.TimeLimitMinutes;
+    Clock.ClockSeconds = Difficulty.TimeLimitSeconds;
+    Clock.TimeLimitUnits = Difficulty.TimeLimitHundredths + Difficulty.TimeLimitSeconds * 1000 +
+                           Difficulty.TimeLimitMinutes * 60000;
+
+    Race.Player = new TPlayer(&engine, kBikeStartX, kBikeStartY, "player", -90);
+
+    Race.OpponentCount = 0;
+
+    GeneratePieces();
+    FinishPieces();
+    InitPieceWidths();
+
+    Track.PieceIndex = 0;
+    for (int32_t i = -3; i <= 10; ++i)
+    {
+        new TRoadPart(&engine, static_cast<float>(Track.RoadX), static_cast<float>(Track.RoadY + 300 * i), 0,
+                      false);
+    }
+
+    Track.RoadY -= 1200;
+
+    BuildRoutePoints();
+
+    for (int32_t i = 0; i <= 4; ++i)
+    {
+        new TRoadPart(&engine, static_cast<float>(Track.RoadX), static_cast<float>(Track.RoadY), KindAt(i),
+                      false);
+        Track.RoadY -= 300;
+        Track.RoadX += CentreShift(KindAt(i));
+        Track.PieceIndex += 1;
+    }
+
+    Race.LastRoadPart = new TRoadPart(&engine, static_cast<float>(Track.RoadX),
+                                      static_cast<float>(Track.RoadY), KindAt(5), false);
+    Track.PieceIndex += 1;
+
+    Race.RaceFinished = false;
+    Race.SpawnCounter = 0;
+    Race.SpawnInterval = 200;
+}
+
+void GeneratePieces()
+{
+    int32_t roadWidth = 0;
+    int32_t inSection = 0;
+    int32_t sectionLength = 0;
+    for (int32_t j = 0; j <= Difficulty.TrackLength; ++j)
+    {
+        uint8_t& kind = Track.PieceKinds[static_cast<size_t>(j)];
+        if (inSection == sectionLength)
+        {
+            if (roadWidth == 0)
+            {
+                roadWidth = Random(2) + 1;
+                kind = roadWidth == 1 ? 3 : 5;
+            }
+            else
+            {
+                kind = roadWidth == 1 ? 4 : 6;
+                roadWidth = 0;
+            }
+            inSection = 0;
+            sectionLength = Random(Difficulty.SegmentMax - Difficulty.SegmentMin) + Difficulty.SegmentMin + 2;
+        }
+        else
+        {
+            kind = static_cast<uint8_t>(roadWidth);
+        }
+        inSection += 1;
+    }
+    Track.PieceCount = Difficulty.TrackLength;
+}
+
+void FinishPieces()
+{
+    const uint8_t last = KindAt(Track.PieceCount);
+    uint8_t closing = 0;
+    if (last == 1 || last == 3)
+    {
+        closing = 4;
+    }
+    else if (last == 2 || last == 5)
+    {
+        closing = 6;
+    }
+    Track.PieceKinds[static_cast<size_t>(Track.PieceCount + 1)] = closing;
+    for (int32_t j = Track.PieceCount + 2; j <= Track.PieceCount + 21; ++j)
+    {
+        Track.PieceKinds[static_cast<size_t>(j)] = 0;
+    }
+    Track.PieceCount += 21;
+}
+
+void BuildRoutePoints()
+{
+    double x = Track.RoadX;
+    double y = Track.RoadY - 150;
+    for (int32_t i = 0; i <= Track.PieceCount - 1; ++i)
+    {
+        const int32_t kind = KindAt(i);
+        Route.RoutePoints[static_cast<size_t>(i + 1)] = {x + CentreShift(kind) / 2, y, i + 1, kind};
+        x += CentreShift(kind);
+        y -= 300;
+    }
+    for (int32_t i = 0; i <= 7; ++i)
+    {
+        const int32_t index = Track.PieceCount + 1 + i;
+        Route.RoutePoints[static_cast<size_t>(index)] = {x, y, index, 0};
+        y -= 300;
+    }
+    Route.RoutePointCount = Track.PieceCount + 8;
+}
+
+TFinishLinePlace FinishLineCentre()
+{
+    double x = Track.RoadX;
+    double y = Track.RoadY - 150;
+    if (Track.PieceCount >= 10)
+    {
+        for (int32_t i = 0; i <= Track.PieceCount - 10; ++i)
+        {
+            x += CentreShift(KindAt(i));
+            y -= 300;
+        }
+    }
+    return {x, y - 450};
+}

@@ -1,0 +1,369 @@
+#include "game/race/Bike.h"
+
+#include "platform/VirtualKeys.h"
+#include "tests/game/race/RaceWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct TBike : TRaceWorld
+{
+    TPlayer* Bike = nullptr;
+
+    void SetUp() override
+    {
+        TRaceWorld::SetUp();
+        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
+        Race.Player = Bike;
+    }
+
+    static void Hold(int key) { Shell.KeyHeld[static_cast<size_t>(key)] = 1; }
+    static void Release(int key)
+    {
+        Shell.KeyHeld[static_cast<size_t>(key)] = 0;
+        Shell.KeyReleased[static_cast<size_t>(key)] = 1;
+    }
+};
+} // namespace
+
+TEST_F(TBike, CreateSetsTheBikesStartState)
+{
+    EXPECT_EQ(Bike->Name, "player");
+    EXPECT_EQ(Bike->Kind, -1);
+    EXPECT_EQ(Bike->PatternIndex, 3);
+    EXPECT_EQ(Bike->SpinDecay, 0.06);
+    EXPECT_EQ(Bike->NextRoutePoint, 1);
+    EXPECT_EQ(Bike->Weapon, 0);
+    EXPECT_EQ(Bike->MuzzleAngle, 105);
+    EXPECT_EQ(Bike->FireInterval, 60);
+    EXPECT_EQ(Bike->SkidMarkAngleLeft, -90);
+    EXPECT_EQ(Bike->CornerAngles[1], 100);
+    EXPECT_EQ(Bike->CornerAngles[2], 80);
+    EXPECT_FALSE(Bike->ControlsEnabled);
+}
+
+TEST_F(TBike, HeldKeysDriveWithTheirPrecedence)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::vector<int> Keys;
+        double Speed;
+        double Thrust;
+        double Heading;
+    };
+    const TCase cases[] = {
+        {"up", {VK_UP}, 1, 0.03, -90},
+        {"down", {VK_DOWN}, 1, -0.03, -90},
+        {"up and down: only up", {VK_UP, VK_DOWN}, 1, 0.03, -90},
+        {"right", {VK_RIGHT}, 1, 0, -89.5},
+        {"left", {VK_LEFT}, 1, 0, -90.5},
+        {"right and left: only right", {VK_RIGHT, VK_LEFT}, 1, 0, -89.5},
+        {"no steering at 0.3", {VK_RIGHT}, 0.3, 0, -90},
+        {"no steering at -0.3", {VK_LEFT}, -0.3, 0, -90},
+        {"left reversing", {VK_LEFT}, -0.5, 0, -89.5},
+        {"handbrake", {VK_SPACE}, 1, -0.011, -90},
+        {"handbrake reversing", {VK_SPACE}, -1, 0.011, -90},
+        {"handbrake creeping", {VK_SPACE}, 0.01, 0, -90},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Shell.KeyHeld.fill(0);
+        Bike->Heading = -90;
+        Bike->Direction = -90;
+        Bike->Thrust = 0;
+        Bike->Skidding = false;
+        Bike->SteeredThisFrame = false;
+        Bike->Speed = c.Speed;
+        for (int key : c.Keys)
+        {
+            Hold(key);
+        }
+        Bike->HandleControls();
+        EXPECT_DOUBLE_EQ(Bike->Thrust, c.Thrust);
+        EXPECT_DOUBLE_EQ(Bike->Heading, c.Heading);
+        EXPECT_EQ(Bike->SteeredThisFrame, c.Heading != -90);
+    }
+}
+
+TEST_F(TBike, ReleasedKeysAreConsumed)
+{
+    Bike->Thrust = 0.03;
+    Release(VK_UP);
+    Release(VK_LEFT);
+    Hold(VK_RIGHT);
+    Bike->HandleControls();
+    EXPECT_EQ(Bike->Thrust, 0);
+    EXPECT_EQ(Shell.KeyReleased[VK_UP], 0);
+    EXPECT_EQ(Shell.KeyReleased[VK_LEFT], 0);
+    EXPECT_EQ(Shell.KeyHeld[VK_RIGHT], 1);
+
+    Hold(VK_CONTROL);
+    Bike->HandleControls();
+    EXPECT_TRUE(Bike->WeaponPose);
+    Release(VK_CONTROL);
+    Bike->HandleControls();
+    EXPECT_FALSE(Bike->WeaponPose);
+}
+
+TEST_F(TBike, HoldingTheTriggerFiresOncePerInterval)
+{
+    for (int weapon : {0, 2})
+    {
+        SCOPED_TRACE(weapon);
+        Bike->EquipWeapon(weapon);
+        std::vector<int> shots;
+        for (int frame = 1; frame <= 130; ++frame)
+        {
+            Bike->Fire();
+            if (Bike->FireCounter == 1)
+            {
+                shots.push_back(frame);
+            }
+        }
+        const int interval = weapon == 0 ? 60 : 20;
+        ASSERT_GE(shots.size(), 3u);
+        EXPECT_EQ(shots[0], 1);
+        EXPECT_EQ(shots[1], 1 + interval);
+        EXPECT_EQ(shots[2], 1 + 2 * interval);
+    }
+}
+
+TEST_F(TBike, DamageAndHealRules)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool Heal;
+        int Amount;
+        int Health;
+        bool Shield;
+        bool Invulnerable;
+        ScreenId Screen;
+        bool Finished;
+        int ExpectedHealth;
+        bool Crashed;
+    };
+    const TCase cases[] = {
+        {"damage", false, 30, 100, false, false, scrRace, false, 70, false},
+        {"damage to exactly zero", false, 40, 40, false, false, scrRace, false, 40, true},
+        {"damage below zero", false, 50, 40, false, false, scrRace, false, 40, true},
+        {"shield", false, 50, 40, true, false, scrRace, false, 40, false},
+        {"invulnerable", false, 50, 40, false, true, scrRace, false, 40, false},
+        {"crash screen", false, 10, 40, false, false, scrCrash, false, 40, false},
+        {"after the finish", false, 10, 40, false, false, scrRace, true, 40, false},
+        {"no amount", false, 0, 40, false, false, scrRace, false, 40, false},
+        {"heal", true, 30, 85, false, false, scrRace, false, 100, false},
+        {"heal some", true, 10, 50, false, false, scrRace, false, 60, false},
+        {"heal with shield", true, 10, 50, true, false, scrRace, false, 60, false},
+        {"heal invulnerable", true, 10, 50, false, true, scrRace, false, 50, false},
+        {"heal paused", true, 10, 50, false, false, scrPause, false, 50, false},
+        {"heal after the finish", true, 10, 50, false, false, scrRace, true, 50, false},
+        {"heal negative", true, -10, 50, false, false, scrRace, false, 50, false},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Bike->Health = c.Health;
+        Bike->ShieldOn = c.Shield;
+        Bike->Invulnerable = c.Invulnerable;
+        Shell.CurrentScreen = c.Screen;
+        Race.RaceFinished = c.Finished;
+        Race.PlayerCrashed = false;
+        c.Heal ? Bike->Heal(c.Amount) : Bike->Damage(c.Amount);
+        EXPECT_EQ(Bike->Health, c.ExpectedHealth);
+        EXPECT_EQ(Race.PlayerCrashed, c.Crashed);
+    }
+}
+
+TEST_F(TBike, BumpThresholdsByClosingSpeed)
+{
+    struct TCase
+    {
+        double Closing;
+        bool Crashed;
+        int Health;
+    };
+    const TCase cases[] = {{3, false, 100}, {5, true, 99}, {8, true, 98}, {10, true, 100}, {4, true, 100}};
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Closing);
+        Bike->Health = 100;
+        Bike->Speed = 0;
+        Bike->PushX = 0;
+        Bike->PushY = 0;
+        Race.PlayerCrashed = false;
+        // A car straight above the bike drives down into it.
+        TCar car(&Engine, 396, 360, 0, "enemy", 90, 0);
+        car.Speed = c.Closing;
+        Bike->Bump(car);
+        EXPECT_EQ(Race.PlayerCrashed, c.Crashed);
+        EXPECT_EQ(Bike->Health, c.Health);
+        EXPECT_NEAR(Bike->PushX, 0, 1e-9);
+        EXPECT_NEAR(Bike->PushY, -3, 1e-9) << "the world moves up: the bike separates downwards";
+        EXPECT_EQ(Bike->Heading, -90);
+    }
+}
+
+TEST_F(TBike, ABumpFromTheSideTurnsTheBike)
+{
+    Bike->Speed = 2;
+    TCar car(&Engine, 450, 460, 0, "enemy", 180, 0);
+    car.Speed = 1;
+    Bike->Bump(car);
+    EXPECT_DOUBLE_EQ(Bike->Heading, -91.5);
+    EXPECT_DOUBLE_EQ(Bike->Direction, -91.5);
+    EXPECT_DOUBLE_EQ(Bike->Speed, 1.98);
+    EXPECT_NEAR(Bike->PushX, 3, 1e-9);
+    EXPECT_FALSE(Race.PlayerCrashed) << "closing speed sqrt(5)";
+}
+
+TEST_F(TBike, TheWorldShiftIsMinusTheVelocityAndOffRoadThrustIsAFifth)
+{
+    Bike->ControlsEnabled = true;
+    Hold(VK_UP);
+    Bike->Speed = 2;
+    Bike->FrontProbe->OnRoad = true;
+    Bike->DoMove(0);
+    EXPECT_NEAR(Bike->ShiftX, 0, 1e-9);
+    EXPECT_NEAR(Bike->ShiftY, 2, 1e-9);
+    EXPECT_NEAR(Bike->Speed, (2 + 0.03) * 0.997, 1e-12);
+    EXPECT_FALSE(Bike->FrontProbe->OnRoad) << "cleared for the road parts of the next frame";
+
+    Bike->Speed = 2;
+    Bike->DoMove(0);
+    EXPECT_EQ(Bike->TractionFactor, 0.2);
+    EXPECT_NEAR(Bike->Speed, (2 + 0.006) * 0.997, 1e-12);
+}
+
+TEST_F(TBike, WithoutControlsTheBikeCoastsToAStop)
+{
+    Bike->Speed = 0.25;
+    Bike->Thrust = 0.03;
+    Bike->DoMove(0);
+    EXPECT_EQ(Bike->Thrust, 0);
+    EXPECT_NEAR(Bike->Speed, 0.15 * 0.997, 1e-12);
+    Bike->Speed = -0.05;
+    Bike->DoMove(0);
+    EXPECT_NEAR(Bike->Speed, -0.05 * 0.997, 1e-12);
+}
+
+TEST_F(TBike, RidingDownTheScreenCountsAsWrongWay)
+{
+    Bike->Heading = 90;
+    Bike->Direction = 90;
+    Bike->Speed = 2;
+    Bike->DoMove(0);
+    const double back = Bike->Speed;
+    EXPECT_NEAR(Bike->WrongWayStep, back, 1e-6);
+    EXPECT_NEAR(Bike->WrongWayDistance, -back, 1e-6);
+
+    Bike->Heading = -90;
+    Bike->Direction = -90;
+    Bike->Speed = 5;
+    Bike->DoMove(0);
+    EXPECT_NEAR(Bike->WrongWayStep, -Bike->Speed, 1e-6);
+    EXPECT_NEAR(Bike->WrongWayDistance, -back, 1e-6) << "riding forward never makes the distance positive";
+    Bike->Speed = 0.5;
+    Bike->DoMove(0);
+    EXPECT_NEAR(Bike->WrongWayDistance, -back + Bike->Speed, 1e-6);
+}
+
+TEST_F(TBike, TheNextRoutePointAdvancesWhenWithinTheBox)
+{
+    Route.RoutePointCount = 3;
+    Route.RoutePoints[1] = {596 - 0.5, 460, 1, 0};
+    Route.RoutePoints[2] = {396, 260, 2, 0};
+    Route.RoutePoints[3] = {396, 261, 3, 0};
+    Bike->DoMove(0);
+    EXPECT_EQ(Bike->NextRoutePoint, 2);
+    Bike->DoMove(0);
+    EXPECT_EQ(Bike->NextRoutePoint, 2) << "200 away is outside";
+    Route.RoutePoints[2].Y = 261;
+    Bike->DoMove(0);
+    Bike->DoMove(0);
+    EXPECT_EQ(Bike->NextRoutePoint, 4);
+    Bike->DoMove(0);
+    EXPECT_EQ(Bike->NextRoutePoint, 4) << "no point beyond the route";
+}
+
+TEST_F(TBike, WeaponShieldAndInvulnerabilityRunOut)
+{
+    Bike->EquipWeapon(3);
+    EXPECT_EQ(Bike->MuzzleAngle, 103);
+    EXPECT_EQ(Bike->FireInterval, 120);
+    EXPECT_EQ(Bike->WeaponFrames, 1000);
+    Bike->WeaponFrames = 2;
+    Bike->FireCounter = 7;
+    Bike->ShieldOn = true;
+    Bike->ShieldFrames = 2;
+    Bike->DoMove(0);
+    EXPECT_EQ(Bike->Weapon, 3);
+    EXPECT_TRUE(Bike->ShieldOn);
+    Bike->DoMove(0);
+    EXPECT_EQ(Bike->Weapon, 0);
+    EXPECT_EQ(Bike->MuzzleAngle, 105);
+    EXPECT_EQ(Bike->FireInterval, 60);
+    EXPECT_EQ(Bike->FireCounter, 0);
+    EXPECT_EQ(Bike->WeaponFrames, 0);
+    EXPECT_FALSE(Bike->ShieldOn);
+
+    Bike->MakeInvulnerable();
+    std::vector<bool> visible;
+    for (int frame = 1; frame <= 201; ++frame)
+    {
+        Bike->DoMove(0);
+        visible.push_back(Bike->Visible);
+        if (frame == 200)
+        {
+            EXPECT_TRUE(Bike->Invulnerable);
+        }
+    }
+    EXPECT_FALSE(Bike->Invulnerable);
+    EXPECT_FALSE(visible[0]);
+    EXPECT_FALSE(visible[9]);
+    EXPECT_TRUE(visible[10]);
+    EXPECT_FALSE(visible[20]);
+    EXPECT_TRUE(visible[200]);
+}
+
+TEST_F(TBike, SpinsDecayTwiceAsFastAndTheLeanReturnsUpright)
+{
+    Bike->Spinning = true;
+    Bike->SpinRate = 14;
+    Bike->DoMove(0);
+    EXPECT_NEAR(Bike->SpinRate, 13.88, 1e-12);
+    Bike->Spinning = false;
+    Bike->SpinRate = -0.03;
+    Bike->DoMove(0);
+    EXPECT_NEAR(Bike->SpinRate, 0.03, 1e-12);
+
+    Bike->ControlsEnabled = true;
+    Bike->SetPatternIndex(6);
+    Bike->LeanCounter = 0;
+    std::vector<int> patterns;
+    for (int i = 0; i < 14; ++i)
+    {
+        Bike->DoMove(0);
+        patterns.push_back(Bike->PatternIndex);
+    }
+    EXPECT_EQ(patterns[0], 5);
+    EXPECT_EQ(patterns[5], 5);
+    EXPECT_EQ(patterns[6], 4);
+    EXPECT_EQ(patterns[12], 3);
+    EXPECT_EQ(patterns[13], 3);
+}
+
+TEST_F(TBike, TheMuzzleFollowsWeaponAndLean)
+{
+    Bike->EquipWeapon(1);
+    Bike->SetPatternIndex(0);
+    const TCarCorner muzzle = Bike->MuzzlePoint();
+    const double t = 102 + Bike->Angle + 23;
+    EXPECT_NEAR(muzzle.X, Bike->X + 0.5 * Bike->Width + 57 * std::cos(t * M_PI / 180), 1e-9);
+    EXPECT_NEAR(muzzle.Y, Bike->Y + 0.3 * Bike->Height + 57 * std::sin(t * M_PI / 180), 1e-9);
+}

@@ -1,0 +1,260 @@
+#include "game/race/Road.h"
+
+#include "game/race/Bike.h"
+#include "game/race/Track.h"
+#include "tests/game/race/RaceWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+struct TRoad : TRaceWorld
+{
+    void SetUp() override
+    {
+        TRaceWorld::SetUp();
+        InitLaneTable();
+        InitPieceWidths();
+    }
+
+    TPlayer* MakeBike()
+    {
+        Race.Player = new TPlayer(&Engine, 396, 460, "player", -90);
+        return Race.Player;
+    }
+};
+} // namespace
+
+TEST_F(TRoad, EachPieceKindBringsItsBackgroundsWallsAndTrees)
+{
+    struct TCase
+    {
+        int Kind;
+        const char* Name;
+        double DriveHalfWidth;
+        std::vector<float> Backgrounds;
+        int Walls;
+        int Trees;
+    };
+    const TCase cases[] = {
+        {0, "roadstr", 150, {-800, 0}, 4, 6},
+        {1, "roadstrvert", 270, {-1600, -800, 0, 800}, 4, 4},
+        {2, "roadroters", 340, {-1600, -800, 0, 800}, 8, 6},
+        {3, "roadroters", 270, {-1600, -800, 0}, 4, 4},
+        {4, "roadroters", 270, {-800, 0, 800}, 4, 4},
+        {5, "roadroters", 340, {-1600, -800, 0, 800, 1600}, 5, 4},
+        {6, "shina", 340, {-1600, -800, 0, 800, 1600}, 5, 4},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Kind);
+        TTavixSprite engine;
+        auto* part = new TRoadPart(&engine, 400, 410, c.Kind, true);
+        EXPECT_EQ(part->Name, c.Name);
+        EXPECT_EQ(part->DriveHalfWidth, c.DriveHalfWidth);
+        EXPECT_EQ(part->Left, kPieceWidths[static_cast<size_t>(c.Kind)].Left);
+        EXPECT_FLOAT_EQ(part->X, static_cast<float>(400 - part->Left));
+        EXPECT_FLOAT_EQ(part->Y, 110);
+        EXPECT_EQ(part->Z, 30);
+        std::vector<float> backgrounds;
+        int walls = 0;
+        int trees = 0;
+        for (TSprite* sprite : engine.SpriteList())
+        {
+            if (dynamic_cast<TRoadBack*>(sprite) != nullptr)
+            {
+                backgrounds.push_back(sprite->X - 400);
+                EXPECT_FLOAT_EQ(sprite->Y, 110);
+            }
+            walls += dynamic_cast<TRoadRock*>(sprite) != nullptr ? 1 : 0;
+            trees += dynamic_cast<TRoadPaint*>(sprite) != nullptr ? 1 : 0;
+        }
+        std::sort(backgrounds.begin(), backgrounds.end());
+        EXPECT_EQ(backgrounds, c.Backgrounds);
+        EXPECT_EQ(walls, c.Walls);
+        EXPECT_EQ(trees, c.Trees);
+    }
+}
+
+TEST_F(TRoad, WallsStandWhereTheirPieceKindPutsThem)
+{
+    TTavixSprite engine;
+    PlaceWalls(&engine, 5, 400, 410);
+    std::vector<std::tuple<float, float, int, float>> walls;
+    for (TSprite* sprite : engine.SpriteList())
+    {
+        auto* rock = static_cast<TRoadRock*>(sprite);
+        walls.emplace_back(rock->X + rock->Width / 2.0f, rock->Y + rock->Height / 2.0f, rock->Kind,
+                           rock->Angle);
+    }
+    std::sort(walls.begin(), walls.end());
+    const std::vector<std::tuple<float, float, int, float>> expected = {
+        {39, 176, 0, 0}, {94, 329, 1, -213}, {396, 130, 2, 0}, {703, 326, 1, 211}, {758, 166, 0, 0},
+    };
+    EXPECT_EQ(walls, expected);
+}
+
+TEST_F(TRoad, PiecesMarkProbesOnTheirDrivableBand)
+{
+    TPlayer* bike = MakeBike();
+    new TRoadPart(&Engine, 400, 410, 0, false);
+    struct TCase
+    {
+        float X;
+        bool OnRoad;
+    };
+    // The band of a narrow piece runs 150 to each side of the centre 400. The angle test counts
+    // points a few pixels outside a long edge as inside.
+    const TCase cases[] = {{400, true}, {546, true}, {249, true}, {553, true}, {560, false}, {240, false}};
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.X);
+        bike->FrontProbe->SetX(c.X);
+        bike->FrontProbe->SetY(300);
+        bike->RearProbe->SetX(c.X);
+        bike->RearProbe->SetY(500);
+        bike->FrontProbe->OnRoad = false;
+        bike->RearProbe->OnRoad = false;
+        for (TSprite* sprite : Engine.SpriteList())
+        {
+            if (dynamic_cast<TRoadPart*>(sprite) != nullptr)
+            {
+                sprite->DoMove(0);
+            }
+        }
+        EXPECT_EQ(bike->FrontProbe->OnRoad, c.OnRoad);
+        EXPECT_FALSE(bike->RearProbe->OnRoad) << "below the piece";
+    }
+}
+
+TEST_F(TRoad, WorldSpritesScrollWithTheBikeAndDieFarBelow)
+{
+    TPlayer* bike = MakeBike();
+    auto* part = new TRoadPart(&Engine, 400, 410, 0, false);
+    auto* back = new TRoadBack(&Engine, 0, 100, 0);
+    auto* tree = new TRoadPaint(&Engine, 100, 100, 0, 2);
+    bike->ShiftX = 1;
+    bike->ShiftY = 5;
+    bike->PushX = 0.5;
+    bike->PushY = -1;
+    bike->LastPushX = 2;
+    bike->LastPushY = 3;
+    const float partX = part->X;
+    const float treeY = tree->Y;
+    part->DoMove(0);
+    back->DoMove(0);
+    tree->DoMove(0);
+    EXPECT_FLOAT_EQ(part->X, partX + 1.5f);
+    EXPECT_FLOAT_EQ(part->Y, 110 + 4);
+    EXPECT_FLOAT_EQ(back->X, 3);
+    EXPECT_FLOAT_EQ(back->Y, 108) << "backgrounds take the kept push";
+    EXPECT_FLOAT_EQ(tree->Y, treeY + 4);
+
+    part->SetY(2996);
+    back->SetY(2993);
+    tree->SetY(1996);
+    part->DoMove(0);
+    back->DoMove(0);
+    tree->DoMove(0);
+    EXPECT_FALSE(part->IsDead) << "3000 itself is not below the limit";
+    EXPECT_TRUE(back->IsDead);
+    EXPECT_FALSE(tree->IsDead);
+    part->DoMove(0);
+    tree->DoMove(0);
+    EXPECT_TRUE(part->IsDead);
+    EXPECT_TRUE(tree->IsDead);
+}
+
+TEST_F(TRoad, TouchingAWallBouncesTheBikeAndMakesTheRiderFall)
+{
+    struct TCase
+    {
+        double Speed;
+        double Direction;
+        double ExpectedSpeed;
+        double Turn;
+    };
+    const TCase cases[] = {
+        {5, 0, 2.25, 4}, // into the wall
+        {5, 180, 5, 4},  // away from it: never faster than before
+        {-2, 0, -2, 4},  // reversing: the smaller magnitude is above S, so S stays
+        {0, 0, 0, 0},    // standing: the travel direction counts as (1, 1)
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.Speed << " at " << c.Direction);
+        TTavixSprite engine;
+        Race.Engine = &engine;
+        Race.PlayerCrashed = false;
+        Race.Player = new TPlayer(&engine, 396, 460, "player", -90);
+        TPlayer& bike = *Race.Player;
+        bike.Corners = {{{376, 430}, {376, 490}, {416, 490}, {416, 430}}};
+        bike.Speed = c.Speed;
+        bike.Direction = c.Direction;
+        bike.Heading = c.Direction;
+        Route.RoutePointCount = 1;
+        Route.RoutePoints[1] = {400, 300, 1, 0};
+        auto* wall = new TRoadRock(&engine, 420, 460, 0, 0);
+        const float wallX = wall->X;
+
+        wall->DoMove(0);
+
+        EXPECT_TRUE(wall->Touching);
+        EXPECT_TRUE(Race.PlayerCrashed);
+        EXPECT_NEAR(bike.Speed, c.ExpectedSpeed, 1e-9);
+        EXPECT_NEAR(bike.Direction, c.Direction + c.Turn, 1e-9);
+        EXPECT_NEAR(bike.Heading, c.Direction + c.Turn, 1e-9);
+        // The wall lies to the right: the world is pushed right, away from the bike.
+        EXPECT_NEAR(Route.RoutePoints[1].X, 402, 1e-9);
+        EXPECT_NEAR(wall->X, wallX + 2, 1e-4);
+        EXPECT_FLOAT_EQ(bike.X, 391) << "the bike itself stays";
+    }
+}
+
+TEST_F(TRoad, AWallTheBikeDoesNotTouchLeavesItAlone)
+{
+    TPlayer* bike = MakeBike();
+    bike->Corners = {{{376, 430}, {376, 490}, {416, 490}, {416, 430}}};
+    bike->Speed = 5;
+    auto* wall = new TRoadRock(&Engine, 500, 460, 0, 0);
+    wall->DoMove(0);
+    EXPECT_FALSE(wall->Touching);
+    EXPECT_FALSE(Race.PlayerCrashed);
+    EXPECT_EQ(bike->Speed, 5);
+}
+
+TEST_F(TRoad, TheBikeExtendsTheRoadOnePieceAtATimeUntilTheLast)
+{
+    BuildRace(Engine);
+    TPlayer& bike = *Race.Player;
+    TRoadPart* sixth = Race.LastRoadPart;
+
+    bike.DoMove(0);
+    EXPECT_EQ(Race.LastRoadPart, sixth) << "the top piece is still far above";
+
+    ShiftWorld(0, 2290);
+    ASSERT_FLOAT_EQ(sixth->Y, -300);
+    Shell.CurrentScreen = scrPause;
+    bike.DoMove(0);
+    EXPECT_EQ(Race.LastRoadPart, sixth) << "only on the race and crash screens";
+
+    Shell.CurrentScreen = scrCrash;
+    bike.DoMove(0);
+    TRoadPart* seventh = Race.LastRoadPart;
+    ASSERT_NE(seventh, sixth);
+    EXPECT_EQ(Track.PieceIndex, 7);
+    EXPECT_EQ(seventh->Kind, Track.PieceKinds[6]);
+    EXPECT_FLOAT_EQ(seventh->X + static_cast<float>(seventh->Left),
+                    sixth->X + static_cast<float>(sixth->Right));
+    EXPECT_FLOAT_EQ(seventh->Y, -600);
+    bike.DoMove(0);
+    EXPECT_EQ(Race.LastRoadPart, seventh) << "the new top piece is 600 above the screen";
+
+    Track.PieceIndex = Track.PieceCount + 1;
+    ShiftWorld(0, 300);
+    bike.DoMove(0);
+    EXPECT_EQ(Race.LastRoadPart, seventh) << "the road ends after piece PieceCount";
+}

@@ -1,0 +1,199 @@
+#include "game/race/Track.h"
+
+#include "game/race/Bike.h"
+#include "game/race/Road.h"
+#include "tests/game/race/RaceWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+bool IsTransition(int kind)
+{
+    return kind >= 3;
+}
+
+// The kind a section's plain pieces have after a transition piece.
+int SectionWidth(int transition)
+{
+    return transition == 3 ? 1 : transition == 5 ? 2 : 0;
+}
+
+struct TTrackCase
+{
+    int TrackLength;
+    int SegmentMin;
+    int SegmentMax;
+};
+
+void GenerateTrack(const TTrackCase& c, uint64_t seed)
+{
+    Difficulty.TrackLength = c.TrackLength;
+    Difficulty.SegmentMin = c.SegmentMin;
+    Difficulty.SegmentMax = c.SegmentMax;
+    Randomize(seed);
+    Track.RoadX = 400;
+    Track.RoadY = -790;
+    GeneratePieces();
+    FinishPieces();
+    InitPieceWidths();
+    BuildRoutePoints();
+}
+
+int KindOf(int piece)
+{
+    return Track.PieceKinds[static_cast<size_t>(piece)];
+}
+} // namespace
+
+TEST_F(TRaceWorld, GeneratedTracksKeepTheirSectionsTransitionsAndRunOut)
+{
+    const TTrackCase cases[] = {{50, 5, 10}, {110, 2, 9}, {250, 1, 3}};
+    int widenings[2] = {0, 0};
+    for (const TTrackCase& c : cases)
+    {
+        for (uint64_t seed = 1; seed <= 60; ++seed)
+        {
+            SCOPED_TRACE(testing::Message() << "length " << c.TrackLength << " seed " << seed);
+            GenerateTrack(c, seed);
+            const int last = c.TrackLength;
+            ASSERT_EQ(Track.PieceCount, last + 21);
+            ASSERT_EQ(Route.RoutePointCount, last + 29);
+
+            // Sections: a transition, then plain pieces of the width it leads to; widening and
+            // narrowing transitions alternate and match.
+            ASSERT_TRUE(KindOf(0) == 3 || KindOf(0) == 5);
+            widenings[KindOf(0) == 3 ? 0 : 1] += 1;
+            int width = 0;
+            int sectionStart = 0;
+            for (int j = 0; j <= last; ++j)
+            {
+                const int kind = KindOf(j);
+                if (!IsTransition(kind))
+                {
+                    ASSERT_EQ(kind, width) << "piece " << j;
+                    continue;
+                }
+                if (j > 0)
+                {
+                    const int length = j - sectionStart;
+                    ASSERT_GE(length, c.SegmentMin + 2) << "piece " << j;
+                    ASSERT_LE(length, c.SegmentMax + 1) << "piece " << j;
+                }
+                if (width == 0)
+                {
+                    ASSERT_TRUE(kind == 3 || kind == 5) << "piece " << j;
+                }
+                else
+                {
+                    ASSERT_EQ(kind, width == 1 ? 4 : 6) << "piece " << j;
+                }
+                width = SectionWidth(kind);
+                sectionStart = j;
+            }
+            ASSERT_LE(last + 1 - sectionStart, c.SegmentMax + 1);
+
+            // The closing piece brings the road back to narrow; twenty narrow pieces follow.
+            const int closing = KindOf(last + 1);
+            const int lastKind = KindOf(last);
+            const int expectedClosing = (lastKind == 1 || lastKind == 3)   ? 4
+                                        : (lastKind == 2 || lastKind == 5) ? 6
+                                                                           : 0;
+            ASSERT_EQ(closing, expectedClosing);
+            for (int j = last + 2; j <= Track.PieceCount; ++j)
+            {
+                ASSERT_EQ(KindOf(j), 0) << "piece " << j;
+            }
+
+            // Route: one point per piece middle, 300 apart, following the centre line.
+            double centre = Track.RoadX;
+            for (int k = 1; k <= Route.RoutePointCount; ++k)
+            {
+                const TRoutePoint& p = Route.RoutePoints[static_cast<size_t>(k)];
+                const int kind = k <= Track.PieceCount ? KindOf(k - 1) : 0;
+                const double shift = kPieceWidths[static_cast<size_t>(kind)].Right -
+                                     kPieceWidths[static_cast<size_t>(kind)].Left;
+                ASSERT_EQ(p.Index, k);
+                ASSERT_EQ(p.PieceKind, kind);
+                ASSERT_DOUBLE_EQ(p.Y, -790 - 150 - 300.0 * (k - 1));
+                ASSERT_DOUBLE_EQ(p.X, centre + shift / 2);
+                centre += shift;
+            }
+
+            // The finish line lies across the road at the bottom edge of piece PieceCount - 7.
+            const TFinishLinePlace finish = FinishLineCentre();
+            const TRoutePoint& finishPiece = Route.RoutePoints[static_cast<size_t>(Track.PieceCount - 6)];
+            ASSERT_DOUBLE_EQ(finish.X, finishPiece.X);
+            ASSERT_DOUBLE_EQ(finish.Y, finishPiece.Y + 150);
+            ASSERT_DOUBLE_EQ(finish.Y, -790 - 300.0 * (Track.PieceCount - 7));
+        }
+    }
+    EXPECT_GT(widenings[0], 0);
+    EXPECT_GT(widenings[1], 0);
+}
+
+TEST_F(TRaceWorld, LevelOneAndTheLongestTrackHaveTheirPieceAndRouteCounts)
+{
+    GenerateTrack({50, 5, 10}, 7);
+    EXPECT_EQ(Track.PieceCount, 71);
+    EXPECT_EQ(Route.RoutePointCount, 79);
+    EXPECT_DOUBLE_EQ(FinishLineCentre().Y, -790 - 300.0 * 64);
+
+    GenerateTrack({250, 1, 3}, 7);
+    EXPECT_EQ(Track.PieceCount, 271);
+    EXPECT_EQ(Route.RoutePointCount, 279);
+    EXPECT_DOUBLE_EQ(Route.RoutePoints[279].Y, -790 - 150 - 300.0 * 278);
+}
+
+TEST_F(TRaceWorld, BuildRaceLaysTheLeadInTheFirstSixPiecesAndTheBike)
+{
+    Progress.Level = 2;
+    ApplyLevelRules(Difficulty, 2);
+    Difficulty.TimeLimitHundredths = 5;
+    BuildRace(Engine);
+
+    ASSERT_NE(Race.Player, nullptr);
+    EXPECT_FLOAT_EQ(Race.Player->X + Race.Player->Width / 2.0f, 396);
+    EXPECT_FLOAT_EQ(Race.Player->Y + Race.Player->Height / 2.0f, 460);
+    EXPECT_EQ(Race.Player->Heading, -90);
+    EXPECT_FALSE(Race.Player->ControlsEnabled);
+
+    EXPECT_EQ(Clock.ClockMinutes, 1);
+    EXPECT_EQ(Clock.ClockSeconds, 36);
+    EXPECT_EQ(Clock.ClockHundredths, 5);
+    EXPECT_EQ(Clock.TimeLimitUnits, 5 + 36 * 1000 + 60000);
+
+    EXPECT_EQ(Track.PieceCount, 91);
+    EXPECT_EQ(Track.PieceIndex, 6);
+    EXPECT_EQ(CountOf<TRoadPart>(), 14 + 6);
+    EXPECT_EQ(Race.SpawnInterval, 200);
+    EXPECT_FALSE(Race.RaceFinished);
+
+    // Lead-in pieces: narrow, bottom edges from -490 to 3410 on the centre 400.
+    int leadIn = 0;
+    for (TSprite* sprite : Engine.SpriteList())
+    {
+        auto* part = dynamic_cast<TRoadPart*>(sprite);
+        if (part != nullptr && part->Kind == 0 && part->X == 400 - 142 && part->Y >= -790 &&
+            std::fmod(part->Y + 790, 300) == 0)
+        {
+            leadIn += 1;
+        }
+    }
+    EXPECT_EQ(leadIn, 14);
+
+    // The last piece built is piece 5, its bottom edge 1500 above the lead-in's top.
+    ASSERT_NE(Race.LastRoadPart, nullptr);
+    EXPECT_EQ(Race.LastRoadPart->Kind, Track.PieceKinds[5]);
+    EXPECT_FLOAT_EQ(Race.LastRoadPart->Y, -790 - 1500 - 300);
+    double centre = 400;
+    for (int i = 0; i < 5; ++i)
+    {
+        centre += kPieceWidths[Track.PieceKinds[static_cast<size_t>(i)]].Right -
+                  kPieceWidths[Track.PieceKinds[static_cast<size_t>(i)]].Left;
+    }
+    EXPECT_FLOAT_EQ(Race.LastRoadPart->X, static_cast<float>(centre - Race.LastRoadPart->Left));
+    EXPECT_DOUBLE_EQ(Route.RoutePoints[1].Y, -940);
+}
