@@ -171,6 +171,26 @@ TEST(TavixSound3D, GameInstanceFindsItsSoundsAndModulesByExactName)
     EXPECT_EQ(sound3D.FindModule("check"), nullptr);
 }
 
+TEST(TavixSound3D, AssigningAListCopiesItsItems)
+{
+    TVirtualClock clock;
+    TTavixSound3D game(clock, false);
+    ConfigureGameSounds(game);
+    TTavixSound3D copy(clock, false);
+    copy.SoundList().Add().Name = "old";
+    copy.SetSoundList(game.SoundList());
+    copy.SetModList(game.ModList());
+    copy.SetAudioPathList(game.AudioPathList());
+    ASSERT_EQ(copy.SoundList().Count(), 26);
+    EXPECT_EQ(copy.FindSound("old"), nullptr);
+    EXPECT_EQ(copy.FindSound("begin")->Volume, 95);
+    EXPECT_EQ(copy.FindSound("begin")->FileName, "Sounds/start.wav");
+    EXPECT_NE(copy.FindSound("begin"), game.FindSound("begin"));
+    EXPECT_TRUE(copy.FindModule("gamemusic")->Loop);
+    EXPECT_EQ(copy.AudioPathList()[0].Channels, 32);
+    EXPECT_EQ(copy.AudioPathList()[0].GetFrequency(), 22050);
+}
+
 TEST(TavixSound3D, SameEffectTwiceAtOnceSoundsTwice)
 {
     TSoundFiles files;

@@ -84,7 +84,13 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     {
         std::string sounds = "{";
         for (const auto& [name, count] : form.Sound3D->PlayCounts())
-            sounds += (sounds.size() > 1 ? "," : "") + JsonString(name) + ":" + std::to_string(count);
+        {
+            if (sounds.size() > 1)
+                sounds += ",";
+            sounds += JsonString(name);
+            sounds += ":";
+            sounds += std::to_string(count);
+        }
         field("sounds", sounds + "}");
         const std::string music = form.Sound3D->PlayingModuleName();
         field("music", music.empty() ? "null" : JsonString(music));
