@@ -147,6 +147,8 @@ void TSoundListItem::AssignFrom(const TSoundListItem& source)
 
 void TSoundListItem::Load()
 {
+    // Loading again reads the file again.
+    Unload();
     const ESoundError loadError("Error loading sound: " + FileName);
     std::vector<char> data;
     if (!ReadWholeFile(FileName, data))

@@ -206,6 +206,9 @@ TEST(TavixSound3D, SameEffectTwiceAtOnceSoundsTwice)
     sound.Stop();
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_FALSE(sound.IsPlaying());
+    sound.Load(); // again, explicitly
+    EXPECT_NE(sound.Play(), nullptr);
+    EXPECT_EQ(Mix_Playing(-1), 1);
 }
 
 TEST(TavixSound3D, WithoutAudioPlaysAreCountedAndTimedOnTheClock)
