@@ -1,7 +1,11 @@
 #include "game/form/Form.h"
 
 #include "engine/TavixGameSounds.h"
+#include "game/Config.h"
 #include "game/GameRandom.h"
+#include "game/GoToLink.h"
+#include "game/HighScores.h"
+#include "game/Profiles.h"
 #include "platform/MessageBox.h"
 
 #include <chrono>
@@ -64,6 +68,8 @@ void TForm1::FormCreate()
     Shell.MusicOn = true;
     Shell.CurrentPlayerName.clear();
     Shell.AddText.clear();
+    // 3.
+    ResetHighScores();
     // 4.
     Application.Title = "Dravelo";
     Application.SetCaption("Dravelo");
@@ -71,6 +77,8 @@ void TForm1::FormCreate()
     Shell.RaceImagesPending = true;
     for (int i = 1; i < 256; ++i)
         Shell.KeyReleased[static_cast<size_t>(i)] = 0;
+    // 14.
+    LoadConfig();
     // 16.
     Shell.FrameCounter = 0;
     // 17.
@@ -108,6 +116,23 @@ void TForm1::FormDestroy()
     for (const char* name : {"losemusic", "gamemusic", "menumusic"})
         Sound3D->FindModule(name)->Unload();
     TavixMusic1.reset();
+    // Last: the game's page opens whenever the program ends.
+    OpenPlayLink();
+}
+
+void TForm1::LoadConfig()
+{
+    PlayerProfiles = TPlayerProfiles{};
+    const TConfigReadResult result = ::LoadConfig(kConfigFileName, {Shell, HighScores, PlayerProfiles});
+    if (result.Damaged)
+        ShowMessageBox(ConfigDamageMessage(result), "Error");
+}
+
+void TForm1::SaveConfig()
+{
+    std::string error;
+    if (!::SaveConfig(kConfigFileName, {Shell, HighScores, PlayerProfiles}, error))
+        ShowMessageBox(error, "Error");
 }
 
 void TForm1::FormKeyDown(int key)

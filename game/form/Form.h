@@ -35,6 +35,11 @@ public:
     void FormKeyUp(int key);
     void TavixTimer1Timer();
 
+    // Config.cfg in the working directory; a damaged file or a failed write is shown, and the
+    // game goes on with what it has.
+    void LoadConfig();
+    void SaveConfig();
+
     void EnterScreen(int id);
     void RunScreenFrame(int id);
     void LeaveScreen(int id);

@@ -1,5 +1,6 @@
 #include "tools/replay/StateLine.h"
 
+#include "game/Profiles.h"
 #include "game/form/Form.h"
 #include "platform/MessageBox.h"
 
@@ -70,8 +71,11 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     field("score", "null");
     field("kills", "null");
     field("clock", "null");
-    field("players", "null");
-    field("current_player", "null");
+    std::vector<std::string> players;
+    for (int32_t i = 0; i < PlayerProfiles.PlayerCount && i < kMaxPlayers; ++i)
+        players.push_back(PlayerProfiles.Players[static_cast<size_t>(i)].Name);
+    field("players", JsonArray(players));
+    field("current_player", JsonString(Shell.CurrentPlayerName));
     field("health", "null");
     field("speed", "null");
     field("weapon", "null");

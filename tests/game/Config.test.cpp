@@ -1,0 +1,362 @@
+#include "game/Config.h"
+
+#include "game/BitTextCoder.h"
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+struct TConfigFixture : ::testing::Test
+{
+    TShellState Options;
+    THighScoreTable Scores;
+    TPlayerProfiles Profiles;
+    TConfigValues Values{Options, Scores, Profiles};
+    fs::path Dir = MakeTempDir("config");
+    std::string Path = (Dir / kConfigFileName).string();
+
+    void SetUp() override { ResetHighScores(Scores); }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    // A file as the game writes it, with three profiles and some changed scores.
+    std::vector<std::string> GoodLines()
+    {
+        TShellState options;
+        options.MusicOn = false;
+        options.SoundVolumeLevel = 3;
+        options.AddText = "hi there";
+        options.CurrentPlayerName = "Bob";
+        THighScoreTable scores;
+        ResetHighScores(scores);
+        scores[0].Name = "Bob";
+        scores[0].ScoreText = "5400";
+        TPlayerProfiles profiles;
+        profiles.Players[0].Name = "Ann";
+        profiles.Players[1].Name = "Bob";
+        profiles.Players[2] = {"Cy", 1};
+        profiles.PlayerCount = 3;
+        profiles.CurrentPlayer = 1;
+        std::string error;
+        EXPECT_TRUE(SaveConfig(Path, {options, scores, profiles}, error)) << error;
+        return SplitLines(ReadFile(Path));
+    }
+
+    TConfigReadResult LoadLines(const std::vector<std::string>& lines)
+    {
+        WriteFile(Path, JoinLines(lines));
+        return LoadConfig(Path, Values);
+    }
+};
+
+std::string Code(const std::string& value)
+{
+    return BitTextCoder::Encode(value);
+}
+} // namespace
+
+TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
+{
+    TShellState saved;
+    saved.FullScreenOption = true;
+    saved.MusicOn = false;
+    saved.SoundVolumeLevel = 4;
+    saved.AddText = " free text ";
+    saved.CurrentPlayerName = "Mary Jane";
+    THighScoreTable scores;
+    ResetHighScores(scores);
+    for (int i = 0; i < kHighScoreCount; ++i)
+    {
+        scores[static_cast<size_t>(i)].Name =
+            "Name " + std::to_string(i) + std::string(static_cast<size_t>(i), 'x');
+        scores[static_cast<size_t>(i)].ScoreText = std::to_string(99999 - 1000 * i);
+    }
+    TPlayerProfiles profiles;
+    for (int i = 0; i < kMaxPlayers; ++i)
+        profiles.Players[static_cast<size_t>(i)] = {"Player " + std::string(static_cast<size_t>(i), '#'),
+                                                    i * 7};
+    profiles.PlayerCount = kMaxPlayers;
+    profiles.CurrentPlayer = 6;
+    std::string error;
+    ASSERT_TRUE(SaveConfig(Path, {saved, scores, profiles}, error)) << error;
+    EXPECT_EQ(SplitLines(ReadFile(Path)).size(), 27u + 2 * kMaxPlayers);
+
+    const TConfigReadResult result = LoadConfig(Path, Values);
+    EXPECT_TRUE(result.Found);
+    EXPECT_FALSE(result.Damaged) << result.Problem;
+    EXPECT_TRUE(result.FullScreenRequested);
+    EXPECT_TRUE(Options.FullScreenOption);
+    EXPECT_TRUE(Options.FullScreenActive);
+    EXPECT_FALSE(Options.MusicOn);
+    EXPECT_EQ(Options.SoundVolumeLevel, 4);
+    EXPECT_EQ(Options.AddText, " free text ");
+    EXPECT_EQ(Options.CurrentPlayerName, "Mary Jane");
+    for (size_t i = 0; i < scores.size(); ++i)
+    {
+        EXPECT_EQ(Scores[i].Rank, std::to_string(i + 1));
+        EXPECT_EQ(Scores[i].Name, scores[i].Name);
+        EXPECT_EQ(Scores[i].ScoreText, scores[i].ScoreText);
+    }
+    EXPECT_EQ(Profiles.PlayerCount, kMaxPlayers);
+    EXPECT_EQ(Profiles.CurrentPlayer, 6);
+    for (size_t i = 0; i < profiles.Players.size(); ++i)
+    {
+        EXPECT_EQ(Profiles.Players[i].Name, profiles.Players[i].Name);
+        EXPECT_EQ(Profiles.Players[i].Tag, profiles.Players[i].Tag);
+    }
+    EXPECT_FALSE(fs::exists(Path + ".tmp"));
+    EXPECT_FALSE(fs::exists(Path + ".bad"));
+}
+
+TEST_F(TConfigFixture, DefaultsSurviveASaveAndLoadAndTheFileIsCoded)
+{
+    TShellState defaults;
+    THighScoreTable scores;
+    ResetHighScores(scores);
+    TPlayerProfiles none;
+    std::string error;
+    ASSERT_TRUE(SaveConfig(Path, {defaults, scores, none}, error));
+    const std::string text = ReadFile(Path);
+    EXPECT_EQ(text.find_first_not_of(std::string(BitTextCoder::kAlphabet) + "\r\n"), std::string::npos);
+    const auto lines = SplitLines(text);
+    ASSERT_EQ(lines.size(), 27u);
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "");
+
+    Options.MusicOn = false;
+    const TConfigReadResult result = LoadConfig(Path, Values);
+    EXPECT_FALSE(result.Damaged) << result.Problem;
+    EXPECT_FALSE(Options.FullScreenOption);
+    EXPECT_TRUE(Options.MusicOn == false); // only a "false" line clears it; "true" never sets it
+    EXPECT_EQ(Scores[9].ScoreText, "100");
+    EXPECT_EQ(Profiles.PlayerCount, 0);
+}
+
+TEST_F(TConfigFixture, ANameEndingInPercentLosesItAndSavingStripsTheVariablesToo)
+{
+    Options.CurrentPlayerName = "50%";
+    Options.AddText = "100%%";
+    Profiles.Players[0].Name = "Top %";
+    Profiles.PlayerCount = 1;
+    Scores[0].Name = "Hi%";
+    std::string error;
+    ASSERT_TRUE(SaveConfig(Path, Values, error));
+    EXPECT_EQ(Options.CurrentPlayerName, "50");
+    EXPECT_EQ(Options.AddText, "100");
+
+    TShellState options;
+    THighScoreTable scores;
+    ResetHighScores(scores);
+    TPlayerProfiles profiles;
+    LoadConfig(Path, {options, scores, profiles});
+    EXPECT_EQ(options.CurrentPlayerName, "50");
+    EXPECT_EQ(options.AddText, "100");
+    EXPECT_EQ(profiles.Players[0].Name, "Top ");
+    EXPECT_EQ(scores[0].Name, "Hi");
+}
+
+TEST_F(TConfigFixture, AMissingFileChangesNothing)
+{
+    const TConfigReadResult result = LoadConfig(Path, Values);
+    EXPECT_FALSE(result.Found);
+    EXPECT_TRUE(Options.MusicOn);
+    EXPECT_FALSE(Options.FullScreenOption);
+    EXPECT_EQ(Scores[0].ScoreText, "1000");
+}
+
+TEST_F(TConfigFixture, AnythingButFalseOnTheFirstLineSwitchesFullScreenOn)
+{
+    for (const std::string& first : {std::string(""), Code("true"), Code("False"), std::string("garbage!")})
+    {
+        SCOPED_TRACE(first);
+        auto lines = GoodLines();
+        lines[0] = first;
+        Options = {};
+        EXPECT_TRUE(LoadLines(lines).FullScreenRequested);
+        EXPECT_TRUE(Options.FullScreenOption);
+        EXPECT_TRUE(Options.FullScreenActive);
+    }
+}
+
+TEST_F(TConfigFixture, DamagedFiles)
+{
+    struct TCase
+    {
+        const char* What;
+        size_t Line; // zero-based line to replace
+        std::string Replacement;
+        bool Truncate; // drop every line after the replaced one
+        std::function<void(TConfigFixture&)> Check;
+    };
+    const TCase cases[] = {
+        {"a volume that is not a number stops the read", 2, Code("abc%%%%%%%"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_FALSE(f.Options.MusicOn); // read before the damage
+             EXPECT_EQ(f.Options.SoundVolumeLevel, 0);
+             EXPECT_EQ(f.Options.CurrentPlayerName, "");
+             EXPECT_EQ(f.Profiles.PlayerCount, 0);
+         }},
+        {"a score that is not a number keeps its default and the read goes on", 6, Code("12x45"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Scores[0].Name, "Bob");
+             EXPECT_EQ(f.Scores[0].ScoreText, "1000");
+             EXPECT_EQ(f.Profiles.PlayerCount, 3);
+             EXPECT_EQ(f.Profiles.Players[2].Name, "Cy");
+         }},
+        {"a profile count above ten is clamped", 25, Code("15%%%%%%%%"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Profiles.PlayerCount, 10);
+             EXPECT_EQ(f.Profiles.Players[0].Name, "Ann");
+             EXPECT_EQ(f.Profiles.Players[2].Tag, 1);
+         }},
+        {"a negative profile count is clamped", 25, Code("-4%%%%%%%%"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Profiles.PlayerCount, 0);
+             EXPECT_EQ(f.Profiles.CurrentPlayer, 0);
+         }},
+        {"a current player past the profiles is clamped", 26, Code("7%%%%%%%%%"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Profiles.PlayerCount, 3);
+             EXPECT_EQ(f.Profiles.CurrentPlayer, 2);
+         }},
+        {"a negative current player is clamped", 26, Code("-1%%%%%%%%"), false,
+         [](TConfigFixture& f) { EXPECT_EQ(f.Profiles.CurrentPlayer, 0); }},
+        {"a tag that is not a number stops the read after its name", 30, Code("one%%%%%%%"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Profiles.Players[0].Name, "Ann");
+             EXPECT_EQ(f.Profiles.Players[1].Name, "Bob");
+             EXPECT_EQ(f.Profiles.Players[1].Tag, 0);
+             EXPECT_EQ(f.Profiles.Players[2].Name, "");
+         }},
+        {"characters outside the alphabet are skipped but noticed", 4, "??" + Code("Zed%%") + "!", false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Options.CurrentPlayerName, "Zed");
+             EXPECT_EQ(f.Profiles.PlayerCount, 3);
+         }},
+        {"a file cut after the player name stops at the profile count", 4, Code("Bob%%"), true,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Options.CurrentPlayerName, "Bob");
+             EXPECT_EQ(f.Scores[0].Name, "Anonymous");
+             EXPECT_EQ(f.Profiles.PlayerCount, 0);
+         }},
+        {"a line too long to be ours", 3, std::string(100000, 'K'), false,
+         [](TConfigFixture& f) { EXPECT_EQ(f.Profiles.PlayerCount, 3); }},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        auto lines = GoodLines();
+        lines.at(c.Line) = c.Replacement;
+        if (c.Truncate)
+            lines.resize(c.Line + 1);
+        const std::string damaged = JoinLines(lines);
+        Options = {};
+        ResetHighScores(Scores);
+        Profiles = {};
+        fs::remove(Path + ".bad");
+
+        const TConfigReadResult result = LoadLines(lines);
+        EXPECT_TRUE(result.Damaged);
+        EXPECT_FALSE(result.Problem.empty());
+        EXPECT_TRUE(result.BadCopyKept);
+        EXPECT_EQ(ReadFile(Path + ".bad"), damaged);
+        EXPECT_NE(ConfigDamageMessage(result).find("Config.cfg.bad"), std::string::npos);
+        c.Check(*this);
+    }
+}
+
+TEST_F(TConfigFixture, HostileFilesEndQuietlyWithinTheLimits)
+{
+    std::mt19937 random(7);
+    std::vector<std::string> inputs;
+    for (int n = 0; n < 40; ++n)
+    {
+        std::string bytes(static_cast<size_t>(random() % 3000), '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(random());
+        inputs.push_back(bytes);
+    }
+    std::string manyLines;
+    for (int i = 0; i < 20000; ++i)
+        manyLines += Code("9%%%%%%%%%") + "\r\n";
+    inputs.push_back(manyLines);
+    inputs.push_back(std::string(3'000'000, 'Z'));
+    inputs.push_back(std::string(5000, '\n'));
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        TShellState options;
+        THighScoreTable scores;
+        ResetHighScores(scores);
+        TPlayerProfiles profiles;
+        std::istringstream in(inputs[i]);
+        ReadConfig(in, {options, scores, profiles});
+        EXPECT_GE(profiles.PlayerCount, 0);
+        EXPECT_LE(profiles.PlayerCount, kMaxPlayers);
+        EXPECT_GE(profiles.CurrentPlayer, 0);
+        EXPECT_LT(profiles.CurrentPlayer, std::max(profiles.PlayerCount, 1));
+    }
+}
+
+TEST_F(TConfigFixture, AFailedWriteKeepsTheOldFileAndSaysWhy)
+{
+    WriteFile(Path, "old contents");
+    fs::create_directory(Path + ".tmp"); // the temporary file cannot be created
+    Options.CurrentPlayerName = "New";
+    std::string error;
+    EXPECT_FALSE(SaveConfig(Path, Values, error));
+    EXPECT_NE(error.find("Config.cfg"), std::string::npos);
+    EXPECT_EQ(ReadFile(Path), "old contents");
+}

@@ -1,0 +1,88 @@
+#include "game/GoToLink.h"
+
+#include "platform/ShellOpen.h"
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct TGoToLinkFixture : ::testing::Test
+{
+    fs::path Dir = MakeTempDir("gotolink");
+    fs::path OldDir = fs::current_path();
+
+    void SetUp() override
+    {
+        fs::current_path(Dir);
+        ClearShellOpenLog();
+    }
+    void TearDown() override
+    {
+        fs::current_path(OldDir);
+        fs::remove_all(Dir);
+        ScoreServer.clear();
+        ClearShellOpenLog();
+    }
+    void Write(const std::string& text) { std::ofstream(Dir / kPlayLinkFileName, std::ios::binary) << text; }
+};
+} // namespace
+
+TEST_F(TGoToLinkFixture, OnlyAnHttpOrHttpsAddressOfTheShortcutSectionIsRead)
+{
+    struct TCase
+    {
+        const char* Content;
+        std::optional<std::string> Url;
+    };
+    const TCase cases[] = {
+        {"[InternetShortcut]\r\nURL=https://example.org/play\r\n", "https://example.org/play"},
+        {"[DEFAULT]\r\nBASEURL=x\r\n[InternetShortcut]\r\nIconIndex=0\r\nURL=http://a.b/\r\n", "http://a.b/"},
+        {"[internetshortcut]\nurl=HTTPS://A.B/c?d=e\n", "HTTPS://A.B/c?d=e"},
+        {"[InternetShortcut]\r\nURL=file:///etc/passwd\r\n", std::nullopt},
+        {"[InternetShortcut]\r\nURL=javascript:alert(1)\r\n", std::nullopt},
+        {"[InternetShortcut]\r\nURL=https://a.b/x y\r\n", std::nullopt},
+        {"[InternetShortcut]\r\nURL=https://\r\n", std::nullopt},
+        {"[Other]\r\nURL=https://a.b/\r\n", std::nullopt},
+        {"URL=https://a.b/\r\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Content);
+        Write(c.Content);
+        EXPECT_EQ(ReadInternetShortcut(kPlayLinkFileName), c.Url);
+    }
+    EXPECT_EQ(ReadInternetShortcut("missing.url"), std::nullopt);
+}
+
+TEST_F(TGoToLinkFixture, OpenPlayLinkOpensTheShortcutsAddressAndNothingWithoutTheFile)
+{
+    OpenPlayLink();
+    EXPECT_TRUE(ShellOpenLog().empty());
+    Write("[InternetShortcut]\r\nURL=https://example.org/dravelo\r\n");
+    OpenPlayLink();
+    EXPECT_EQ(ShellOpenLog(), std::vector<std::string>{"https://example.org/dravelo"});
+}
+
+TEST_F(TGoToLinkFixture, OpenScoreTableDoesNothingWithoutAServer)
+{
+    OpenScoreTable();
+    EXPECT_TRUE(ShellOpenLog().empty());
+    ScoreServer = "http://scores.example.org";
+    OpenScoreTable();
+    EXPECT_EQ(ShellOpenLog(),
+              std::vector<std::string>{"http://scores.example.org/cgi/version.pl?prg=Dravelo&show&type=0"});
+}
+
+TEST(GoToLink, TheBuildPutsAShortcutToTheGamesPageIntoTheGameRoot)
+{
+    const auto url = ReadInternetShortcut(std::string(DRAVELO_GAME_ROOT) + "/play.url");
+    ASSERT_TRUE(url.has_value());
+    EXPECT_TRUE(IsWebAddress(*url));
+}
