@@ -1,6 +1,7 @@
 #include "game/race/Bike.h"
 
 #include "game/form/Shell.h"
+#include "game/race/Effects.h"
 #include "game/race/RaceState.h"
 #include "game/race/Road.h"
 #include "platform/VirtualKeys.h"
@@ -78,6 +79,8 @@ TPlayer::TPlayer(TTavixSprite* engine, double centerX, double centerY, const std
     ShieldOn = false;
     WeaponFrames = 0;
     ShieldFrames = 0;
+
+    Shadow = new TCarTen(engine, centerX, centerY);
 }
 
 void TPlayer::DoMove(float)
@@ -89,10 +92,7 @@ void TPlayer::DoMove(float)
         if (InvulnerableCounter % 10 == 0)
         {
             Visible = !Visible;
-            if (Shadow != nullptr)
-            {
-                Shadow->Visible = Visible;
-            }
+            Shadow->Visible = Visible;
         }
         if (InvulnerableCounter < InvulnerableFrames)
         {
@@ -102,10 +102,7 @@ void TPlayer::DoMove(float)
         {
             Invulnerable = false;
             Visible = true;
-            if (Shadow != nullptr)
-            {
-                Shadow->Visible = true;
-            }
+            Shadow->Visible = true;
         }
     }
 
@@ -160,13 +157,10 @@ void TPlayer::DoMove(float)
     FrontProbe->OnRoad = false;
     RearProbe->OnRoad = false;
 
-    if (Shadow != nullptr)
-    {
-        Shadow->SetX(X + 4);
-        Shadow->SetY(Y + 4);
-        Shadow->Angle = Angle;
-        Shadow->SetPatternIndex(PatternIndex);
-    }
+    Shadow->SetX(X + 4);
+    Shadow->SetY(Y + 4);
+    Shadow->Angle = Angle;
+    Shadow->SetPatternIndex(PatternIndex);
 
     // s is positive while the bike travels down the screen, against the track.
     const double s = CosDeg(Angle) * Speed;
@@ -177,6 +171,8 @@ void TPlayer::DoMove(float)
     WrongWayStep = s;
 
     FollowRoute();
+
+    Exhaust();
 
     CountDownWeaponAndShield();
 }
@@ -224,6 +220,22 @@ void TPlayer::FollowRoute()
     {
         NextRoutePoint += 1;
     }
+}
+
+void TPlayer::Exhaust()
+{
+    if (Shell.CurrentScreen == scrTimesUp || Shell.CurrentScreen == scrCrash)
+    {
+        return;
+    }
+    if (SmokeCounter % 3 == 0)
+    {
+        // 20 pixels behind the rotation centre, where the exhaust points.
+        const double u = SkidMarkAngleLeft + Angle;
+        new TSmoke(Engine, X + 0.5 * Width + 20 * CosDeg(u), Y + 0.3 * Height + 20 * SinDeg(u));
+        SmokeCounter = 0;
+    }
+    SmokeCounter += 1;
 }
 
 void TPlayer::CountDownWeaponAndShield()
@@ -325,6 +337,7 @@ void TPlayer::Fire()
     {
         return;
     }
+    PlayRaceSound(kWeapons.at(static_cast<size_t>(Weapon)).Sound);
     FireCounter = 1;
 }
 

@@ -56,5 +56,6 @@ private:
     void ReturnLeanUpright();
     void CoastWithoutControls();
     void FollowRoute();
+    void Exhaust();
     void CountDownWeaponAndShield();
 };

@@ -1,5 +1,6 @@
 #include "game/race/Cars.h"
 
+#include "game/race/Effects.h"
 #include "game/race/RaceState.h"
 
 #include <algorithm>

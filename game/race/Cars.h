@@ -3,6 +3,8 @@
 #include "engine/TavixSprite.h"
 #include "game/race/GameConstants.h"
 
+class TCarTen;
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -101,8 +103,8 @@ public:
     double SkidMarkRadius = 0;
     double SkidMarkAngleLeft = 0;
     double SkidMarkAngleRight = 0;
-    // The shadow follows the car's rotation centre; only the bike has one.
-    TSprite* Shadow = nullptr;
+    // Only the bike has one.
+    TCarTen* Shadow = nullptr;
     bool Spinning = false;
     bool Slowed = false;
     int32_t SlowedFrames = 0;

@@ -1,6 +1,8 @@
 #include "game/race/RaceState.h"
 
+#include "engine/TavixSound3D.h"
 #include "engine/TavixSprite.h"
+#include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/Road.h"
 
@@ -155,6 +157,19 @@ int32_t NearestRoutePointByY(double y)
         }
     }
     return best;
+}
+
+void PlayRaceSound(const std::string& name)
+{
+    // The race world also runs without a form, in the engine-level tests.
+    if (Form1 == nullptr || !Form1->Sound3D)
+    {
+        return;
+    }
+    if (TSoundListItem* sound = Form1->Sound3D->FindSound(name))
+    {
+        sound->Play();
+    }
 }
 
 bool SetRaceImage(TSprite& sprite, const std::string& name)

@@ -139,6 +139,9 @@ void ScrollRoutePoints();
 // The route point among 1..RoutePointCount - 1 nearest in Y; the first wins a tie.
 int32_t NearestRoutePointByY(double y);
 
+// Plays an effect of the form's sound component by name; nothing when no form runs.
+void PlayRaceSound(const std::string& name);
+
 // Gives a sprite its race picture by name and takes over the picture's tile size. False when
 // the picture is missing; the sprite then keeps the size it has.
 bool SetRaceImage(TSprite& sprite, const std::string& name);

@@ -1,11 +1,14 @@
 #include "game/race/Bike.h"
 
+#include "game/form/Form.h"
+
 #include "platform/VirtualKeys.h"
 #include "tests/game/race/RaceWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -366,4 +369,39 @@ TEST_F(TBike, TheMuzzleFollowsWeaponAndLean)
     const double t = 102 + Bike->Angle + 23;
     EXPECT_NEAR(muzzle.X, Bike->X + 0.5 * Bike->Width + 57 * std::cos(t * M_PI / 180), 1e-9);
     EXPECT_NEAR(muzzle.Y, Bike->Y + 0.3 * Bike->Height + 57 * std::sin(t * M_PI / 180), 1e-9);
+}
+
+namespace
+{
+// A form run from the game root, so the weapons' sounds can play.
+struct TBikeWithForm : ::testing::Test
+{
+    TBikeWithForm() { std::filesystem::current_path(DRAVELO_GAME_ROOT); }
+    ~TBikeWithForm() override
+    {
+        TRaceWorld::ResetRaceState();
+        std::filesystem::current_path(Previous);
+    }
+
+    std::filesystem::path Previous = std::filesystem::current_path();
+    TVirtualClock VirtualClock;
+    TApplication App{VirtualClock};
+    TForm1 Form{App};
+    TTavixSprite Engine;
+};
+} // namespace
+
+TEST_F(TBikeWithForm, EachShotPlaysTheWeaponsSound)
+{
+    Form.FormCreate();
+    Race.Player = new TPlayer(&Engine, 396, 460, "player", -90);
+    TPlayer& bike = *Race.Player;
+    for (int frame = 1; frame <= 61; ++frame)
+    {
+        bike.Fire();
+    }
+    EXPECT_EQ(Form.Sound3D->PlayCounts().at("gun"), 2);
+    bike.EquipWeapon(1);
+    bike.Fire();
+    EXPECT_EQ(Form.Sound3D->PlayCounts().at("shotgun"), 1);
 }

@@ -197,3 +197,37 @@ TEST_F(TRaceWorld, BuildRaceLaysTheLeadInTheFirstSixPiecesAndTheBike)
     EXPECT_FLOAT_EQ(Race.LastRoadPart->X, static_cast<float>(centre - Race.LastRoadPart->Left));
     EXPECT_DOUBLE_EQ(Route.RoutePoints[1].Y, -940);
 }
+
+TEST_F(TRaceWorld, RidingUpTheRoadScrollsPiecesAndRouteTogether)
+{
+    BuildRace(Engine);
+    TPlayer& bike = *Race.Player;
+    bike.ControlsEnabled = true;
+    Shell.KeyHeld[38] = 1;
+    const double startY = Route.RoutePoints[1].Y;
+    double travelled = 0;
+    for (int frame = 0; frame < 900 && !Race.PlayerCrashed; ++frame)
+    {
+        Engine.ClearDead();
+        Engine.Move(0);
+        ScrollRoutePoints();
+        travelled += bike.ShiftY;
+    }
+    EXPECT_FALSE(Race.PlayerCrashed) << "straight up the middle touches no wall";
+    // Every other frame the bike's new exhaust puff lands before it in the sprite list, so the
+    // bike is moved a second time, with its probes already cleared: that holds its speed down.
+    EXPECT_GT(bike.Speed, 6.5);
+    EXPECT_LT(bike.Speed, 8);
+    EXPECT_NEAR(Route.RoutePoints[1].Y, startY + travelled, 1e-6);
+    EXPECT_GT(Track.PieceIndex, 12);
+    EXPECT_GT(bike.NextRoutePoint, 12);
+    EXPECT_LE(CountOf<TRoadPart>(), 25) << "pieces far below the screen are freed";
+
+    // The newest piece has its route point in its middle, but one frame behind: the road moves
+    // before the bike has published this frame's shift, the route after it.
+    const TRoadPart& top = *Race.LastRoadPart;
+    const TRoutePoint& point = Route.RoutePoints[static_cast<size_t>(Track.PieceIndex)];
+    EXPECT_NEAR(point.Y, top.Y + 150 + bike.ShiftY, 0.05);
+    EXPECT_NEAR(point.X, top.X + (top.Left + top.Right) / 2, 0.5);
+    EXPECT_EQ(point.PieceKind, top.Kind);
+}
