@@ -1,0 +1,541 @@
+#include "engine/TavixImageList.h"
+
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+const char* const kArchiveFileErrorText = "Cannot be loaded - file error or file crypted!";
+const char* const kArchiveStreamErrorText =
+    "The stream could not be loaded, either it is corrupt or encrypted!";
+
+namespace
+{
+// Larger files are not archives of this game; reading them whole would only waste memory.
+constexpr std::uintmax_t kMaxArchiveFileSize = 512u << 20;
+
+int32_t PowerOfTwoAtLeast(int32_t size)
+{
+    int32_t p = 2;
+    while (p < size && p < (1 << 30))
+        p *= 2;
+    return p;
+}
+
+std::string Trim(const std::string& s)
+{
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t\r\n");
+    return s.substr(first, last - first + 1);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxArchiveFileSize)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<size_t>(in.gcount()) == bytes.size();
+}
+
+std::string PlainMessageTitle(const TTavixImageList* owner)
+{
+    if (owner && owner->GetTavixScreen())
+        return owner->GetTavixScreen()->Application().Title;
+    return {};
+}
+} // namespace
+
+bool DecodeOilPicture(const TOilPicture& stored, TPicture& picture)
+{
+    picture = {};
+    if (stored.ClassName == kOilPngClass)
+    {
+        if (!DecodePng(stored.Data.data(), stored.Data.size(), picture.Image))
+            return false;
+        picture.Format = TPictureFormat::Png;
+        return true;
+    }
+    if (stored.ClassName == kOilBitmapClass)
+    {
+        if (!DecodeBitmap(stored.Data.data(), stored.Data.size(), picture.Image))
+            return false;
+        picture.Format = TPictureFormat::Bitmap;
+        return true;
+    }
+    return true; // a picture class we do not read: the picture stays empty
+}
+
+// ---------------------------------------------------------------------------------------------
+// TImageListItem
+
+TImageListItem::TImageListItem(TImageListCollection* collection) : Collection(collection)
+{
+    SetTileWidth(1);
+    SetTileHeight(1);
+}
+
+TImageListItem::~TImageListItem()
+{
+    if (Texture)
+        SDL_DestroyTexture(Texture);
+}
+
+void TImageListItem::SetTileWidth(int32_t value)
+{
+    TileWidth = value == 0 ? PictureWidth : value;
+    if (TileWidth != 0)
+        Columns = PictureWidth / TileWidth;
+}
+
+void TImageListItem::SetTileHeight(int32_t value)
+{
+    TileHeight = value == 0 ? PictureHeight : value;
+    if (TileHeight != 0)
+        Rows = PictureHeight / TileHeight;
+}
+
+void TImageListItem::SetPicture(const TPicture& picture)
+{
+    Picture = picture;
+    PictureWidth = Picture.Width();
+    PictureHeight = Picture.Height();
+    SetTileWidth(PictureWidth);
+    SetTileHeight(PictureHeight);
+    if (TextureWidth == 0)
+        TextureWidth = PowerOfTwoAtLeast(PictureWidth);
+    if (TextureHeight == 0)
+        TextureHeight = PowerOfTwoAtLeast(PictureHeight);
+}
+
+TTavixScreen* TImageListItem::Screen() const
+{
+    if (!Collection || !Collection->Owner)
+        return nullptr;
+    return Collection->Owner->GetTavixScreen();
+}
+
+bool TImageListItem::LoadPictureFromFile()
+{
+    std::string path = Trim(Filepath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty())
+        return false;
+    if (path.front() != '/' && path.find(':') == std::string::npos)
+    {
+        char* base = SDL_GetBasePath();
+        if (base)
+        {
+            path = std::string(base) + path;
+            SDL_free(base);
+        }
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes))
+        return false;
+    TPicture loaded;
+    if (!DecodePicture(bytes.data(), bytes.size(), loaded.Image))
+        return false;
+    loaded.Format = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M' ? TPictureFormat::Bitmap
+                                                                            : TPictureFormat::Png;
+    Picture = std::move(loaded);
+    return true;
+}
+
+void TImageListItem::CreateTexture()
+{
+    const bool fromFile = !Trim(Filepath).empty();
+    if (fromFile)
+        LoadPictureFromFile();
+    // Pictures loaded from a file are read again the next time; only embedded ones stay.
+    struct TDropLoaded
+    {
+        TImageListItem* Item;
+        bool Drop;
+        ~TDropLoaded()
+        {
+            if (Drop)
+                Item->Picture = {};
+        }
+    } dropLoaded{this, fromFile};
+
+    if (Picture.Empty())
+        return;
+    TTavixScreen* screen = Screen();
+    Device = screen ? screen->Renderer() : nullptr;
+    Renderer = Collection && Collection->Owner ? Collection->Owner->Renderer.get() : nullptr;
+    if (TileHeight < 1)
+        TileHeight = Picture.Height();
+    if (TileWidth < 1)
+        TileWidth = Picture.Width();
+
+    if (Texture && TextureOwner != Device)
+    {
+        // Made for another renderer, which destroyed it with itself.
+        Texture = nullptr;
+        Texels.clear();
+    }
+    if (!Texture)
+    {
+        const int32_t tw = PowerOfTwoAtLeast(Picture.Width());
+        const int32_t th = PowerOfTwoAtLeast(Picture.Height());
+        if (Device)
+            Texture = SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
+        if (!Texture)
+        {
+            ShowMessageBox("Error creating texture " + Name, "Error");
+            if (screen)
+                screen->Application().Terminate();
+            return;
+        }
+        TextureOwner = Device;
+        Texels.assign(static_cast<size_t>(tw) * th, 0);
+        const uint32_t key = ColorAlphaToARGB(TransparentColor, 0xFF);
+        for (int y = 0; y < Picture.Height(); ++y)
+            for (int x = 0; x < Picture.Width(); ++x)
+            {
+                const uint32_t texel = Picture.Image.At(x, y);
+                Texels[static_cast<size_t>(y) * tw + x] = Transparent && texel == key ? 0 : texel;
+            }
+        SDL_UpdateTexture(Texture, nullptr, Texels.data(), tw * 4);
+        SDL_SetTextureBlendMode(Texture, SDL_BLENDMODE_BLEND);
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(Texture, nullptr, nullptr, &tw, &th);
+    TextureWidth = std::max(2, tw);
+    TextureHeight = std::max(2, th);
+    PictureHeight = std::max(1, Picture.Height());
+    PictureWidth = std::max(1, Picture.Width());
+    Rows = PictureHeight / TileHeight;
+    Columns = PictureWidth / TileWidth;
+}
+
+void TImageListItem::ReleaseTexture(bool destroy)
+{
+    Renderer = nullptr;
+    Device = nullptr;
+    if (destroy && Texture)
+    {
+        SDL_DestroyTexture(Texture);
+        Texture = nullptr;
+        TextureOwner = nullptr;
+        Texels.clear();
+    }
+}
+
+uint32_t TImageListItem::TexelAt(int32_t x, int32_t y) const
+{
+    if (x < 0 || y < 0 || x >= TextureWidth || y >= TextureHeight ||
+        static_cast<size_t>(y) * TextureWidth + x >= Texels.size())
+        return 0;
+    return Texels[static_cast<size_t>(y) * TextureWidth + x];
+}
+
+void TImageListItem::DrawTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float angle,
+                              float rotationCenterX, float rotationCenterY, float scaleX, float scaleY,
+                              const uint32_t (&colors)[4], bool flipVertical, bool flipHorizontal,
+                              int32_t pattern, int32_t blendMode)
+{
+    if (!Renderer || !Texture || !Renderer->Screen)
+        return;
+    if (scaleX == 0)
+        scaleX = 1;
+    if (scaleY == 0)
+        scaleY = 1;
+    if (blendMode != -1)
+        Renderer->Screen->SetBlendMode(blendMode);
+    Renderer->SetColors(colors[0], colors[1], colors[2], colors[3]);
+    Renderer->SetFlipVertical(flipVertical);
+    Renderer->SetFlipHorizontal(flipHorizontal);
+
+    const float texW = static_cast<float>(TextureWidth), texH = static_cast<float>(TextureHeight);
+    float u0, v0, u1, v1;
+    if (pattern == -1)
+    {
+        u0 = 0;
+        v0 = 0;
+        u1 = PictureWidth / texW;
+        v1 = PictureHeight / texH;
+    }
+    else
+    {
+        // A pattern past the last tile draws the last tile. Tiles larger than the picture
+        // leave no tile at all; tile 0 then stands for it, so nothing divides by zero.
+        const int32_t count = Rows * Columns;
+        if (pattern >= count)
+            pattern = count - 1;
+        if (pattern < 0)
+            pattern = 0;
+        const int32_t tx = Columns > 0 ? (pattern % Columns) * TileWidth : 0;
+        const int32_t ty = Columns > 0 ? (pattern / Columns) * TileHeight : 0;
+        u0 = tx / texW;
+        v0 = ty / texH;
+        u1 = (tx + TileWidth) / texW;
+        v1 = (ty + TileHeight) / texH;
+    }
+    Renderer->SetTexCoords({u0, v0}, {u1, v0}, {u1, v1}, {u0, v1});
+    Renderer->SetTexture(Texture);
+
+    const float fx0 = x0 - 0.5f, fy0 = y0 - 0.5f, fx1 = x1 - 0.5f, fy1 = y1 - 0.5f;
+    Renderer->SetPositions({fx0, fy0}, {fx1, fy0}, {fx1, fy1}, {fx0, fy1});
+    const float w = static_cast<float>(pattern == -1 ? PictureWidth : TileWidth);
+    const float h = static_cast<float>(pattern == -1 ? PictureHeight : TileHeight);
+    Renderer->RotateScale(x0 + w * rotationCenterX, y0 + h * rotationCenterY, angle, scaleX, scaleY);
+    Renderer->Flush();
+}
+
+void TImageListItem::Draw(int32_t x, int32_t y, int32_t pattern)
+{
+    const uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    DrawTile(x, y, x + TileWidth, y + TileHeight, 0, 0, 0, 1, 1, white, false, false, pattern, 0);
+}
+
+void TImageListItem::DrawRotated(int32_t x, int32_t y, float angle, float rotationCenterX,
+                                 float rotationCenterY, float scaleX, float scaleY, uint32_t color,
+                                 bool flipVertical, bool flipHorizontal, int32_t pattern, int32_t blendMode)
+{
+    const uint32_t colors[4] = {color, color, color, color};
+    DrawTile(x, y, x + TileWidth, y + TileHeight, angle, rotationCenterX, rotationCenterY, scaleX, scaleY,
+             colors, flipVertical, flipHorizontal, pattern, blendMode);
+}
+
+void TImageListItem::DrawColored(int32_t x, int32_t y, float angle, float rotationCenterX,
+                                 float rotationCenterY, float scaleX, float scaleY, uint8_t red,
+                                 uint8_t green, uint8_t blue, uint8_t alpha, bool additive, int32_t pattern,
+                                 int32_t blendMode)
+{
+    if (!Renderer || !Renderer->Screen)
+        return;
+    Renderer->Screen->SetDestBlendOne(additive);
+    const uint32_t c = ARGB(red, green, blue, alpha);
+    const uint32_t colors[4] = {c, c, c, c};
+    DrawTile(x, y, x + TileWidth, y + TileHeight, angle, rotationCenterX, rotationCenterY, scaleX, scaleY,
+             colors, false, false, pattern, blendMode);
+}
+
+void TImageListItem::DrawSprite(int32_t x, int32_t y, float angle, float rotationCenterX,
+                                float rotationCenterY, float scaleX, float scaleY, uint32_t color0,
+                                uint32_t color1, uint32_t color2, uint32_t color3, bool flipVertical,
+                                bool flipHorizontal, int32_t pattern, int32_t blendMode)
+{
+    const uint32_t colors[4] = {color0, color1, color2, color3};
+    DrawTile(x, y, x + TileWidth, y + TileHeight, angle, rotationCenterX, rotationCenterY, scaleX, scaleY,
+             colors, flipVertical, flipHorizontal, pattern, blendMode);
+}
+
+void TImageListItem::DrawStretched(const TRect& rect, int32_t x, int32_t y, float angle,
+                                   float rotationCenterX, float rotationCenterY, float scaleX, float scaleY,
+                                   uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, bool flipVertical,
+                                   bool flipHorizontal, int32_t pattern, int32_t blendMode)
+{
+    const uint32_t c = ARGB(red, green, blue, alpha);
+    const uint32_t colors[4] = {c, c, c, c};
+    DrawTile(rect.Left + x, rect.Top + y, rect.Right + x, rect.Bottom + y, angle, rotationCenterX,
+             rotationCenterY, scaleX, scaleY, colors, flipVertical, flipHorizontal, pattern, blendMode);
+}
+
+void TImageListItem::DrawPart(const TRect& sourceRect, int32_t x, int32_t y, float angle,
+                              float rotationCenterX, float rotationCenterY, float scaleX, float scaleY,
+                              uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, bool flipVertical,
+                              bool flipHorizontal, int32_t, int32_t blendMode)
+{
+    if (!Renderer || !Texture || !Renderer->Screen)
+        return;
+    if (scaleX == 0)
+        scaleX = 1;
+    if (scaleY == 0)
+        scaleY = 1;
+    if (blendMode != -1)
+        Renderer->Screen->SetBlendMode(blendMode);
+    const uint32_t c = ARGB(red, green, blue, alpha);
+    Renderer->SetColors(c, c, c, c);
+    Renderer->SetFlipVertical(flipVertical);
+    Renderer->SetFlipHorizontal(flipHorizontal);
+    const float texW = static_cast<float>(TextureWidth), texH = static_cast<float>(TextureHeight);
+    const float u0 = sourceRect.Left / texW, u1 = sourceRect.Right / texW;
+    const float v0 = sourceRect.Top / texH, v1 = sourceRect.Bottom / texH;
+    Renderer->SetTexCoords({u0, v0}, {u1, v0}, {u1, v1}, {u0, v1});
+    Renderer->SetTexture(Texture);
+    const int32_t w = sourceRect.Right - sourceRect.Left, h = sourceRect.Bottom - sourceRect.Top;
+    const float fx0 = x - 0.5f, fy0 = y - 0.5f, fx1 = x + w - 0.5f, fy1 = y + h - 0.5f;
+    Renderer->SetPositions({fx0, fy0}, {fx1, fy0}, {fx1, fy1}, {fx0, fy1});
+    Renderer->RotateScale(x + w * rotationCenterX, y + h * rotationCenterY, angle, scaleX, scaleY);
+    Renderer->Flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TImageListCollection
+
+TImageListCollection::TImageListCollection(TTavixImageList* owner) : Owner(owner) {}
+
+TImageListItem* TImageListCollection::Add()
+{
+    List.push_back(std::make_unique<TImageListItem>(this));
+    return List.back().get();
+}
+
+void TImageListCollection::Clear()
+{
+    List.clear();
+}
+
+TImageListItem* TImageListCollection::Items(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return List[static_cast<size_t>(index)].get();
+}
+
+TImageListItem* TImageListCollection::Find(const std::string& name)
+{
+    for (const auto& item : List)
+        if (item->Name == name)
+            return item.get();
+    if (std::find(Missing.begin(), Missing.end(), name) == Missing.end())
+        Missing.push_back(name);
+    return nullptr;
+}
+
+void TImageListCollection::Assign(const TImageListCollection& other)
+{
+    if (&other == this)
+        return;
+    Clear();
+    for (const auto& source : other.List)
+    {
+        TImageListItem* item = Add();
+        item->Name = source->Name;
+        item->SetPicture(source->GetPicture());
+        item->SetTileHeight(source->TileHeight);
+        item->SetTileWidth(source->TileWidth);
+        item->TransparentColor = source->TransparentColor;
+        item->Transparent = source->Transparent;
+        item->Filepath = source->Filepath;
+    }
+}
+
+void TImageListCollection::LoadFromFile(const std::string& fileName)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(fileName, bytes))
+    {
+        Clear();
+        ShowMessageBox(kArchiveFileErrorText, PlainMessageTitle(Owner));
+        return;
+    }
+    LoadFromStream(bytes);
+}
+
+void TImageListCollection::LoadFromStream(const std::vector<uint8_t>& stream)
+{
+    Clear();
+    std::vector<uint8_t> hooked;
+    const std::vector<uint8_t>* source = &stream;
+    if (LoadHook)
+    {
+        hooked = LoadHook(stream);
+        source = &hooked;
+    }
+    // Pictures are decoded as they are read, so one that does not decode stops the reading
+    // right there, like any other damage.
+    std::map<size_t, TPicture> decoded;
+    const auto check = [&decoded](size_t index, const TOilPicture& stored)
+    {
+        TPicture picture;
+        if (!DecodeOilPicture(stored, picture))
+            return false;
+        decoded[index] = std::move(picture);
+        return true;
+    };
+    const TOilReadResult result = ReadOilArchive(source->data(), source->size(), check);
+    for (size_t i = 0; i < result.Items.size(); ++i)
+    {
+        const TOilItem& stored = result.Items[i];
+        TImageListItem* item = Add();
+        if (stored.Name)
+            item->Name = *stored.Name;
+        if (auto it = decoded.find(i); it != decoded.end())
+            item->Picture = std::move(it->second);
+        if (stored.TileHeight)
+            item->SetTileHeight(*stored.TileHeight);
+        if (stored.TileWidth)
+            item->SetTileWidth(*stored.TileWidth);
+        if (stored.TransparentColor)
+            item->TransparentColor = *stored.TransparentColor;
+        if (stored.Transparent)
+            item->Transparent = *stored.Transparent;
+        if (stored.Filepath)
+            item->Filepath = *stored.Filepath;
+    }
+    if (!result.Ok)
+        ShowMessageBox(kArchiveStreamErrorText, "Error!", TMessageButtons::OkCancel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTavixImageList
+
+TTavixImageList::TTavixImageList(TTavixScreen* screen)
+    : ImageList(this), Renderer(std::make_unique<TTavixRenderer>())
+{
+    SetTavixScreen(screen);
+}
+
+TTavixImageList::~TTavixImageList()
+{
+    if (TavixScreen)
+        TavixScreen->RemoveResourceListener(this);
+    // The items destroy their textures while the screen's renderer still exists.
+    ImageList.Clear();
+}
+
+void TTavixImageList::SetTavixScreen(TTavixScreen* screen)
+{
+    if (screen == TavixScreen)
+        return;
+    if (TavixScreen)
+    {
+        for (int i = 0; i < ImageList.Count(); ++i)
+            ImageList.Items(i)->ReleaseTexture(true);
+        TavixScreen->RemoveResourceListener(this);
+    }
+    TavixScreen = screen;
+    if (TavixScreen)
+        TavixScreen->AddResourceListener(this);
+}
+
+void TTavixImageList::ScreenDestroyed()
+{
+    for (int i = 0; i < ImageList.Count(); ++i)
+        ImageList.Items(i)->ReleaseTexture(false);
+    TavixScreen = nullptr;
+}
+
+void TTavixImageList::CreateTextures()
+{
+    if (!TavixScreen)
+        return;
+    Renderer->Attach(TavixScreen);
+    if (!TavixScreen->Renderer())
+        return;
+    for (int i = 0; i < ImageList.Count(); ++i)
+        ImageList.Items(i)->CreateTexture();
+}
+
+void TTavixImageList::ReleaseTextures()
+{
+    const bool destroy = TavixScreen && TavixScreen->DeviceObjectsLost();
+    for (int i = 0; i < ImageList.Count(); ++i)
+        ImageList.Items(i)->ReleaseTexture(destroy);
+}

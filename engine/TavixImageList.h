@@ -1,0 +1,191 @@
+#pragma once
+
+#include "engine/OilFormat.h"
+#include "engine/PngCodec.h"
+#include "engine/TavixRenderer.h"
+#include "engine/TavixScreen.h"
+#include "platform/Geometry.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TTavixImageList;
+class TImageListCollection;
+
+extern const char* const kArchiveFileErrorText;
+extern const char* const kArchiveStreamErrorText;
+
+enum class TPictureFormat
+{
+    None,
+    Png,
+    Bitmap,
+};
+
+// A picture as an item holds it: decoded pixels and the format it came in.
+struct TPicture
+{
+    TPictureFormat Format = TPictureFormat::None;
+    TRgbaImage Image;
+
+    bool Empty() const { return Format == TPictureFormat::None || Image.Empty(); }
+    int Width() const { return Image.Width; }
+    int Height() const { return Image.Height; }
+};
+
+// One named image: a picture cut into tiles (the animation frames), its texture and the
+// draw operations that sprites, fonts, widgets and screens use.
+class TImageListItem
+{
+public:
+    explicit TImageListItem(TImageListCollection* collection = nullptr);
+    ~TImageListItem();
+    TImageListItem(const TImageListItem&) = delete;
+    TImageListItem& operator=(const TImageListItem&) = delete;
+
+    // 0 stands for the picture's width (height); the counts follow once the picture's size
+    // is known.
+    void SetTileWidth(int32_t value);
+    void SetTileHeight(int32_t value);
+    // Takes the picture's size as tile size and the power-of-two texture size it will need.
+    void SetPicture(const TPicture& picture);
+    const TPicture& GetPicture() const { return Picture; }
+
+    void CreateTexture();
+    // Drops the device links; the texture stays unless the device objects are gone.
+    void ReleaseTexture(bool destroy);
+
+    void Draw(int32_t x, int32_t y, int32_t pattern);
+    void DrawRotated(int32_t x, int32_t y, float angle, float rotationCenterX, float rotationCenterY,
+                     float scaleX, float scaleY, uint32_t color, bool flipVertical, bool flipHorizontal,
+                     int32_t pattern, int32_t blendMode);
+    void DrawColored(int32_t x, int32_t y, float angle, float rotationCenterX, float rotationCenterY,
+                     float scaleX, float scaleY, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha,
+                     bool additive, int32_t pattern, int32_t blendMode);
+    void DrawSprite(int32_t x, int32_t y, float angle, float rotationCenterX, float rotationCenterY,
+                    float scaleX, float scaleY, uint32_t color0, uint32_t color1, uint32_t color2,
+                    uint32_t color3, bool flipVertical, bool flipHorizontal, int32_t pattern,
+                    int32_t blendMode);
+    void DrawStretched(const TRect& rect, int32_t x, int32_t y, float angle, float rotationCenterX,
+                       float rotationCenterY, float scaleX, float scaleY, uint8_t red, uint8_t green,
+                       uint8_t blue, uint8_t alpha, bool flipVertical, bool flipHorizontal, int32_t pattern,
+                       int32_t blendMode);
+    void DrawPart(const TRect& sourceRect, int32_t x, int32_t y, float angle, float rotationCenterX,
+                  float rotationCenterY, float scaleX, float scaleY, uint8_t red, uint8_t green, uint8_t blue,
+                  uint8_t alpha, bool flipVertical, bool flipHorizontal, int32_t pattern, int32_t blendMode);
+
+    // The texel of the texture at (x, y), colour key applied; 0 outside the texture. For
+    // the sprites' pixel comparison, which compares whole 32-bit texels.
+    uint32_t TexelAt(int32_t x, int32_t y) const;
+    // Bytes per texel of the texture's format (the texture is always 32-bit).
+    int32_t TexelBytes() const { return Texture ? 4 : 0; }
+
+    // Published properties (TileWidth and TileHeight through their setters).
+    std::string Name;
+    int32_t TileHeight = 1;
+    int32_t TileWidth = 1;
+    int32_t TransparentColor = 0;
+    bool Transparent = false;
+    std::string Filepath;
+
+    // Internal state.
+    int32_t Rows = 0;
+    int32_t Columns = 0;
+    TTavixRenderer* Renderer = nullptr;
+    SDL_Renderer* Device = nullptr;
+    SDL_Texture* Texture = nullptr;
+    int32_t PictureHeight = 0;
+    int32_t PictureWidth = 0;
+    int32_t TextureHeight = 0;
+    int32_t TextureWidth = 0;
+    TImageListCollection* Collection;
+
+private:
+    friend class TImageListCollection;
+
+    // The tile draw steps for the quad with corners (x0, y0) and (x1, y1).
+    void DrawTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float angle, float rotationCenterX,
+                  float rotationCenterY, float scaleX, float scaleY, const uint32_t (&colors)[4],
+                  bool flipVertical, bool flipHorizontal, int32_t pattern, int32_t blendMode);
+    TTavixScreen* Screen() const;
+    bool LoadPictureFromFile();
+
+    TPicture Picture;
+    std::vector<uint32_t> Texels;
+    SDL_Renderer* TextureOwner = nullptr;
+};
+
+// The items of an image list, in order, and their loading from an archive.
+class TImageListCollection
+{
+public:
+    explicit TImageListCollection(TTavixImageList* owner = nullptr);
+    TImageListCollection(const TImageListCollection&) = delete;
+    TImageListCollection& operator=(const TImageListCollection&) = delete;
+
+    // Any failure, a missing file included, shows "Cannot be loaded - file error or file
+    // crypted!" and leaves the list empty.
+    void LoadFromFile(const std::string& fileName);
+    // A damaged archive shows the stream error; the items read before the damage stay.
+    void LoadFromStream(const std::vector<uint8_t>& stream);
+    TImageListItem* Items(int index) const;
+    int Count() const { return static_cast<int>(List.size()); }
+    // The first item with exactly this name, or none. Names asked for in vain are kept.
+    TImageListItem* Find(const std::string& name);
+    TImageListItem* Add();
+    void Clear();
+    // Copies every item (properties and picture, not the texture).
+    void Assign(const TImageListCollection& other);
+    // Names asked of Find that were not there, each once, in the order first asked.
+    const std::vector<std::string>& MissingNames() const { return Missing; }
+
+    // Takes the loaded archive and returns the bytes to read (a decoded copy, for example).
+    std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> LoadHook;
+    TTavixImageList* Owner;
+
+private:
+    std::vector<std::unique_ptr<TImageListItem>> List;
+    std::vector<std::string> Missing;
+};
+
+// An image list component: the collection, its display and the renderer its items draw with.
+class TTavixImageList final : public TTavixResourceListener
+{
+public:
+    explicit TTavixImageList(TTavixScreen* screen = nullptr);
+    ~TTavixImageList() override;
+    TTavixImageList(const TTavixImageList&) = delete;
+    TTavixImageList& operator=(const TTavixImageList&) = delete;
+
+    void SetTavixScreen(TTavixScreen* screen);
+    TTavixScreen* GetTavixScreen() const { return TavixScreen; }
+    void SetImageList(const TImageListCollection& list) { ImageList.Assign(list); }
+
+    void LoadFromFile(const std::string& fileName) { ImageList.LoadFromFile(fileName); }
+    TImageListItem* Find(const std::string& name) { return ImageList.Find(name); }
+    const std::vector<std::string>& MissingNames() const { return ImageList.MissingNames(); }
+
+    void CreateTextures();
+    void ReleaseTextures();
+    void BeginDraw() {}
+    void EndDraw() {}
+
+    void ReleaseResources() override { ReleaseTextures(); }
+    void RestoreResources() override { CreateTextures(); }
+    void ScreenDestroyed() override;
+
+    TImageListCollection ImageList;
+    std::unique_ptr<TTavixRenderer> Renderer;
+
+private:
+    TTavixScreen* TavixScreen = nullptr;
+};
+
+// Turns an archive item into a list item: properties through their setters, picture decoded.
+// False when the picture cannot be decoded.
+bool DecodeOilPicture(const TOilPicture& stored, TPicture& picture);

@@ -1,0 +1,633 @@
+#include "engine/TavixScreen.h"
+
+#include "engine/PngCodec.h"
+#include "platform/MessageBox.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+const char* const kDirect3DErrorText = "Could not initialize Direct3D. You may\n"
+                                       "want to check that the latest version of\n"
+                                       "DirectX is correctly installed on your\n"
+                                       "system.  Also make sure that this program\n"
+                                       "was compiled with header files that match\n"
+                                       "the installed DirectX DLLs.";
+const char* const kDeviceErrorText = "Could not find any compatible Direct3D\ndevices.";
+const char* const kGenericErrorText = "Generic application error.";
+
+namespace
+{
+TTavixFatalHandler& FatalHandler()
+{
+    static TTavixFatalHandler handler;
+    return handler;
+}
+
+// The classic desktop's colours for the system colour indices, blue-green-red; there is no
+// system palette to ask on this platform.
+constexpr uint32_t kSystemColors[31] = {
+    0xC8D0D4, 0xA56E3A, 0x6A240A, 0x808080, 0xC8D0D4, 0xFFFFFF, 0x000000, 0x000000,
+    0x000000, 0xFFFFFF, 0xC8D0D4, 0xC8D0D4, 0x808080, 0x6A240A, 0xFFFFFF, 0xC8D0D4,
+    0x808080, 0x808080, 0x000000, 0xC8D0D4, 0xFFFFFF, 0x404040, 0xC8D0D4, 0x000000,
+    0xE1FFFF, 0x000000, 0x800000, 0xF0CAA6, 0xC0C0C0, 0xC56A31, 0xD8E9EC,
+};
+
+bool IsStandardSize(int w, int h)
+{
+    static constexpr int sizes[][2] = {{800, 600}, {640, 400}, {640, 480},  {1024, 768},
+                                       {320, 200}, {320, 240}, {1280, 1024}};
+    for (const auto& s : sizes)
+        if (s[0] == w && s[1] == h)
+            return true;
+    return false;
+}
+
+struct TBlendFactors
+{
+    SDL_BlendFactor Src;
+    SDL_BlendFactor Dst;
+};
+
+TBlendFactors BlendFactorsOf(int32_t mode)
+{
+    switch (mode)
+    {
+    case 1:
+        return {SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE};
+    case 2:
+        return {SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE};
+    case 3:
+        return {SDL_BLENDFACTOR_SRC_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR};
+    case 4:
+        return {SDL_BLENDFACTOR_SRC_COLOR, SDL_BLENDFACTOR_ONE};
+    case 5:
+        return {SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_COLOR};
+    case 6:
+        return {SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA};
+    case 7:
+        return {SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR};
+    case 8:
+        return {SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA};
+    case 9:
+        return {SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ZERO};
+    case 10:
+        return {SDL_BLENDFACTOR_SRC_COLOR, SDL_BLENDFACTOR_SRC_COLOR};
+    case 11:
+        return {SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_DST_COLOR};
+    case 12:
+        return {SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR};
+    case 13:
+        return {SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR};
+    default:
+        return {SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA};
+    }
+}
+
+constexpr double kPixelCentreShift = 0.5 - 1.0 / 64;
+
+uint8_t Modulate(uint32_t color, int shift, uint8_t screen)
+{
+    return static_cast<uint8_t>(((color >> shift) & 0xFF) * screen / 256);
+}
+} // namespace
+
+uint32_t ARGB(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    return static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(red) << 16 |
+           static_cast<uint32_t>(green) << 8 | blue;
+}
+
+uint32_t ColorToARGB(int32_t color)
+{
+    const auto c = static_cast<uint32_t>(color);
+    if (c >= 0x1000000)
+        return c;
+    return 0xFF000000 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+int32_t ColorToRGB(int32_t color)
+{
+    if (color < 0)
+    {
+        const uint32_t index = static_cast<uint32_t>(color) & 0xFF;
+        return index < std::size(kSystemColors) ? static_cast<int32_t>(kSystemColors[index]) : 0;
+    }
+    return color;
+}
+
+uint32_t ColorAlphaToARGB(int32_t color, uint8_t alpha)
+{
+    const auto c = static_cast<uint32_t>(ColorToRGB(color));
+    return static_cast<uint32_t>(alpha) << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+uint32_t OpaqueBlack()
+{
+    return 0xFF000000;
+}
+
+void SetTavixFatalHandler(TTavixFatalHandler handler)
+{
+    FatalHandler() = std::move(handler);
+}
+
+void TavixFatalExit(int exitCode)
+{
+    if (FatalHandler())
+        FatalHandler()(exitCode);
+    else
+        std::exit(exitCode);
+}
+
+void TavixFatalError(const std::string& text)
+{
+    SDL_ShowCursor(SDL_ENABLE);
+    ShowMessageBox(text, "Error", TMessageButtons::OkCancel);
+    ShowMessageBox("This application will now exit.", "Error", TMessageButtons::OkCancel);
+    TavixFatalExit(1);
+}
+
+TTavixScreen::TTavixScreen(TApplication& application) : App(application)
+{
+    std::setlocale(LC_NUMERIC, "C");
+    CurrentWindow = App.Window();
+    OnBeep = []
+    {
+        if (isatty(STDERR_FILENO))
+            std::fputc('\a', stderr);
+    };
+    HookId = App.AddMessageHook([this](TMessage& m) { return HandleMessage(m); });
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        TavixFatalError(kDirect3DErrorText);
+        return;
+    }
+    VideoStarted = true;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            GammaRamp[c][i] = static_cast<uint16_t>(i * 256);
+    if (OnCreate)
+        OnCreate(this);
+}
+
+TTavixScreen::~TTavixScreen()
+{
+    SDL_ShowCursor(SDL_ENABLE);
+    Finalize();
+    if (OnDestroy)
+        OnDestroy(this);
+    if (CurrentWindow && (SDL_GetWindowFlags(CurrentWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+    {
+        SDL_SetWindowFullscreen(CurrentWindow, 0);
+        if (SavedWindowRect.w > 0)
+        {
+            SDL_SetWindowPosition(CurrentWindow, SavedWindowRect.x, SavedWindowRect.y);
+            SDL_SetWindowSize(CurrentWindow, SavedWindowRect.w, SavedWindowRect.h);
+        }
+    }
+    const auto listeners = Listeners;
+    for (auto* listener : listeners)
+        listener->ScreenDestroyed();
+    App.RemoveMessageHook(HookId);
+}
+
+void TTavixScreen::SetWindow(SDL_Window* window)
+{
+    PreviousWindow = CurrentWindow;
+    CurrentWindow = window;
+}
+
+void TTavixScreen::Initialize()
+{
+    if (!VideoStarted)
+    {
+        TavixFatalError(kDirect3DErrorText);
+        return;
+    }
+    if (CurrentWindow)
+    {
+        SDL_GetWindowPosition(CurrentWindow, &SavedWindowRect.x, &SavedWindowRect.y);
+        SDL_GetWindowSize(CurrentWindow, &SavedWindowRect.w, &SavedWindowRect.h);
+    }
+    if (CreateDevice())
+    {
+        SDL_ShowCursor(ShowMouseCursor ? SDL_ENABLE : SDL_DISABLE);
+        Active = true;
+    }
+}
+
+bool TTavixScreen::CreateDevice()
+{
+    DestroyDevice();
+    // Let SDL merge consecutive quads of one texture into one draw.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    auto create = [this](TRenderMode mode) -> SDL_Renderer*
+    {
+        if (!CurrentWindow)
+            return nullptr;
+        Uint32 flags = mode == rmHardware ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+        if (FullScreen && VSYNC)
+            flags |= SDL_RENDERER_PRESENTVSYNC;
+        return SDL_CreateRenderer(CurrentWindow, -1, flags);
+    };
+    Device = create(RenderMode);
+    if (!Device && RenderMode == rmHardware)
+    {
+        RenderMode = rmSoftware;
+        Device = create(RenderMode);
+    }
+    if (!Device)
+    {
+        if (VideoStarted)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        VideoStarted = false;
+        TavixFatalError(kDeviceErrorText);
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(Device, &info) != 0)
+    {
+        DestroyDevice();
+        if (VideoStarted)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        VideoStarted = false;
+        TavixFatalError(kGenericErrorText);
+        return false;
+    }
+    Ready = true;
+    Active = true;
+    CurrentBlendMode = 0;
+    SrcFactor = SDL_BLENDFACTOR_SRC_ALPHA;
+    DstFactor = SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+    Filtering = false;
+    RefusedBlendModes.clear();
+    ApplyPresentation();
+    RestoreResources();
+    if (OnInit)
+        OnInit(this);
+    return true;
+}
+
+void TTavixScreen::DestroyDevice()
+{
+    if (!Device)
+        return;
+    BoundTexture = nullptr;
+    SDL_DestroyRenderer(Device);
+    Device = nullptr;
+}
+
+void TTavixScreen::ApplyPresentation()
+{
+    BackBufferWidth = Width;
+    BackBufferHeight = Height;
+    if (FullScreen && !IsStandardSize(Width, Height))
+    {
+        if (OnBeep)
+            OnBeep();
+        BackBufferWidth = 800;
+        BackBufferHeight = 600;
+    }
+    ApplyWindowState();
+    if (Device)
+    {
+        // The drawing area keeps its size and aspect whatever the window's size; SDL scales
+        // it and maps the mouse back into it.
+        SDL_RenderSetLogicalSize(Device, BackBufferWidth, BackBufferHeight);
+        SDL_RenderSetVSync(Device, FullScreen && VSYNC ? 1 : 0);
+    }
+}
+
+void TTavixScreen::ApplyWindowState()
+{
+    if (!CurrentWindow)
+        return;
+    const bool isFull = (SDL_GetWindowFlags(CurrentWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (isFull != FullScreen)
+        SDL_SetWindowFullscreen(CurrentWindow, FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void TTavixScreen::Finalize()
+{
+    Ready = false;
+    Active = false;
+    InScene = false;
+    if (Device)
+    {
+        ObjectsLost = true;
+        ReleaseResources();
+        ObjectsLost = false;
+        if (OnUnInit)
+            OnUnInit(this);
+        DestroyDevice();
+    }
+    if (VideoStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    VideoStarted = false;
+}
+
+void TTavixScreen::Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    if (!Device)
+        return;
+    SDL_SetRenderDrawColor(Device, red, green, blue, alpha);
+    SDL_RenderClear(Device);
+}
+
+void TTavixScreen::BeginScene()
+{
+    if (!Device)
+        return;
+    if (PendingReset)
+    {
+        // The device came back from a reset: renew everything, and skip this frame.
+        ResetAfterDeviceLoss(PendingObjectsLost);
+        return;
+    }
+    if (Ready && Active)
+        InScene = true;
+}
+
+void TTavixScreen::EndScene()
+{
+    if (!InScene)
+        return;
+    InScene = false;
+    if (PresentHook)
+        PresentHook(Device);
+    SDL_RenderPresent(Device);
+}
+
+void TTavixScreen::SetBlendMode(int32_t mode)
+{
+    if (mode == -1 || mode == CurrentBlendMode)
+        return;
+    const auto f = BlendFactorsOf(mode);
+    SrcFactor = f.Src;
+    DstFactor = f.Dst;
+    CurrentBlendMode = mode;
+}
+
+void TTavixScreen::SetDestBlendOne(bool one)
+{
+    DstFactor = one ? SDL_BLENDFACTOR_ONE : SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+}
+
+SDL_BlendMode TTavixScreen::CurrentSdlBlendMode()
+{
+    SDL_BlendMode mode;
+    // SDL's own modes have the same colour factors and work on every renderer.
+    if (SrcFactor == SDL_BLENDFACTOR_SRC_ALPHA && DstFactor == SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA)
+        return SDL_BLENDMODE_BLEND;
+    if (SrcFactor == SDL_BLENDFACTOR_SRC_ALPHA && DstFactor == SDL_BLENDFACTOR_ONE)
+        return SDL_BLENDMODE_ADD;
+    if (SrcFactor == SDL_BLENDFACTOR_ZERO && DstFactor == SDL_BLENDFACTOR_SRC_COLOR)
+        return SDL_BLENDMODE_MOD;
+    mode = SDL_ComposeCustomBlendMode(SrcFactor, DstFactor, SDL_BLENDOPERATION_ADD, SrcFactor, DstFactor,
+                                      SDL_BLENDOPERATION_ADD);
+    if (std::find(RefusedBlendModes.begin(), RefusedBlendModes.end(), mode) != RefusedBlendModes.end())
+        return SDL_BLENDMODE_BLEND;
+    return mode;
+}
+
+void TTavixScreen::SetFiltering(bool on)
+{
+    Filtering = on;
+}
+
+void TTavixScreen::ToggleFullScreen()
+{
+    Active = false;
+    FullScreen = !FullScreen;
+    Reset();
+    if (!FullScreen && CurrentWindow)
+    {
+        if (SavedWindowRect.w > 0)
+        {
+            SDL_SetWindowSize(CurrentWindow, SavedWindowRect.w, SavedWindowRect.h);
+            SDL_SetWindowPosition(CurrentWindow, SavedWindowRect.x, SavedWindowRect.y);
+        }
+        SDL_SetWindowAlwaysOnTop(CurrentWindow, SDL_FALSE);
+        SDL_ShowWindow(CurrentWindow);
+        SDL_RaiseWindow(CurrentWindow);
+    }
+    Ready = true;
+    Active = true;
+}
+
+int TTavixScreen::Reset()
+{
+    if (!Device)
+        return -1;
+    ReleaseResources();
+    if (OnUnInit)
+        OnUnInit(this);
+    BoundTexture = nullptr;
+    ApplyPresentation();
+    SDL_ShowCursor(ShowMouseCursor ? SDL_ENABLE : SDL_DISABLE);
+    RestoreResources();
+    if (OnInit)
+        OnInit(this);
+    return 0;
+}
+
+void TTavixScreen::ResetAfterDeviceLoss(bool objectsLost)
+{
+    PendingReset = false;
+    PendingObjectsLost = false;
+    ObjectsLost = objectsLost;
+    Reset();
+    ObjectsLost = false;
+}
+
+bool TTavixScreen::HandleMessage(const TMessage& message)
+{
+    if (message.Kind == TMessageKind::RenderTargetsReset)
+        PendingReset = true;
+    else if (message.Kind == TMessageKind::RenderDeviceReset)
+    {
+        // The renderer was re-created under us: its textures are gone.
+        PendingReset = true;
+        PendingObjectsLost = true;
+    }
+    return false;
+}
+
+void TTavixScreen::ReleaseResources()
+{
+    BoundTexture = nullptr;
+    const auto listeners = Listeners;
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+        (*it)->ReleaseResources();
+}
+
+void TTavixScreen::RestoreResources()
+{
+    BoundTexture = nullptr;
+    ApplyGamma();
+    const auto listeners = Listeners;
+    for (auto* listener : listeners)
+        listener->RestoreResources();
+}
+
+void TTavixScreen::AddResourceListener(TTavixResourceListener* listener)
+{
+    if (std::find(Listeners.begin(), Listeners.end(), listener) == Listeners.end())
+        Listeners.push_back(listener);
+}
+
+void TTavixScreen::RemoveResourceListener(TTavixResourceListener* listener)
+{
+    std::erase(Listeners, listener);
+}
+
+void TTavixScreen::SetGammaRamp(const TGammaRamp& ramp)
+{
+    GammaRamp = ramp;
+    GammaRampChanged = true;
+    if (Device)
+        ApplyGamma();
+}
+
+void TTavixScreen::ApplyGamma()
+{
+    // The identity ramp is the display's own state: leave the desktop's calibration alone
+    // until the game asks for something else.
+    if (!GammaRampChanged || !CurrentWindow)
+        return;
+    SDL_SetWindowGammaRamp(CurrentWindow, GammaRamp[0].data(), GammaRamp[1].data(), GammaRamp[2].data());
+}
+
+void TTavixScreen::SetRed(uint8_t value)
+{
+    Red = value;
+    Color = ARGB(Red, Green, Blue, Alpha);
+}
+
+void TTavixScreen::SetGreen(uint8_t value)
+{
+    Green = value;
+    Color = ARGB(Red, Green, Blue, Alpha);
+}
+
+void TTavixScreen::SetBlue(uint8_t value)
+{
+    Blue = value;
+    Color = ARGB(Red, Green, Blue, Alpha);
+}
+
+void TTavixScreen::SetAlpha(uint8_t value)
+{
+    Alpha = value;
+    Color = ARGB(Red, Green, Blue, Alpha);
+}
+
+void TTavixScreen::SetColor(uint32_t argb)
+{
+    Color = argb;
+    Alpha = static_cast<uint8_t>(argb >> 24);
+    Red = static_cast<uint8_t>(argb >> 16);
+    Green = static_cast<uint8_t>(argb >> 8);
+    Blue = static_cast<uint8_t>(argb);
+}
+
+void TTavixScreen::Setbpp(int32_t value)
+{
+    bpp = value == 32 ? 32 : 16;
+}
+
+void TTavixScreen::SetFrequency(uint32_t value)
+{
+    static constexpr uint32_t accepted[] = {56,  60,  70,  72,  75,  85,  90,  100,
+                                            120, 140, 144, 150, 160, 170, 200, 240};
+    Frequency = std::find(std::begin(accepted), std::end(accepted), value) != std::end(accepted) ? value : 0;
+}
+
+void TTavixScreen::SetBBCount(int32_t value)
+{
+    BBCount = value < 1 ? 1 : value;
+}
+
+void TTavixScreen::SubmitQuad(const TTavixVertex* vertices, int count)
+{
+    // Draws outside a scene have no effect, as on a lost device.
+    if (!Device || !InScene || !vertices || count < 4)
+        return;
+    const double a = Rotation * M_PI / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    Scratch.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const TTavixVertex& v = vertices[i];
+        SDL_Vertex& out = Scratch[static_cast<size_t>(i)];
+        out.color.r = Modulate(v.Color, 16, Red);
+        out.color.g = Modulate(v.Color, 8, Green);
+        out.color.b = Modulate(v.Color, 0, Blue);
+        out.color.a = Modulate(v.Color, 24, Alpha);
+        const double dx = v.X - CenterX, dy = v.Y - CenterY;
+        const double x = OffsetX + CenterX + ScaleX * c * dx - ScaleY * s * dy;
+        const double y = OffsetY + CenterY + ScaleX * s * dx + ScaleY * c * dy;
+        // Positions count pixel centres on whole numbers, SDL's lie half a pixel on. A quad's
+        // right and bottom edges fall exactly on a pixel centre, which the drawing model
+        // leaves out; a sliver less than the half pixel keeps them out whatever the fill
+        // convention of the renderer.
+        out.position.x = static_cast<float>(x + kPixelCentreShift);
+        out.position.y = static_cast<float>(y + kPixelCentreShift);
+        // SDL refuses the whole call when a coordinate leaves [0, 1].
+        out.tex_coord.x = std::clamp(v.U, 0.0f, 1.0f);
+        out.tex_coord.y = std::clamp(v.V, 0.0f, 1.0f);
+    }
+    const SDL_BlendMode blend = CurrentSdlBlendMode();
+    if (BoundTexture)
+    {
+        SDL_BlendMode have;
+        if (SDL_GetTextureBlendMode(BoundTexture, &have) == 0 && have != blend &&
+            SDL_SetTextureBlendMode(BoundTexture, blend) != 0)
+        {
+            // This renderer has no such mode: alpha blending stands in for it.
+            RefusedBlendModes.push_back(blend);
+            SDL_SetTextureBlendMode(BoundTexture, SDL_BLENDMODE_BLEND);
+        }
+        const SDL_ScaleMode wanted = Filtering ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+        SDL_ScaleMode scale;
+        if (SDL_GetTextureScaleMode(BoundTexture, &scale) == 0 && scale != wanted)
+            SDL_SetTextureScaleMode(BoundTexture, wanted);
+    }
+    else if (SDL_SetRenderDrawBlendMode(Device, blend) != 0)
+    {
+        RefusedBlendModes.push_back(blend);
+        SDL_SetRenderDrawBlendMode(Device, SDL_BLENDMODE_BLEND);
+    }
+    static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
+    for (int q = 0; q + 4 <= count; q += 4)
+        SDL_RenderGeometry(Device, BoundTexture, &Scratch[static_cast<size_t>(q)], 4, indices, 6);
+}
+
+bool SaveRendererPng(SDL_Renderer* renderer, const std::string& path)
+{
+    if (!renderer)
+        return false;
+    // The drawing area in output pixels: with a logical size, SDL reads its scaled viewport.
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer, &viewport);
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer, &sx, &sy);
+    TRgbaImage image;
+    image.Width = static_cast<int>(std::floor(viewport.w * sx));
+    image.Height = static_cast<int>(std::floor(viewport.h * sy));
+    if (image.Width <= 0 || image.Height <= 0)
+        return false;
+    image.Pixels.resize(static_cast<size_t>(image.Width) * image.Height);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, image.Pixels.data(),
+                             image.Width * 4) != 0)
+        return false;
+    // The window shows no alpha; blending leaves arbitrary values in it.
+    for (auto& p : image.Pixels)
+        p |= 0xFF000000;
+    return WritePngFile(path, image);
+}

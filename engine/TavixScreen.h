@@ -1,0 +1,224 @@
+#pragma once
+
+#include "platform/Application.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One corner of a quad, already in screen pixels: position, colour (ARGB) and texture
+// coordinates. Z and Rhw stay 0 and 1; they keep the vertex layout the drawing code expects.
+struct TTavixVertex
+{
+    float X = 0;
+    float Y = 0;
+    float Z = 0;
+    float Rhw = 1;
+    uint32_t Color = 0xFFFFFFFF;
+    float U = 0;
+    float V = 0;
+};
+
+enum TPoolType
+{
+    plManaged,
+    plDefault,
+};
+
+enum TRenderMode
+{
+    rmHardware,
+    rmReference,
+    rmSoftware,
+};
+
+// Packs four bytes into ARGB, alpha in the top byte.
+uint32_t ARGB(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+// A colour stored blue-green-red below 0x1000000 becomes opaque ARGB; larger values are
+// returned as they are (so -1 gives opaque white).
+uint32_t ColorToARGB(int32_t color);
+// Resolves a system colour, swaps red and blue and puts the given alpha on top.
+uint32_t ColorAlphaToARGB(int32_t color, uint8_t alpha);
+uint32_t OpaqueBlack();
+// The blue-green-red value of a colour; system colours (top bit set) give the classic
+// desktop's colour for their index.
+int32_t ColorToRGB(int32_t color);
+
+// Ends the program after a fatal display error. Tests install their own handler, which may
+// return: the caller then goes on as if the failed step had done nothing.
+using TTavixFatalHandler = std::function<void(int exitCode)>;
+void SetTavixFatalHandler(TTavixFatalHandler handler);
+void TavixFatalExit(int exitCode);
+// "Error" box with the text, then "This application will now exit." and exit code 1.
+void TavixFatalError(const std::string& text);
+
+extern const char* const kDirect3DErrorText;
+extern const char* const kDeviceErrorText;
+extern const char* const kGenericErrorText;
+
+// A component that holds device resources (textures, fonts, glyphs): the screen tells it
+// when to drop them and when to make them again.
+class TTavixResourceListener
+{
+public:
+    virtual ~TTavixResourceListener() = default;
+    virtual void ReleaseResources() = 0;
+    virtual void RestoreResources() = 0;
+    // The screen is going away; forget it.
+    virtual void ScreenDestroyed() {}
+};
+
+// The display: owns the renderer of the game window, clears, begins, ends and presents each
+// frame, switches between window and full screen, survives device resets and applies a
+// screen-wide colour, scale, rotation and offset to every quad.
+class TTavixScreen
+{
+public:
+    // The window is the application's main window (until SetWindow gives another).
+    explicit TTavixScreen(TApplication& application);
+    ~TTavixScreen();
+    TTavixScreen(const TTavixScreen&) = delete;
+    TTavixScreen& operator=(const TTavixScreen&) = delete;
+
+    void SetWindow(SDL_Window* window);
+    SDL_Window* Window() const { return CurrentWindow; }
+    void Initialize();
+    void Finalize();
+    void Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+    void BeginScene();
+    void EndScene();
+    void SetBlendMode(int32_t mode);
+    // Sets the destination factor alone (one or inverse source alpha) without changing
+    // CurrentBlendMode; DrawColored's additive switch.
+    void SetDestBlendOne(bool one);
+    void SetFiltering(bool on);
+    bool GetFiltering() const { return Filtering; }
+    void ToggleFullScreen();
+    // 0 on success, otherwise SDL's error code.
+    int Reset();
+    // Applies the screen-wide transform to count vertices (a multiple of four: quads in the
+    // order top-left, top-right, bottom-right, bottom-left) and draws them with the bound texture.
+    void SubmitQuad(const TTavixVertex* vertices, int count);
+    // Stage 0's texture, used by the next SubmitQuad.
+    void SetTexture(SDL_Texture* texture) { BoundTexture = texture; }
+    SDL_Texture* Texture() const { return BoundTexture; }
+
+    void ReleaseResources();
+    void RestoreResources();
+    void AddResourceListener(TTavixResourceListener* listener);
+    void RemoveResourceListener(TTavixResourceListener* listener);
+    // True while the listeners are told to release resources because the device objects
+    // themselves go away (shutdown, device reset): textures must then be destroyed too.
+    bool DeviceObjectsLost() const { return ObjectsLost; }
+
+    // Called in EndScene just before the frame is presented (screenshots).
+    void SetPresentHook(std::function<void(SDL_Renderer*)> hook) { PresentHook = std::move(hook); }
+
+    SDL_Renderer* Renderer() const { return Device; }
+    TApplication& Application() const { return App; }
+
+    void SetRed(uint8_t value);
+    void SetGreen(uint8_t value);
+    void SetBlue(uint8_t value);
+    void SetAlpha(uint8_t value);
+    uint8_t GetRed() const { return Red; }
+    uint8_t GetGreen() const { return Green; }
+    uint8_t GetBlue() const { return Blue; }
+    uint8_t GetAlpha() const { return Alpha; }
+    void SetColor(uint32_t argb);
+    uint32_t GetColor() const { return Color; }
+
+    void Setbpp(int32_t value);
+    int32_t Getbpp() const { return bpp; }
+    void SetFrequency(uint32_t value);
+    uint32_t GetFrequency() const { return Frequency; }
+    void SetBBCount(int32_t value);
+    int32_t GetBBCount() const { return BBCount; }
+
+    using TGammaRamp = std::array<std::array<uint16_t, 256>, 3>;
+    // The ramp reaches the window when the window system allows it; where it does not, it is
+    // kept and nothing else happens.
+    void SetGammaRamp(const TGammaRamp& ramp);
+    const TGammaRamp& GetGammaRamp() const { return GammaRamp; }
+
+    // Published properties without setter rules.
+    TPoolType Pool = plManaged;
+    float ScaleX = 1;
+    float ScaleY = 1;
+    int32_t CenterX = 0;
+    int32_t CenterY = 0;
+    int32_t OffsetX = 0;
+    int32_t OffsetY = 0;
+    float Rotation = 0;
+    bool ShowMouseCursor = true;
+    TRenderMode RenderMode = rmHardware;
+    int32_t Width = 800;
+    int32_t Height = 600;
+    bool ZBuffer = true;
+    bool FullScreen = false;
+    bool VSYNC = false;
+    bool BackBufferAccess = false;
+    std::function<void(TTavixScreen*)> OnCreate;
+    std::function<void(TTavixScreen*)> OnDestroy;
+    std::function<void(TTavixScreen*)> OnInit;
+    std::function<void(TTavixScreen*)> OnUnInit;
+
+    // Internal state, readable for tests and tools.
+    int32_t CurrentBlendMode = 0;
+    bool InScene = false;
+    bool Ready = false;
+    bool Active = false;
+    // Size of the drawing area of the last device creation or reset.
+    int32_t BackBufferWidth = 0;
+    int32_t BackBufferHeight = 0;
+    // Called where the display would beep (a full-screen size it does not offer).
+    std::function<void()> OnBeep;
+
+private:
+    bool CreateDevice();
+    void DestroyDevice();
+    void ApplyPresentation();
+    void ApplyGamma();
+    void ApplyWindowState();
+    bool HandleMessage(const TMessage& message);
+    void ResetAfterDeviceLoss(bool objectsLost);
+    SDL_BlendMode CurrentSdlBlendMode();
+
+    TApplication& App;
+    int HookId = 0;
+    bool VideoStarted = false;
+    SDL_Window* CurrentWindow = nullptr;
+    SDL_Window* PreviousWindow = nullptr;
+    SDL_Rect SavedWindowRect{};
+    SDL_Renderer* Device = nullptr;
+    SDL_Texture* BoundTexture = nullptr;
+    std::vector<TTavixResourceListener*> Listeners;
+    bool ObjectsLost = false;
+    bool PendingReset = false;
+    bool PendingObjectsLost = false;
+    std::function<void(SDL_Renderer*)> PresentHook;
+
+    uint8_t Red = 255;
+    uint8_t Green = 255;
+    uint8_t Blue = 255;
+    uint8_t Alpha = 255;
+    uint32_t Color = 0xFFFFFFFF;
+    int32_t bpp = 16;
+    uint32_t Frequency = 0;
+    int32_t BBCount = 0;
+    bool Filtering = false;
+    TGammaRamp GammaRamp{};
+    bool GammaRampChanged = false;
+    // The blend factors in force: a mode of the table, or DrawColored's direct change.
+    SDL_BlendFactor SrcFactor = SDL_BLENDFACTOR_SRC_ALPHA;
+    SDL_BlendFactor DstFactor = SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+    std::vector<SDL_BlendMode> RefusedBlendModes;
+    std::vector<SDL_Vertex> Scratch;
+};
+
+// Writes the frame drawn so far (before it is presented) as a PNG file.
+bool SaveRendererPng(SDL_Renderer* renderer, const std::string& path);

@@ -1,0 +1,249 @@
+#include "engine/TavixImageList.h"
+#include "engine/OilFormat.h"
+#include "tests/engine/DisplayTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+constexpr uint32_t kBackground = 0xFF000040;
+
+// A colour of its own for each tile of a 100 x 60 sheet of 30 x 30 tiles; the 10-pixel strip
+// on the right that holds no tile is magenta.
+uint32_t TileColor(int tile)
+{
+    static constexpr uint32_t colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                                          0xFFFFFF00, 0xFF00FFFF, 0xFFFFFFFF};
+    return colors[tile];
+}
+
+uint32_t SheetPixel(int x, int y)
+{
+    if (x >= 90)
+        return 0xFFFF00FF;
+    return TileColor(y / 30 * 3 + x / 30);
+}
+
+TOilItem PngItem(const std::string& name, const TRgbaImage& image, int32_t tileWidth, int32_t tileHeight)
+{
+    TOilItem item;
+    item.Name = name;
+    item.Picture = TOilPicture{kOilPngClass, EncodePng(image)};
+    item.TileWidth = tileWidth;
+    item.TileHeight = tileHeight;
+    return item;
+}
+
+TRgbaImage Image(int w, int h, uint32_t (*pixel)(int, int))
+{
+    return MakePicture(w, h, [pixel](int x, int y) { return pixel(x, y); }).Image;
+}
+
+class TImageListTest : public TDisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        TDisplayTest::SetUp();
+        List = std::make_unique<TTavixImageList>(Screen.get());
+    }
+
+    void TearDown() override
+    {
+        List.reset();
+        TDisplayTest::TearDown();
+    }
+
+    void Load(const std::vector<TOilItem>& items) { List->ImageList.LoadFromStream(WriteOilArchive(items)); }
+
+    void StartFrame()
+    {
+        StartScreen();
+        Screen->Clear(0, 0, 0x40, 255);
+        Screen->BeginScene();
+    }
+
+    std::unique_ptr<TTavixImageList> List;
+};
+} // namespace
+
+TEST_F(TImageListTest, TilesOfASheetAndThePatternRules)
+{
+    Load({PngItem("sheet", Image(100, 60, SheetPixel), 30, 30)});
+    StartScreen();
+    List->CreateTextures();
+    TImageListItem* sheet = List->Find("sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->Columns, 3);
+    EXPECT_EQ(sheet->Rows, 2);
+    EXPECT_EQ(sheet->TextureWidth, 128);
+    EXPECT_EQ(sheet->TextureHeight, 64);
+    EXPECT_EQ(sheet->PictureWidth, 100);
+
+    struct TCase
+    {
+        int Pattern;
+        uint32_t Expected;
+    } cases[] = {{0, TileColor(0)}, {2, TileColor(2)}, {4, TileColor(4)},
+                 {5, TileColor(5)}, {6, TileColor(5)}, {99, TileColor(5)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Pattern);
+        Screen->Clear(0, 0, 0x40, 255);
+        Screen->BeginScene();
+        sheet->Draw(200, 100, c.Pattern);
+        EXPECT_TRUE(ColorNear(Pixel(215, 115), OnScreen(c.Expected)));
+        // The whole tile and nothing more: every texel column of it, none of its neighbours.
+        EXPECT_TRUE(ColorNear(Pixel(200, 100), OnScreen(c.Expected)));
+        EXPECT_TRUE(ColorNear(Pixel(229, 129), OnScreen(c.Expected)));
+        EXPECT_EQ(Pixel(230, 115), kBackground);
+        EXPECT_EQ(Pixel(215, 130), kBackground);
+        EXPECT_EQ(Pixel(199, 115), kBackground);
+        Screen->EndScene();
+    }
+
+    // Pattern -1 squeezes the whole picture, strip included, into one tile.
+    Screen->Clear(0, 0, 0x40, 255);
+    Screen->BeginScene();
+    sheet->Draw(200, 100, -1);
+    EXPECT_TRUE(ColorNear(Pixel(203, 103), OnScreen(TileColor(0))));
+    EXPECT_TRUE(ColorNear(Pixel(220, 120), OnScreen(TileColor(5))));
+    EXPECT_TRUE(ColorNear(Pixel(229, 110), OnScreen(0xFFFF00FF)));
+    EXPECT_EQ(Pixel(231, 110), kBackground);
+}
+
+TEST_F(TImageListTest, TileSizeZeroMeansThePictureSize)
+{
+    Load({PngItem("wide", Image(100, 60, SheetPixel), 0, 30)});
+    TImageListItem* item = List->Find("wide");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->TileWidth, 0); // settled only when the texture exists
+    StartScreen();
+    List->CreateTextures();
+    EXPECT_EQ(item->TileWidth, 100);
+    EXPECT_EQ(item->Columns, 1);
+    EXPECT_EQ(item->Rows, 2);
+}
+
+TEST_F(TImageListTest, FindReturnsTheFirstOfTwinsAndRemembersWhatWasMissing)
+{
+    auto a = PngItem("twin", Image(4, 4, SheetPixel), 4, 4);
+    auto b = PngItem("twin", Image(8, 8, SheetPixel), 8, 8);
+    Load({a, b});
+    ASSERT_EQ(List->ImageList.Count(), 2);
+    EXPECT_EQ(List->Find("twin"), List->ImageList.Items(0));
+    EXPECT_EQ(List->Find("Twin"), nullptr);
+    EXPECT_EQ(List->Find("smoke"), nullptr);
+    EXPECT_EQ(List->Find("Twin"), nullptr);
+    EXPECT_EQ(List->MissingNames(), (std::vector<std::string>{"Twin", "smoke"}));
+}
+
+TEST_F(TImageListTest, ColourKeyTurnsExactlyTheKeyTexelsTransparent)
+{
+    // Red is the key (stored blue-green-red); a red texel with its own alpha is not the key.
+    TOilItem item = PngItem("keyed",
+                            MakePicture(3, 1,
+                                        [](int x, int)
+                                        {
+                                            const uint32_t p[] = {0xFFFF0000, 0x80FF0000, 0xFF00FF00};
+                                            return p[x];
+                                        })
+                                .Image,
+                            3, 1);
+    item.Transparent = true;
+    item.TransparentColor = 0x0000FF;
+    Load({item});
+    StartScreen();
+    List->CreateTextures();
+    TImageListItem* keyed = List->Find("keyed");
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_EQ(keyed->TexelAt(0, 0), 0u);
+    EXPECT_EQ(keyed->TexelAt(1, 0), 0x80FF0000u);
+    EXPECT_EQ(keyed->TexelAt(2, 0), 0xFF00FF00u);
+
+    Screen->Clear(0, 0, 0x40, 255);
+    Screen->BeginScene();
+    keyed->DrawRotated(100, 100, 0, 0, 0, 10, 10, 0xFFFFFFFF, false, false, 0, 0);
+    EXPECT_EQ(Pixel(105, 105), kBackground);
+    EXPECT_TRUE(ColorNear(Pixel(125, 105), OnScreen(0xFF00FF00)));
+}
+
+TEST_F(TImageListTest, AMissingFilepathKeepsTheEmbeddedPicture)
+{
+    TOilItem item = PngItem("file", Image(4, 4, SheetPixel), 4, 4);
+    item.Filepath = "  Data/no such picture.png ";
+    Load({item});
+    StartScreen();
+    List->CreateTextures();
+    TImageListItem* file = List->Find("file");
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(file->Texture, nullptr);
+    EXPECT_EQ(file->PictureWidth, 4);
+}
+
+TEST_F(TImageListTest, AFilepathThatExistsReplacesTheEmbeddedPicture)
+{
+    const auto path = std::filesystem::temp_directory_path() / "dravelo-imagelist-filepath.png";
+    ASSERT_TRUE(WritePngFile(path.string(), Image(8, 2, SheetPixel)));
+    TOilItem item = PngItem("file", Image(4, 4, SheetPixel), 0, 0);
+    item.Filepath = path.string();
+    Load({item});
+    StartScreen();
+    List->CreateTextures();
+    TImageListItem* file = List->Find("file");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->PictureWidth, 8);
+    EXPECT_EQ(file->PictureHeight, 2);
+    EXPECT_TRUE(file->GetPicture().Empty()); // read again from the file next time
+    std::filesystem::remove(path);
+}
+
+TEST_F(TImageListTest, ArchiveErrorsShowTheirMessagesAndKeepWhatWasRead)
+{
+    List->LoadFromFile("Data/no such archive.oil");
+    EXPECT_EQ(List->ImageList.Count(), 0);
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0], "Cannot be loaded - file error or file crypted!");
+
+    auto bytes = WriteOilArchive(
+        {PngItem("one", Image(4, 4, SheetPixel), 4, 4), PngItem("two", Image(4, 4, SheetPixel), 4, 4)});
+    bytes.resize(bytes.size() - 4);
+    ClearMessageBoxLog();
+    List->ImageList.LoadFromStream(bytes);
+    EXPECT_EQ(MessageBoxLog(), (std::vector<std::string>{
+                                   "The stream could not be loaded, either it is corrupt or encrypted!"}));
+    ASSERT_EQ(List->ImageList.Count(), 2);
+    EXPECT_EQ(List->ImageList.Items(1)->Name, "two");
+}
+
+TEST_F(TImageListTest, APictureThatDoesNotDecodeStopsTheReading)
+{
+    TOilItem bad;
+    bad.Name = "bad";
+    bad.Picture = TOilPicture{kOilPngClass, {0x89, 'P', 'N', 'G', 1, 2, 3}};
+    Load({PngItem("good", Image(4, 4, SheetPixel), 4, 4), bad,
+          PngItem("after", Image(4, 4, SheetPixel), 4, 4)});
+    ASSERT_EQ(List->ImageList.Count(), 2);
+    EXPECT_EQ(List->ImageList.Items(1)->Name, "bad");
+    EXPECT_TRUE(List->ImageList.Items(1)->GetPicture().Empty());
+    EXPECT_EQ(MessageBoxLog().size(), 1u);
+}
+
+TEST_F(TImageListTest, LoadHookGivesTheBytesToRead)
+{
+    auto archive = WriteOilArchive({PngItem("hooked", Image(4, 4, SheetPixel), 4, 4)});
+    for (auto& b : archive)
+        b ^= 0x5A;
+    List->ImageList.LoadHook = [](const std::vector<uint8_t>& in)
+    {
+        auto out = in;
+        for (auto& b : out)
+            b ^= 0x5A;
+        return out;
+    };
+    List->ImageList.LoadFromStream(archive);
+    EXPECT_NE(List->Find("hooked"), nullptr);
+    EXPECT_TRUE(MessageBoxLog().empty());
+}
