@@ -1,15 +1,27 @@
 // Linked into every executable of the sanitizer build.
+#include <dlfcn.h>
 
-extern "C" const char* __asan_default_options()
+#include <initializer_list>
+
+namespace
 {
-    // The system libraries SDL loads have no frame pointers; the fast unwinder stops inside
-    // them and the leak suppressions below could not see SDL on the stack.
-    return "fast_unwind_on_malloc=0";
-}
+// Mesa's EGL and GL drivers allocate for good when they load, and SDL unloads them again
+// when its last window goes, which leaves their blocks unreachable and unnamed (the module
+// is gone). Pinned, the drivers stay loaded and their blocks stay reachable. This replaces
+// slow unwinding on every allocation, which deadlocks inside llvmpipe's shader compiler
+// (LLVM registers its frames under the unwinder's lock, then allocates).
+const bool kMesaDriversPinned = []
+{
+    for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0",
+                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+    return true;
+}();
+} // namespace
 
 extern "C" const char* __lsan_default_suppressions()
 {
-    // Mesa's EGL and GL drivers, loaded by SDL, allocate at load time and never free. A leak
-    // with SDL on its stack is theirs: our own allocations do not pass through SDL.
+    // A leak with SDL on its stack is the window system's: our own allocations do not pass
+    // through SDL.
     return "leak:libSDL2-2.0.so\n";
 }

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,17 +64,6 @@ class TDisplayTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Mesa's drivers allocate for good when they load, and SDL unloads them when the last
-        // window goes, leaving their blocks unreachable; pinned, the blocks stay reachable
-        // and the leak checker has nothing to report of theirs.
-        static const bool pinned = []
-        {
-            for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "swrast_dri.so", "libglapi.so.0"})
-                dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
-            dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
-            return true;
-        }();
-        (void)pinned;
         SetTavixFatalHandler([](int code) { throw TFatalExitForTest{code}; });
         ClearMessageBoxLog();
         std::string error;
