@@ -1,5 +1,6 @@
 #include "game/race/RaceState.h"
 
+#include "engine/TavixImageList.h"
 #include "engine/TavixSound3D.h"
 #include "engine/TavixSprite.h"
 #include "game/form/Form.h"
@@ -15,6 +16,7 @@ TDifficulty Difficulty;
 TTrackPlan Track;
 TRoute Route;
 TRaceTables RaceTables;
+TTavixImageList* RaceImageList = nullptr;
 
 void SetGameStartValues()
 {
@@ -174,9 +176,13 @@ void PlayRaceSound(const std::string& name)
 
 bool SetRaceImage(TSprite& sprite, const std::string& name)
 {
-    // The race image list has not joined the form yet: every picture is missing until it does,
-    // and the sprite keeps the size it was given.
-    (void)sprite;
-    (void)name;
-    return false;
+    TImageListItem* item = RaceImageList != nullptr ? RaceImageList->Find(name) : nullptr;
+    if (item == nullptr)
+    {
+        return false;
+    }
+    sprite.SetImage(item);
+    sprite.SetWidth(item->TileWidth);
+    sprite.SetHeight(item->TileHeight);
+    return true;
 }

@@ -12,6 +12,7 @@ class TPlayer;
 class TEnemyCar;
 class TEnemyLines;
 class TRoadPart;
+class TTavixImageList;
 
 constexpr int kOpponentSlots = 20;
 
@@ -124,6 +125,8 @@ extern TDifficulty Difficulty;
 extern TTrackPlan Track;
 extern TRoute Route;
 extern TRaceTables RaceTables;
+// Where race sprites find their pictures: the form's race image list once it is loaded.
+extern TTavixImageList* RaceImageList;
 
 // A new game: level 1, three lives, no score, every difficulty parameter at its start value.
 void SetGameStartValues();
@@ -143,5 +146,5 @@ int32_t NearestRoutePointByY(double y);
 void PlayRaceSound(const std::string& name);
 
 // Gives a sprite its race picture by name and takes over the picture's tile size. False when
-// the picture is missing; the sprite then keeps the size it has.
+// the picture is missing (or no list is loaded); the sprite then keeps the size it has.
 bool SetRaceImage(TSprite& sprite, const std::string& name);

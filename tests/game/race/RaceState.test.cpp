@@ -1,11 +1,13 @@
 #include "game/race/RaceState.h"
 
+#include "engine/TavixImageList.h"
 #include "game/race/Bike.h"
 #include "game/race/Road.h"
 #include "tests/game/race/RaceWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -194,4 +196,65 @@ TEST_F(TRaceWorld, NearestRoutePointByY)
     }
     Route.RoutePointCount = 2;
     EXPECT_EQ(NearestRoutePointByY(-10000), 1);
+}
+
+namespace
+{
+// A race image list with a few pictures' tile sizes and no display behind it.
+struct TRaceImages : TRaceWorld
+{
+    TTavixImageList Images;
+
+    void SetUp() override
+    {
+        TRaceWorld::SetUp();
+        const std::pair<const char*, std::pair<int, int>> sizes[] = {
+            {"biker1", {60, 90}}, {"r_str1-2", {552, 300}}, {"wall1", {14, 150}}, {"groundpoint", {4, 4}}};
+        for (const auto& [name, size] : sizes)
+        {
+            TImageListItem* item = Images.ImageList.Add();
+            item->Name = name;
+            item->TileWidth = size.first;
+            item->TileHeight = size.second;
+        }
+        RaceImageList = &Images;
+        InitPieceWidths();
+    }
+
+    void TearDown() override
+    {
+        RaceImageList = nullptr;
+        TRaceWorld::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(TRaceImages, SpritesTakeTheirPictureAndItsTileSize)
+{
+    auto* bike = new TPlayer(&Engine, 396, 460, "player", -90);
+    EXPECT_EQ(bike->Image, Images.Find("biker1"));
+    EXPECT_EQ(bike->Width, 60);
+    EXPECT_EQ(bike->Height, 90);
+    EXPECT_FLOAT_EQ(bike->X, 366);
+    EXPECT_FLOAT_EQ(bike->Y, 415);
+    EXPECT_EQ(bike->FrontProbe->Width, 4);
+    EXPECT_FLOAT_EQ(bike->RearProbe->X, 394);
+
+    auto* rock = new TRoadRock(&Engine, 500, 300, 0, 10);
+    EXPECT_EQ(rock->Height, 150);
+    EXPECT_FLOAT_EQ(rock->X, 493);
+    EXPECT_FLOAT_EQ(rock->Y, 225);
+}
+
+TEST_F(TRaceImages, AMissingPictureLeavesTheSizeTheSpriteWasGiven)
+{
+    auto* wide = new TRoadPart(&Engine, 400, 410, 3, false);
+    EXPECT_EQ(wide->Width, 552);
+    auto* narrow = new TRoadPart(&Engine, 400, 410, 0, false);
+    EXPECT_EQ(narrow->Image, nullptr);
+    EXPECT_EQ(narrow->Width, 284);
+    EXPECT_EQ(narrow->Height, 300);
+    const auto& missing = Images.MissingNames();
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "r_str"), missing.end());
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "back1"), missing.end());
 }
