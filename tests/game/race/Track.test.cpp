@@ -1,7 +1,9 @@
 #include "game/race/Track.h"
 
+#include "engine/TavixImageList.h"
 #include "game/race/Bike.h"
 #include "game/race/Road.h"
+#include "platform/VirtualKeys.h"
 #include "tests/game/race/RaceWorld.h"
 
 #include <gtest/gtest.h>
@@ -230,4 +232,99 @@ TEST_F(TRaceWorld, RidingUpTheRoadScrollsPiecesAndRouteTogether)
     EXPECT_NEAR(point.Y, top.Y + 150 + bike.ShiftY, 0.05);
     EXPECT_NEAR(point.X, top.X + (top.Left + top.Right) / 2, 0.5);
     EXPECT_EQ(point.PieceKind, top.Kind);
+}
+
+namespace
+{
+// The race with pictures of the sizes the generated art has, so walls and bike have their
+// real extents.
+struct TRideWorld : TRaceWorld
+{
+    TTavixImageList Images;
+
+    void SetUp() override
+    {
+        TRaceWorld::SetUp();
+        const std::pair<const char*, std::pair<int, int>> sizes[] = {
+            {"biker1", {60, 90}},    {"wall1", {14, 150}}, {"wall2", {14, 202}},     {"razdel", {116, 44}},
+            {"groundpoint", {4, 4}}, {"arrows", {40, 10}}, {"trees1_1", {100, 100}}, {"smoke", {64, 64}}};
+        for (const auto& [name, size] : sizes)
+        {
+            TImageListItem* item = Images.ImageList.Add();
+            item->Name = name;
+            item->TileWidth = size.first;
+            item->TileHeight = size.second;
+        }
+        RaceImageList = &Images;
+    }
+
+    void TearDown() override
+    {
+        RaceImageList = nullptr;
+        TRaceWorld::TearDown();
+    }
+
+    // Holds Up and steers for lane 0 of the road 350 pixels ahead until the finish line has
+    // passed below the bike; the frames it took, or -1 after a fall.
+    int RideToTheFinish()
+    {
+        BuildRace(Engine);
+        TPlayer& bike = *Race.Player;
+        bike.ControlsEnabled = true;
+        Shell.KeyHeld[VK_UP] = 1;
+        const double bikeX = bike.X + bike.Width / 2.0;
+        const double bikeY = bike.Y + bike.Height / 2.0;
+        const size_t finishPoint = static_cast<size_t>(Track.PieceCount - 6);
+        for (int frame = 1; frame <= 20000; ++frame)
+        {
+            const TRoutePoint& p = Route.RoutePoints[static_cast<size_t>(NearestRoutePointByY(bikeY - 350))];
+            const double laneX = p.X + RaceTables.LaneTable[0][static_cast<size_t>(p.PieceKind)];
+            const double desired = std::atan2(p.Y - bikeY, laneX - bikeX) * 180 / M_PI;
+            Shell.KeyHeld[VK_RIGHT] = bike.Heading < desired - 0.5 ? 1 : 0;
+            Shell.KeyHeld[VK_LEFT] = bike.Heading > desired + 0.5 ? 1 : 0;
+            Engine.ClearDead();
+            Engine.Move(0);
+            ScrollRoutePoints();
+            if (Race.PlayerCrashed)
+            {
+                return -1;
+            }
+            if (Route.RoutePoints[finishPoint].Y > bikeY + 150)
+            {
+                return frame;
+            }
+        }
+        return 20000;
+    }
+};
+} // namespace
+
+TEST_F(TRideWorld, ARiderInTheRightLaneReachesTheFinishWithinTheAllowance)
+{
+    struct TCase
+    {
+        int TrackLength;
+        int SegmentMin;
+        int SegmentMax;
+        uint64_t Seed;
+    };
+    // Level 1, and the short sections of the late levels.
+    const TCase cases[] = {{50, 5, 10, 3}, {60, 1, 3, 5}, {60, 1, 3, 8}};
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.TrackLength << " seed " << c.Seed);
+        for (TSprite* sprite : Engine.SpriteList())
+        {
+            sprite->Dead();
+        }
+        Engine.ClearDead();
+        Difficulty.TrackLength = c.TrackLength;
+        Difficulty.SegmentMin = c.SegmentMin;
+        Difficulty.SegmentMax = c.SegmentMax;
+        Randomize(c.Seed);
+        const int frames = RideToTheFinish();
+        EXPECT_GT(frames, 0) << "the rider fell";
+        // 90 frames a second against level 1's allowance of 1:20.
+        EXPECT_LT(frames, 80 * 90);
+    }
 }
