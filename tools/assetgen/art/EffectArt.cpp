@@ -168,7 +168,7 @@ void PaintMuzzleFlash(cairo_t* cr, const TArtTile& t)
         cairo_pattern_destroy(p);
     };
     const double len = h / 2 * k;
-    RadialGlow(cr, cx, cy - len * 0.2, w * 0.5 * k, outer, 0.45);
+    RadialGlow(cr, cx, cy - len * 0.2, w * 0.55 * k, outer, 0.6);
     if (v == 2)
     {
         // The shotgun's spread.
@@ -177,7 +177,7 @@ void PaintMuzzleFlash(cairo_t* cr, const TArtTile& t)
     }
     else
     {
-        spike(0, len, w * (v == 4 ? 0.2 : 0.13) * k + 1);
+        spike(0, len, w * (v == 4 ? 0.24 : 0.18) * k + 1);
         spike(-50, len * 0.45, w * 0.08 * k + 0.5);
         spike(50, len * 0.45, w * 0.08 * k + 0.5);
     }

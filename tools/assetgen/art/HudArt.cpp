@@ -162,12 +162,21 @@ void PaintSpeeder(cairo_t* cr, const TArtTile& t)
     cairo_arc(cr, kLampX, kLampY, 6.5, 0, 2 * kPi);
     SetColor(cr, Hex(0x3A1410));
     cairo_fill(cr);
+    // The readout: the race writes score, level and lives in near-black on it, so it is a
+    // light display.
     RoundedRect(cr, kReadoutX - 26, 48, 114, 38, 5);
-    SetColor(cr, Hex(0x0A0F1C), 0.85);
-    cairo_fill(cr);
-    Label(cr, "SCORE", w - 10, 52, TAlign::Right);
-    Label(cr, "LEVEL", w - 10, 62, TAlign::Right);
-    Label(cr, "LIVES", w - 10, 71, TAlign::Right);
+    VerticalGradient(cr, 48, 86, Hex(0xB9C9B4), Hex(0xDCE8D6));
+    cairo_fill_preserve(cr);
+    SetColor(cr, Hex(0x6C7C9C));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    TTextStyle tag;
+    tag.Size = 7.5;
+    tag.Color = Hex(0x3A4A3A);
+    tag.LetterSpacing = 0.5;
+    DrawText(cr, "SCORE", w - 12, 52, tag, TAlign::Right);
+    DrawText(cr, "LEVEL", w - 12, 62, tag, TAlign::Right);
+    DrawText(cr, "LIVES", w - 12, 71, tag, TAlign::Right);
     Label(cr, "HEALTH", kHealthX + 4, kHealthY - 15);
     Window(cr, kHealthX, kHealthY, kHealthW, kHealthH);
 

@@ -750,7 +750,7 @@ void PaintTrees(cairo_t* cr, const TArtTile& t)
             }
         }
         else
-            Rock(cr, 50, 50, 16 + 3 * (i - 4), 600u + i, Hex(0x8A8A84), false);
+            Rock(cr, 50, 50, 20 + 4 * (i - 4), 600u + i, Hex(0x8A8A84), false);
         break;
     case 2:
         if (i < 4)
@@ -760,7 +760,10 @@ void PaintTrees(cairo_t* cr, const TArtTile& t)
         break;
     case 3:
         if (i < 3)
-            Rock(cr, 50, 50, 14 + 4 * i, 700u + i, Hex(0xA8805A), false);
+        {
+            Rock(cr, 46, 46, 18 + 4 * i, 700u + i, Hex(0xB0845A), false);
+            Rock(cr, 66, 64, 8 + 2 * i, 710u + i, Hex(0x9C7450), false);
+        }
         else if (i < 5)
             Bush(cr, i, Hex(0x8C8A4A), Hex(0xB0A060), false);
         else

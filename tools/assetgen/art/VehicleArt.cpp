@@ -859,12 +859,12 @@ void PaintPoliceCar(cairo_t* cr, const TArtTile& t)
     RoundedRect(cr, w / 2 + 1, barY - 2, halfSpan + 2, 4, 2);
     SetColor(cr, Hex(0x2A6AF0));
     cairo_fill(cr);
-    // POLICE on the roof, written to be read from behind.
+    // POLICE on the boot (on the roof of the off-roader), written to be read from behind.
     TTextStyle label;
     label.Size = 7;
-    label.Color = suv ? Hex(0xF4F4F4) : Hex(0x15171C);
+    label.Color = Hex(0xF4F4F4);
     cairo_save(cr);
-    cairo_translate(cr, w / 2, 0.3 * h + 4);
+    cairo_translate(cr, w / 2, suv ? 0.3 * h + 4 : 0.12 * h);
     cairo_rotate(cr, kPi);
     DrawTextCentered(cr, "POLICE", 0, 0, label);
     cairo_restore(cr);
