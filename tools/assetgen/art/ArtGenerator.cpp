@@ -1,5 +1,6 @@
-// Draws every picture of the game and writes a contact sheet per archive into the game root
-// for reviewing the art.
+// Draws every picture of the game and writes the two image archives into the game root,
+// with a contact sheet per archive for reviewing the art.
+#include "engine/OilFormat.h"
 #include "tools/assetgen/Generators.h"
 #include "tools/assetgen/art/ArtCatalogue.h"
 
@@ -112,10 +113,33 @@ void WriteContactSheet(const TArtLibrary& library, TArtArchive archive, const st
     std::fclose(f);
 }
 
+// One archive: every picture of it as an embedded PNG with its tile size, in catalogue order.
+void WriteArchive(const TArtLibrary& library, TArtArchive archive, const std::filesystem::path& file)
+{
+    std::vector<TOilItem> items;
+    for (const auto& image : library.Images())
+    {
+        if (image.Entry->Archive != archive)
+            continue;
+        TOilItem item;
+        item.Name = image.Entry->Name;
+        item.Picture = TOilPicture{kOilPngClass, EncodePng(image.Surface)};
+        item.TileHeight = image.Entry->TileHeight;
+        item.TileWidth = image.Entry->TileWidth;
+        items.push_back(std::move(item));
+    }
+    std::filesystem::create_directories(file.parent_path());
+    std::string error;
+    if (!WriteOilArchiveFile(file.string(), items, error))
+        throw std::runtime_error(error);
+}
+
 void RunArt(const std::filesystem::path& gameRoot)
 {
     TArtLibrary library;
     library.PaintAll();
+    WriteArchive(library, TArtArchive::Menus, gameRoot / "Data" / "data1.oil");
+    WriteArchive(library, TArtArchive::Race, gameRoot / "Data" / "data2.oil");
     WriteContactSheet(library, TArtArchive::Menus, gameRoot / "contact-data1.png");
     WriteContactSheet(library, TArtArchive::Race, gameRoot / "contact-data2.png");
 }
