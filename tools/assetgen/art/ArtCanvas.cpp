@@ -63,6 +63,17 @@ void BlurSurface(cairo_surface_t* surface, int radius)
     const int h = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface) / 4;
     auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+    // Black shadows (premultiplied colour all zero) need only their alpha blurred.
+    bool alphaOnly = true;
+    for (int y = 0; y < h && alphaOnly; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((px[y * stride + x] & 0x00FFFFFFu) != 0)
+            {
+                alphaOnly = false;
+                break;
+            }
+    const int channels = alphaOnly ? 1 : 4;
+    const int firstChannel = alphaOnly ? 3 : 0;
     std::vector<uint32_t> line(static_cast<size_t>(std::max(w, h)));
     std::vector<uint32_t> out(line.size());
     const int window = 2 * radius + 1;
@@ -74,18 +85,18 @@ void BlurSurface(cairo_surface_t* surface, int radius)
         for (int i = -radius; i <= radius; ++i)
         {
             const uint32_t v = line[static_cast<size_t>(std::clamp(i, 0, n - 1))];
-            for (int c = 0; c < 4; ++c)
+            for (int c = firstChannel; c < firstChannel + channels; ++c)
                 sum[c] += channel(v, c);
         }
         for (int i = 0; i < n; ++i)
         {
             uint32_t v = 0;
-            for (int c = 0; c < 4; ++c)
+            for (int c = firstChannel; c < firstChannel + channels; ++c)
                 v |= (sum[c] / window) << (8 * c);
             out[static_cast<size_t>(i)] = v;
-            const uint32_t leaving = line[static_cast<size_t>(std::clamp(i - radius, 0, n - 1))];
-            const uint32_t entering = line[static_cast<size_t>(std::clamp(i + radius + 1, 0, n - 1))];
-            for (int c = 0; c < 4; ++c)
+            const uint32_t leaving = line[static_cast<size_t>(std::max(i - radius, 0))];
+            const uint32_t entering = line[static_cast<size_t>(std::min(i + radius + 1, n - 1))];
+            for (int c = firstChannel; c < firstChannel + channels; ++c)
                 sum[c] = sum[c] - channel(leaving, c) + channel(entering, c);
         }
     };

@@ -5,6 +5,7 @@
 #include "tools/assetgen/art/ArtStyles.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 using namespace ArtLayout;
@@ -154,7 +155,22 @@ void DrawInsetField(cairo_t* cr, double x, double y, double w, double h, double 
 void DrawDialogFrame(cairo_t* cr, double w, double h, const char* title, TRgb band)
 {
     const double m = 5;
-    SoftShadow(cr, 5, 0, 1, 0.7, [&](cairo_t* c) { RoundedRect(c, m, m, w - 2 * m, h - 2 * m, 14); });
+    // Every dialog has the same size, so its blurred shadow is made once.
+    static std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> shadow(nullptr,
+                                                                                     &cairo_surface_destroy);
+    static double shadowW = 0, shadowH = 0;
+    if (!shadow || shadowW != w || shadowH != h)
+    {
+        shadow.reset(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+        cairo_t* sc = cairo_create(shadow.get());
+        SoftShadow(sc, 5, 0, 1, 0.7, [&](cairo_t* c) { RoundedRect(c, m, m, w - 2 * m, h - 2 * m, 14); });
+        cairo_destroy(sc);
+        shadowW = w;
+        shadowH = h;
+    }
+    cairo_set_source_surface(cr, shadow.get(), 0, 0);
+    cairo_paint(cr);
     RoundedRect(cr, m, m, w - 2 * m, h - 2 * m, 14);
     VerticalGradient(cr, m, h - m, Palette::kPaper, Palette::kPaperShade);
     cairo_fill(cr);

@@ -244,10 +244,15 @@ void PaintUnderMenu(cairo_t* cr, const TArtTile& t)
     SetColor(cr, Hex(0x060A16), 0.35);
     cairo_fill(cr);
     Wordmark(cr, 400, 80, 54);
-    // A glow where the dialogs stand.
-    SoftShadow(
-        cr, 18, 0, 0, 0.6, [&](cairo_t* c) { RoundedRect(c, 166 - 8, 164 - 8, 468 + 16, 272 + 16, 20); },
-        t.Index == 1 ? Palette::kOrange : Palette::kSky);
+    // A glow where the dialogs stand: rings fading outwards from the dialog's edge.
+    const TRgb glow = t.Index == 1 ? Palette::kOrange : Palette::kSky;
+    for (int i = 0; i < 14; ++i)
+    {
+        RoundedRect(cr, 166 - 2 - 2 * i, 164 - 2 - 2 * i, 468 + 4 + 4 * i, 272 + 4 + 4 * i, 16 + 2 * i);
+        SetColor(cr, glow, 0.2 * (1 - i / 14.0));
+        cairo_set_line_width(cr, 2.2);
+        cairo_stroke(cr);
+    }
 }
 
 void PaintLoading(cairo_t* cr, const TArtTile& t)
