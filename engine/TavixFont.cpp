@@ -1,0 +1,138 @@
+#include "engine/TavixFont.h"
+
+#include <fontconfig/fontconfig.h>
+
+namespace
+{
+// Code points of 0x80..0x9F in code page 1252; the undefined ones map to themselves.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+} // namespace
+
+std::u16string Cp1252ToUtf16(const std::string& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char c : text)
+    {
+        const auto b = static_cast<uint8_t>(c);
+        out.push_back(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+    }
+    return out;
+}
+
+TFontFace FindSystemFontFace(const std::string& faceName, bool bold, bool italic)
+{
+    TFontFace face;
+    if (!FcInit())
+        return face;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(faceName.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    if (match)
+    {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            face.File = reinterpret_cast<const char*>(file);
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+            face.Index = index;
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return face;
+}
+
+TTF_Font* OpenSystemFont(const std::string& faceName, int32_t size, TFontStyles style, int32_t dpi)
+{
+    if (size <= 0 || dpi <= 0)
+        return nullptr;
+    const TFontFace face = FindSystemFontFace(faceName, (style & fsBold) != 0, (style & fsItalic) != 0);
+    if (face.File.empty())
+        return nullptr;
+    TTF_Font* font = TTF_OpenFontIndexDPI(face.File.c_str(), size, face.Index, static_cast<unsigned>(dpi),
+                                          static_cast<unsigned>(dpi));
+    if (!font)
+        return nullptr;
+    int ttfStyle = TTF_STYLE_NORMAL;
+    if (style & fsUnderline)
+        ttfStyle |= TTF_STYLE_UNDERLINE;
+    if (style & fsStrikeOut)
+        ttfStyle |= TTF_STYLE_STRIKETHROUGH;
+    TTF_SetFontStyle(font, ttfStyle);
+    return font;
+}
+
+TTavixFont::TTavixFont()
+{
+    TTF_Init();
+}
+
+TTavixFont::~TTavixFont()
+{
+    ReleaseFont();
+    TTF_Quit();
+}
+
+void TTavixFont::SetFont(const std::string& faceName, int32_t size, TFontStyles style)
+{
+    FaceNameValue = faceName;
+    SizeValue = size;
+    StyleValue = style;
+    SetColor(0xFFFFFFFF);
+    ReleaseFont();
+    CreateFont();
+}
+
+void TTavixFont::CreateFont()
+{
+    ReleaseFont();
+    Font = OpenSystemFont(FaceNameValue, SizeValue, StyleValue);
+    Renders = 0;
+}
+
+void TTavixFont::ReleaseFont()
+{
+    ClearCache();
+    if (Font)
+        TTF_CloseFont(Font);
+    Font = nullptr;
+}
+
+void TTavixFont::SetColor(uint32_t argb)
+{
+    ColorValue = argb;
+    Alpha = static_cast<uint8_t>(argb >> 24);
+    Red = static_cast<uint8_t>(argb >> 16);
+    Green = static_cast<uint8_t>(argb >> 8);
+    Blue = static_cast<uint8_t>(argb);
+}
+
+int32_t TTavixFont::TextWidth(const std::string& text)
+{
+    if (!Font || text.empty())
+        return 0;
+    const std::u16string wide = Cp1252ToUtf16(text);
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUNICODE(Font, reinterpret_cast<const Uint16*>(wide.c_str()), &w, &h) != 0)
+        return 0;
+    return w;
+}
+
+void TTavixFont::ClearCache()
+{
+    for (auto& [text, entry] : Cache)
+        if (entry.Texture)
+            SDL_DestroyTexture(entry.Texture);
+    Cache.clear();
+    CacheAge.clear();
+}

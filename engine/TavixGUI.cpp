@@ -1,0 +1,439 @@
+#include "engine/TavixGUI.h"
+
+#include "engine/TavixBitmapFont.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr uint32_t kMouseMoveThrottleMs = 10;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TTavixGUI
+
+TTavixGUI::TCallScope::TCallScope(TTavixGUI& gui) : Gui(gui)
+{
+    ++Gui.CallDepth;
+}
+
+TTavixGUI::TCallScope::~TCallScope()
+{
+    if (--Gui.CallDepth == 0)
+        Gui.Graveyard.clear();
+}
+
+TTavixGUI::TTavixGUI(TApplication& application) : App(application)
+{
+    ComponentsById.push_back(nullptr);
+}
+
+TTavixGUI::~TTavixGUI()
+{
+    while (!Lists.empty())
+        delete Lists.back();
+    Graveyard.clear();
+    if (Hooked)
+        Deactivate();
+}
+
+void TTavixGUI::Activate()
+{
+    if (!TavixScreen)
+        return;
+    if (!Hooked)
+    {
+        // The finer system timer resolution of the original has no counterpart here: the
+        // throttle reads the application's clock, which is already fine-grained.
+        HookId = App.AddMessageHook([this](TMessage& message) { return HandleMessage(message); });
+        Hooked = true;
+    }
+    WindowHandle = App.Window();
+    if (WindowHandle && !App.Headless())
+        SDL_SetWindowInputFocus(WindowHandle);
+    ComputeMouseScale();
+}
+
+void TTavixGUI::Deactivate()
+{
+    if (Hooked)
+        App.RemoveMessageHook(HookId);
+    HookId = 0;
+    Hooked = false;
+}
+
+void TTavixGUI::HitTest()
+{
+    TCallScope scope(*this);
+    ComputeMouseScale();
+    const auto lists = Lists;
+    for (TTavixGUIList* list : lists)
+        if (std::find(Lists.begin(), Lists.end(), list) != Lists.end())
+            list->UpdateHover();
+}
+
+TTavixGUIComponent* TTavixGUI::ComponentById(int32_t id) const
+{
+    if (id <= 0 || static_cast<size_t>(id) >= ComponentsById.size())
+        return nullptr;
+    return ComponentsById[static_cast<size_t>(id)];
+}
+
+TGUIMouseFields TTavixGUI::CurrentMouse() const
+{
+    TGUIMouseFields m;
+    m.MouseX = MouseX;
+    m.MouseY = MouseY;
+    m.HoverId = HoverId;
+    m.PressedId = PressedId;
+    m.LeftDown = LeftDown;
+    m.RightDown = RightDown;
+    m.MiddleDown = MiddleDown;
+    return m;
+}
+
+bool TTavixGUI::HandleMessage(TMessage& message)
+{
+    // Every message comes from the one game window, so none is filtered by its window, and
+    // the focus never has to be taken back from another of our windows.
+    TCallScope scope(*this);
+    switch (message.Kind)
+    {
+    case TMessageKind::MouseMove:
+    {
+        const uint32_t now = App.Clock().Milliseconds();
+        if (now - LastMouseMoveMs < kMouseMoveThrottleMs)
+            return false;
+        LastMouseMoveMs = now;
+        PrevMouse = CurrentMouse();
+        MouseX = RoundHalfEven(message.X * static_cast<double>(MouseScaleX));
+        MouseY = RoundHalfEven(message.Y * static_cast<double>(MouseScaleY));
+        HoverId = 0;
+        HitTest();
+        return true;
+    }
+    case TMessageKind::LButtonDown:
+        PrevMouse = CurrentMouse();
+        LeftDown = true;
+        PressedId = HoverId;
+        ButtonEvent(mbLeft, true, false);
+        return true;
+    case TMessageKind::LButtonUp:
+        PrevMouse = CurrentMouse();
+        LeftDown = false;
+        ButtonEvent(mbLeft, false, false);
+        PressedId = -1;
+        return true;
+    case TMessageKind::RButtonDown:
+    case TMessageKind::RButtonUp:
+    {
+        PrevMouse = CurrentMouse();
+        const bool down = message.Kind == TMessageKind::RButtonDown;
+        RightDown = down;
+        ButtonEvent(mbRight, down, false);
+        return true;
+    }
+    case TMessageKind::MButtonDown:
+    case TMessageKind::MButtonUp:
+    {
+        PrevMouse = CurrentMouse();
+        const bool down = message.Kind == TMessageKind::MButtonDown;
+        MiddleDown = down;
+        ButtonEvent(mbMiddle, down, false);
+        return true;
+    }
+    case TMessageKind::LButtonDblClk:
+        // PressedId stays as it is, so the release of the second press is no click.
+        PrevMouse = CurrentMouse();
+        LeftDown = true;
+        ButtonEvent(mbLeft, true, true);
+        return true;
+    case TMessageKind::Char:
+        KeyEvent(true, message.Key);
+        return true;
+    case TMessageKind::KeyDown:
+        // Not consumed: the form keeps its own key table of every key.
+        KeyEvent(false, message.Key);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TTavixGUI::ButtonEvent(TMouseButton button, bool down, bool isDouble)
+{
+    if (Lists.empty() || HoverId <= 0)
+        return;
+    TTavixGUIComponent* w = ComponentById(HoverId);
+    if (!w)
+        return;
+    TShiftState shift = 0;
+    if (PrevMouse.LeftDown)
+        shift |= ssLeft;
+    if (PrevMouse.RightDown)
+        shift |= ssRight;
+    if (PrevMouse.MiddleDown)
+        shift |= ssMiddle;
+    if (isDouble)
+    {
+        w->DblClick();
+        return;
+    }
+    if (down)
+    {
+        if (w->OnMouseDown)
+            w->OnMouseDown(this, button, shift, MouseX, MouseY);
+        return;
+    }
+    if (button == mbLeft && PrevMouse.PressedId == PrevMouse.HoverId)
+    {
+        w->Click();
+        return;
+    }
+    if (w->OnMouseUp)
+        w->OnMouseUp(this, button, shift, MouseX, MouseY);
+}
+
+void TTavixGUI::KeyEvent(bool isChar, int32_t code)
+{
+    if (FocusId < 1)
+        return;
+    TTavixGUIComponent* w = ComponentById(FocusId);
+    if (!w || !w->List || !w->List->Enabled)
+        return;
+    uint16_t key = static_cast<uint16_t>(code);
+    w->KeyInput(isChar, key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTavixGUIList
+
+TTavixGUIList::TTavixGUIList(TTavixGUI* gui) : Gui(gui)
+{
+    Gui->Lists.push_back(this);
+}
+
+TTavixGUIList::~TTavixGUIList()
+{
+    while (!Components.empty())
+        delete Components.back();
+    std::erase(Gui->Lists, this);
+}
+
+void TTavixGUIList::Add(TTavixGUIComponent* component)
+{
+    component->Id = Gui->NextId++;
+    if (Gui->ComponentsById.size() <= static_cast<size_t>(component->Id))
+        Gui->ComponentsById.resize(static_cast<size_t>(component->Id) + 1, nullptr);
+    Gui->ComponentsById[static_cast<size_t>(component->Id)] = component;
+    Components.push_back(component);
+}
+
+void TTavixGUIList::Clear()
+{
+    if (!Gui->Calling())
+    {
+        while (!Components.empty())
+            delete Components.back();
+        return;
+    }
+    const auto components = Components;
+    for (TTavixGUIComponent* c : components)
+    {
+        Remove(c->Id);
+        c->Detached = true;
+        Gui->Graveyard.emplace_back(c);
+    }
+}
+
+void TTavixGUIList::BringToFront()
+{
+    std::erase(Gui->Lists, this);
+    Gui->Lists.push_back(this);
+}
+
+void TTavixGUIList::Remove(int32_t id)
+{
+    std::erase_if(Components, [id](const TTavixGUIComponent* c) { return c->Id == id; });
+    if (id > 0 && static_cast<size_t>(id) < Gui->ComponentsById.size())
+        Gui->ComponentsById[static_cast<size_t>(id)] = nullptr;
+}
+
+void TTavixGUIList::UpdateHover()
+{
+    if (!Enabled || !Visible)
+        return;
+    const auto components = Components;
+    for (TTavixGUIComponent* c : components)
+    {
+        if (c->Detached || !c->Visible || !c->Enabled)
+            continue;
+        const int32_t mx = Gui->MouseX;
+        const int32_t my = Gui->MouseY;
+        const bool inside = c->X <= mx && mx <= c->X + c->Width && c->Y <= my && my <= c->Y + c->Height;
+        if (inside)
+        {
+            Gui->HoverId = c->Id;
+            c->MouseMove();
+            if (Gui->PrevMouse.HoverId != c->Id)
+                c->MouseEnter();
+        }
+        else if (Gui->PrevMouse.HoverId == c->Id)
+            c->MouseLeave();
+    }
+}
+
+void TTavixGUIList::Draw()
+{
+    if (!Visible)
+        return;
+    const auto components = Components;
+    for (TTavixGUIComponent* c : components)
+        if (!c->Detached && c->Visible)
+            c->Draw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTavixGUIComponent
+
+TTavixGUIComponent::TTavixGUIComponent(TTavixGUIList* list) : List(list)
+{
+    if (TTavixBitmapFont* font = list->Gui->TavixBitmapFont)
+    {
+        Font = font;
+        TextColor = (static_cast<uint32_t>(font->GetAlpha() & 0xFF) << 24) |
+                    (static_cast<uint32_t>(font->GetRed() & 0xFF) << 16) |
+                    (static_cast<uint32_t>(font->GetGreen() & 0xFF) << 8) |
+                    static_cast<uint32_t>(font->GetBlue() & 0xFF);
+        TextScaleX = font->ScaleX;
+        TextScaleY = font->ScaleY;
+    }
+    list->Add(this);
+}
+
+TTavixGUIComponent::~TTavixGUIComponent()
+{
+    if (!Detached && List)
+        List->Remove(Id);
+}
+
+bool TTavixGUIComponent::HasFocus() const
+{
+    const TTavixGUI* gui = Gui();
+    return gui && gui->FocusId >= 1 && gui->FocusId == Id;
+}
+
+void TTavixGUIComponent::DblClick()
+{
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TTavixGUIComponent::MouseEnter()
+{
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+    ResetAnimations();
+}
+
+void TTavixGUIComponent::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TTavixGUIComponent::FireKey(uint16_t& key)
+{
+    if (OnKey)
+        OnKey(this, key, 0);
+}
+
+void TTavixGUIComponent::KeyInput(bool /*isChar*/, uint16_t& key)
+{
+    FireKey(key);
+}
+
+void TTavixGUIComponent::MouseMove() {}
+
+void TTavixGUIComponent::MouseLeave()
+{
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+    ResetAnimations();
+}
+
+void TTavixGUIComponent::SetStateImage(int32_t state, TImageListItem* image)
+{
+    if (state >= 0 && state < 4)
+        States[state].Image = image;
+}
+
+void TTavixGUIComponent::SetStateTile(int32_t state, int32_t tile)
+{
+    if (state < 0 || state >= 4)
+        return;
+    States[state].Tile = tile;
+    States[state].FirstTile = tile;
+}
+
+int32_t TTavixGUIComponent::CurrentState() const
+{
+    const TTavixGUI* gui = Gui();
+    int32_t s = 0;
+    if (gui && gui->HoverId == Id)
+        s = gui->LeftDown ? 2 : 1;
+    if (!States[s].Image)
+        s = 0;
+    return s;
+}
+
+void TTavixGUIComponent::StepAnimation(TGUIStateImage& state)
+{
+    if (state.Finished)
+        return;
+    ++AnimCounter;
+    if (state.Delay / 10 > AnimCounter)
+        return;
+    AnimCounter = 0;
+    if (!state.Reverse)
+    {
+        ++state.Tile;
+        if (state.Tile > state.FirstTile + state.TileCount)
+        {
+            if (state.Loop)
+                state.Tile = state.FirstTile;
+            else
+            {
+                state.Finished = true;
+                state.Tile = state.FirstTile + state.TileCount;
+            }
+        }
+    }
+    else
+    {
+        --state.Tile;
+        if (state.Tile <= state.FirstTile)
+        {
+            if (state.Loop)
+                state.Tile = state.FirstTile + state.TileCount;
+            else
+            {
+                state.Finished = true;
+                state.Tile = state.FirstTile;
+            }
+        }
+    }
+}
+
+void TTavixGUIComponent::ResetAnimation(TGUIStateImage& state)
+{
+    state.Tile = state.Reverse ? state.FirstTile + state.TileCount : state.FirstTile;
+    state.Finished = false;
+}
+
+void TTavixGUIComponent::ResetAnimations()
+{
+    for (TGUIStateImage& s : States)
+        ResetAnimation(s);
+}

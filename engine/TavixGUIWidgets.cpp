@@ -1,0 +1,222 @@
+#include "engine/TavixBitmapFont.h"
+#include "engine/TavixGUI.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr uint16_t kKeyEnd = 35;
+constexpr uint16_t kKeyHome = 36;
+constexpr uint16_t kKeyLeft = 37;
+constexpr uint16_t kKeyRight = 39;
+constexpr uint16_t kKeyDelete = 46;
+constexpr uint16_t kKeyEnter = 13;
+constexpr uint16_t kKeySpace = 32;
+constexpr uint16_t kCharBackspace = 8;
+
+// The code-page-1252 letters the filter knows besides A..Z: Ä Ñ Ö Ü and ä ñ ö ü.
+constexpr uint16_t kUpperExtra[] = {196, 209, 214, 220};
+constexpr uint16_t kLowerExtra[] = {228, 241, 246, 252};
+} // namespace
+
+bool IsUpperLetter1252(uint16_t code)
+{
+    return (code >= 'A' && code <= 'Z') || std::ranges::find(kUpperExtra, code) != std::end(kUpperExtra);
+}
+
+bool IsLowerLetter1252(uint16_t code)
+{
+    return (code >= 'a' && code <= 'z') || std::ranges::find(kLowerExtra, code) != std::end(kLowerExtra);
+}
+
+uint16_t ToUpper1252(uint16_t code)
+{
+    if (code >= 'a' && code <= 'z')
+        return static_cast<uint16_t>(code - 'a' + 'A');
+    for (size_t i = 0; i < std::size(kLowerExtra); ++i)
+        if (code == kLowerExtra[i])
+            return kUpperExtra[i];
+    return code;
+}
+
+uint16_t ToLower1252(uint16_t code)
+{
+    if (code >= 'A' && code <= 'Z')
+        return static_cast<uint16_t>(code - 'A' + 'a');
+    for (size_t i = 0; i < std::size(kUpperExtra); ++i)
+        if (code == kUpperExtra[i])
+            return kLowerExtra[i];
+    return code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTavixButton
+
+TTavixButton::TTavixButton(TTavixGUIList* list) : TTavixGUIComponent(list)
+{
+    Caption = std::to_string(Id);
+}
+
+void TTavixButton::Click()
+{
+    TTavixGUIComponent::Click();
+}
+
+void TTavixButton::KeyInput(bool isChar, uint16_t& key)
+{
+    FireKey(key);
+    if (!isChar && (key == kKeyEnter || key == kKeySpace))
+        Click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTavixEdit
+
+TTavixEdit::TTavixEdit(TTavixGUIList* list) : TTavixGUIComponent(list)
+{
+    if (Font)
+    {
+        TextScaleX = Font->ScaleX;
+        TextScaleY = Font->ScaleY;
+    }
+}
+
+void TTavixEdit::Click()
+{
+    TTavixGUIComponent::Click();
+    if (TTavixGUI* gui = Gui())
+        gui->FocusId = Id;
+}
+
+void TTavixEdit::Unfocus()
+{
+    if (TTavixGUI* gui = Gui())
+        gui->FocusId = -1;
+}
+
+void TTavixEdit::KeyInput(bool isChar, uint16_t& key)
+{
+    FireKey(key);
+    if (ReadOnly)
+        return;
+    CursorPos = std::clamp(CursorPos, 0, TextLength());
+    if (!isChar)
+    {
+        switch (key)
+        {
+        case kKeyEnd:
+            CursorPos = TextLength();
+            break;
+        case kKeyHome:
+            CursorPos = 0;
+            break;
+        case kKeyLeft:
+            CursorPos = std::max(0, CursorPos - 1);
+            break;
+        case kKeyRight:
+            CursorPos = std::min(TextLength(), CursorPos + 1);
+            break;
+        case kKeyDelete:
+            if (CursorPos < TextLength())
+                Text.erase(static_cast<size_t>(CursorPos), 1);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (key == kCharBackspace)
+    {
+        if (CursorPos > 0)
+        {
+            Text.erase(static_cast<size_t>(CursorPos - 1), 1);
+            --CursorPos;
+        }
+        return;
+    }
+    if (key == kKeyEnter)
+        return;
+    InsertChar(key);
+}
+
+void TTavixEdit::InsertChar(uint16_t code)
+{
+    if (MaxLength >= 0 && TextLength() >= MaxLength)
+        return;
+    switch (CharFilter)
+    {
+    case 1:
+        if (!IsUpperLetter1252(code))
+            return;
+        break;
+    case 2:
+        if (!IsLowerLetter1252(code))
+            return;
+        break;
+    case 3:
+        if (code < '0' || code > '9')
+            return;
+        break;
+    case 4:
+        code = ToUpper1252(code);
+        break;
+    case 5:
+        code = ToLower1252(code);
+        break;
+    default:
+        break;
+    }
+    // A handler may have turned the key into something beyond one byte; the text holds
+    // code-page-1252 bytes, so such a key is refused like a character the font lacks.
+    if (code > 255 || (Font && !Font->HasCharacter(code)))
+        return;
+    Text.insert(Text.begin() + CursorPos, static_cast<char>(code));
+    ++CursorPos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTavixBar
+
+TTavixBar::TTavixBar(TTavixGUIList* list) : TTavixGUIComponent(list) {}
+
+void TTavixBar::Click()
+{
+    if (!Clickable)
+        return;
+    const TTavixGUI* gui = Gui();
+    const double cells = static_cast<double>(Max) - Min + 1;
+    const int32_t size = Vertical ? Height : Width;
+    // An empty range or a bar without size has no cell to click on.
+    if (!gui || cells <= 0 || size <= 0)
+        return;
+    double value;
+    if (!Vertical)
+        value = std::nearbyint((gui->MouseX - X) / (Width / cells) + Min);
+    else
+        value = std::trunc(Max - (gui->MouseY - Y) / (Height / cells));
+    Position = static_cast<int32_t>(std::clamp(value, static_cast<double>(Min), static_cast<double>(Max)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTavixScrollBar
+
+TTavixScrollBar::TTavixScrollBar(TTavixGUIList* list) : TTavixBar(list) {}
+
+void TTavixScrollBar::Click()
+{
+    const TTavixGUI* gui = Gui();
+    const int64_t cells = static_cast<int64_t>(Max) - Min + 1;
+    if (!gui || cells <= 0)
+        return;
+    const int64_t cell = (Vertical ? Height : Width) / cells;
+    // Narrower than one pixel per cell: no cell can be told apart, so the click is ignored.
+    if (cell <= 0)
+        return;
+    int64_t value;
+    if (!Vertical)
+        value = Min + (gui->MouseX - X) / cell;
+    else
+        value = Max - (gui->MouseY - Y) / cell;
+    Position = static_cast<int32_t>(std::clamp<int64_t>(value, Min, Max));
+}
