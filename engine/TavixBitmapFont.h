@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/TavixRenderer.h"
+#include "engine/TavixScreen.h"
+
 #include <SDL.h>
 
 #include <array>
@@ -8,9 +11,8 @@
 #include <memory>
 #include <string>
 
-class TTavixScreen;
 class TTavixImageList;
-class TTavixRenderer;
+class TImageListItem;
 
 enum TBitmapFontPositionMode : int32_t
 {
@@ -55,11 +57,11 @@ struct TGlyphPlacement
 
 // Draws text as one textured quad per character, cut from a glyph sheet: a grid image of an
 // image list, or a texture the font renders itself from a system font.
-class TTavixBitmapFont final
+class TTavixBitmapFont final : public TTavixResourceListener
 {
 public:
     TTavixBitmapFont();
-    ~TTavixBitmapFont();
+    ~TTavixBitmapFont() override;
     TTavixBitmapFont(const TTavixBitmapFont&) = delete;
     TTavixBitmapFont& operator=(const TTavixBitmapFont&) = delete;
 
@@ -106,7 +108,9 @@ public:
 
     // Re-creates the glyphs after the display's device was (re)created; the display calls it.
     void CreateResources();
-    void ReleaseResources();
+    void ReleaseResources() override;
+    void RestoreResources() override { CreateResources(); }
+    void ScreenDestroyed() override;
 
     // Walks the text as TextOut draws it (line breaks, skipped characters, spaces), calling
     // place for every quad. Returns nothing; drawing and tests share it.
@@ -137,6 +141,9 @@ private:
     void DrawText(float x, float y, float rotation, float scaleX, float scaleY,
                   const std::array<uint32_t, 4>& colors, const std::string& text, int32_t blendMode);
 
+    TImageListItem* SheetItem() const;
+
+    std::unique_ptr<TTavixRenderer> Renderer;
     std::string FontNameValue;
     TTavixScreen* TavixScreen = nullptr;
     TTavixImageList* TavixImageList = nullptr;

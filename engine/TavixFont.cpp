@@ -79,7 +79,30 @@ TTavixFont::TTavixFont()
 TTavixFont::~TTavixFont()
 {
     ReleaseFont();
+    SetTavixScreen(nullptr);
     TTF_Quit();
+}
+
+void TTavixFont::SetTavixScreen(TTavixScreen* screen)
+{
+    if (screen == TavixScreen)
+        return;
+    if (TavixScreen)
+    {
+        ClearCache();
+        TavixScreen->RemoveResourceListener(this);
+    }
+    TavixScreen = screen;
+    if (TavixScreen)
+        TavixScreen->AddResourceListener(this);
+}
+
+void TTavixFont::ScreenDestroyed()
+{
+    // The cached textures went with the renderer.
+    Cache.clear();
+    CacheAge.clear();
+    TavixScreen = nullptr;
 }
 
 void TTavixFont::SetFont(const std::string& faceName, int32_t size, TFontStyles style)
@@ -128,10 +151,74 @@ int32_t TTavixFont::TextWidth(const std::string& text)
     return w;
 }
 
+TTavixFont::TCachedText* TTavixFont::Rendered(const std::string& text)
+{
+    auto found = Cache.find(text);
+    if (found != Cache.end())
+    {
+        CacheAge.splice(CacheAge.begin(), CacheAge, found->second.Age);
+        return &found->second;
+    }
+    const std::u16string wide = Cp1252ToUtf16(text);
+    // White text: the colour comes from the quad's corners, so one texture serves every colour.
+    SDL_Surface* surface = TTF_RenderUNICODE_Blended(Font, reinterpret_cast<const Uint16*>(wide.c_str()),
+                                                     SDL_Color{255, 255, 255, 255});
+    if (!surface)
+        return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(TavixScreen->Renderer(), surface);
+    const int32_t width = surface->w;
+    const int32_t height = surface->h;
+    SDL_FreeSurface(surface);
+    if (!texture)
+        return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    ++Renders;
+    if (Cache.size() >= kCacheSize)
+    {
+        auto oldest = Cache.find(CacheAge.back());
+        SDL_DestroyTexture(oldest->second.Texture);
+        Cache.erase(oldest);
+        CacheAge.pop_back();
+    }
+    CacheAge.push_front(text);
+    TCachedText& entry = Cache[text];
+    entry.Texture = texture;
+    entry.Width = width;
+    entry.Height = height;
+    entry.Age = CacheAge.begin();
+    return &entry;
+}
+
+void TTavixFont::TextOut(int32_t x, int32_t y, const std::string& text)
+{
+    if (!Font || !TavixScreen || !TavixScreen->Renderer() || text.empty())
+        return;
+    TCachedText* entry = Rendered(text);
+    if (!entry)
+        return;
+    if (Renderer.Screen != TavixScreen || Renderer.Device != TavixScreen->Renderer())
+        Renderer.Attach(TavixScreen);
+    const auto left = static_cast<float>(x);
+    const auto top = static_cast<float>(y);
+    const auto right = static_cast<float>(x + entry->Width);
+    const auto bottom = static_cast<float>(y + entry->Height);
+    Renderer.SetColors(ColorValue, ColorValue, ColorValue, ColorValue);
+    Renderer.SetTexCoords({0, 0}, {1, 0}, {1, 1}, {0, 1});
+    // Pixel centres lie on whole coordinates: the quad runs from half a pixel before the text's
+    // corner to half a pixel before its far edge (SetPositions adds the last half pixel), which
+    // puts every texel on exactly one pixel, so the text stays as crisp as it was rendered.
+    Renderer.SetPositions({left - 0.5f, top - 0.5f}, {right - 1.0f, top - 0.5f},
+                          {right - 1.0f, bottom - 1.0f}, {left - 0.5f, bottom - 1.0f});
+    Renderer.SetTexture(entry->Texture);
+    TavixScreen->SetBlendMode(0);
+    Renderer.Flush();
+}
+
 void TTavixFont::ClearCache()
 {
+    const bool alive = TavixScreen && TavixScreen->Renderer();
     for (auto& [text, entry] : Cache)
-        if (entry.Texture)
+        if (entry.Texture && alive)
             SDL_DestroyTexture(entry.Texture);
     Cache.clear();
     CacheAge.clear();

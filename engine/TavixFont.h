@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/TavixRenderer.h"
+#include "engine/TavixScreen.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -8,9 +11,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-
-class TTavixScreen;
-class TTavixRenderer;
 
 enum TFontStyle : uint8_t
 {
@@ -40,15 +40,16 @@ TTF_Font* OpenSystemFont(const std::string& faceName, int32_t size, TFontStyles 
 std::u16string Cp1252ToUtf16(const std::string& text);
 
 // Plain coloured strings in a system font: greetings, level numbers, messages, HUD numbers.
-class TTavixFont final
+class TTavixFont final : public TTavixResourceListener
 {
 public:
     TTavixFont();
-    ~TTavixFont();
+    ~TTavixFont() override;
     TTavixFont(const TTavixFont&) = delete;
     TTavixFont& operator=(const TTavixFont&) = delete;
 
-    TTavixScreen* TavixScreen = nullptr;
+    TTavixScreen* GetTavixScreen() const { return TavixScreen; }
+    void SetTavixScreen(TTavixScreen* screen);
 
     void SetFont(const std::string& faceName, int32_t size, TFontStyles style);
     // The display calls these around device resets.
@@ -67,12 +68,17 @@ public:
     uint8_t Blue = 255;
     uint8_t Alpha = 255;
     bool HasFont() const { return Font != nullptr; }
+    size_t CachedTexts() const { return Cache.size(); }
     // Strings rendered since the font was created; drawing a cached string renders nothing.
     int32_t RenderCount() const { return Renders; }
 
     // How many distinct strings keep their textures; texts that change every frame (the race
     // clock) push out the oldest.
     static constexpr size_t kCacheSize = 64;
+
+    void ReleaseResources() override { ReleaseFont(); }
+    void RestoreResources() override { CreateFont(); }
+    void ScreenDestroyed() override;
 
 private:
     struct TCachedText
@@ -86,6 +92,8 @@ private:
     TCachedText* Rendered(const std::string& text);
     void ClearCache();
 
+    TTavixScreen* TavixScreen = nullptr;
+    TTavixRenderer Renderer;
     std::string FaceNameValue;
     int32_t SizeValue = 0;
     TFontStyles StyleValue = 0;

@@ -36,6 +36,23 @@ TTavixGUI::~TTavixGUI()
     Graveyard.clear();
     if (Hooked)
         Deactivate();
+    SetTavixScreen(nullptr);
+}
+
+void TTavixGUI::SetTavixScreen(TTavixScreen* screen)
+{
+    if (screen == TavixScreen)
+        return;
+    if (TavixScreen)
+        TavixScreen->RemoveResourceListener(this);
+    TavixScreen = screen;
+    if (TavixScreen)
+        TavixScreen->AddResourceListener(this);
+}
+
+void TTavixGUI::ScreenDestroyed()
+{
+    TavixScreen = nullptr;
 }
 
 void TTavixGUI::Activate()
@@ -49,7 +66,7 @@ void TTavixGUI::Activate()
         HookId = App.AddMessageHook([this](TMessage& message) { return HandleMessage(message); });
         Hooked = true;
     }
-    WindowHandle = App.Window();
+    WindowHandle = TavixScreen->Window() ? TavixScreen->Window() : App.Window();
     if (WindowHandle && !App.Headless())
         SDL_SetWindowInputFocus(WindowHandle);
     ComputeMouseScale();
@@ -61,6 +78,29 @@ void TTavixGUI::Deactivate()
         App.RemoveMessageHook(HookId);
     HookId = 0;
     Hooked = false;
+}
+
+void TTavixGUI::ComputeMouseScale()
+{
+    MouseScaleX = 1;
+    MouseScaleY = 1;
+    if (!TavixScreen)
+        return;
+    const int32_t width = TavixScreen->Width;
+    const int32_t height = TavixScreen->Height;
+    // With a logical size (full screen) SDL already maps the mouse into that size, so only a
+    // logical size that differs from the drawing area is left to scale; in a window the
+    // client size is what the mouse positions are measured in.
+    int clientWidth = 0;
+    int clientHeight = 0;
+    if (SDL_Renderer* renderer = TavixScreen->Renderer())
+        SDL_RenderGetLogicalSize(renderer, &clientWidth, &clientHeight);
+    if ((clientWidth <= 0 || clientHeight <= 0) && WindowHandle)
+        SDL_GetWindowSize(WindowHandle, &clientWidth, &clientHeight);
+    if (width != 0 && clientWidth > 0)
+        MouseScaleX = static_cast<float>(width) / static_cast<float>(clientWidth);
+    if (height != 0 && clientHeight > 0)
+        MouseScaleY = static_cast<float>(height) / static_cast<float>(clientHeight);
 }
 
 void TTavixGUI::HitTest()

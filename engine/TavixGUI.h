@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TavixScreen.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class TTavixScreen;
 class TTavixBitmapFont;
 class TImageListItem;
 class TTavixGUI;
@@ -70,15 +70,16 @@ struct TGUIMouseFields
 
 // The widget manager: owns the widget lists, hit-tests the mouse, routes the window's mouse and
 // keyboard messages to the widgets and draws them.
-class TTavixGUI final
+class TTavixGUI final : public TTavixResourceListener
 {
 public:
     explicit TTavixGUI(TApplication& application);
-    ~TTavixGUI();
+    ~TTavixGUI() override;
     TTavixGUI(const TTavixGUI&) = delete;
     TTavixGUI& operator=(const TTavixGUI&) = delete;
 
-    TTavixScreen* TavixScreen = nullptr;
+    TTavixScreen* GetTavixScreen() const { return TavixScreen; }
+    void SetTavixScreen(TTavixScreen* screen);
     TTavixBitmapFont* TavixBitmapFont = nullptr;
 
     // Drawing order: the last list is drawn on top. The manager owns them.
@@ -112,6 +113,11 @@ public:
     TGUIMouseFields CurrentMouse() const;
     TApplication& Application() const { return App; }
 
+    // The display deactivates the layer while its device is lost and activates it again after.
+    void ReleaseResources() override { Deactivate(); }
+    void RestoreResources() override { Activate(); }
+    void ScreenDestroyed() override;
+
 private:
     friend class TTavixGUIList;
     friend class TTavixGUIComponent;
@@ -138,6 +144,7 @@ private:
     bool Calling() const { return CallDepth > 0; }
 
     TApplication& App;
+    TTavixScreen* TavixScreen = nullptr;
     int HookId = 0;
     uint32_t LastMouseMoveMs = 0;
     int CallDepth = 0;

@@ -1,10 +1,161 @@
+#include "engine/TavixBitmapFont.h"
 #include "engine/TavixGUI.h"
+#include "engine/TavixImageList.h"
 
-// Drawing comes with the display.
-void TTavixGUI::Draw() {}
-void TTavixGUI::ComputeMouseScale() {}
-void TTavixGUIComponent::Draw() {}
-void TTavixButton::Draw() {}
-void TTavixEdit::Draw() {}
-void TTavixBar::Draw() {}
-void TTavixScrollBar::Draw() {}
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace
+{
+uint8_t Channel(uint32_t argb, int shift)
+{
+    return static_cast<uint8_t>(argb >> shift);
+}
+
+// The size of the tile a state shows: the whole picture for tile -1.
+void TileSize(const TGUIStateImage& state, int32_t& width, int32_t& height)
+{
+    const TImageListItem& item = *state.Image;
+    width = state.Tile == -1 ? item.PictureWidth : item.TileWidth;
+    height = state.Tile == -1 ? item.PictureHeight : item.TileHeight;
+}
+
+// A cut-out of a state's whole picture (tiles are not used), at its own size and unrotated.
+void DrawCutOut(const TGUIStateImage& state, const TRect& source, int32_t x, int32_t y)
+{
+    if (!state.Image || source.Right <= source.Left || source.Bottom <= source.Top)
+        return;
+    state.Image->DrawPart(source, x, y, 0, 0, 0, 1, 1, Channel(state.Color, 16), Channel(state.Color, 8),
+                          Channel(state.Color, 0), Channel(state.Color, 24), false, false, 0, 0);
+}
+} // namespace
+
+void TTavixGUI::Draw()
+{
+    TCallScope scope(*this);
+    if (Background)
+        Background->Draw(0, 0, -1);
+    const auto lists = Lists;
+    for (TTavixGUIList* list : lists)
+        if (std::find(Lists.begin(), Lists.end(), list) != Lists.end())
+            list->Draw();
+}
+
+void TTavixGUIComponent::DrawStateStretched(const TGUIStateImage& state) const
+{
+    if (!state.Image)
+        return;
+    int32_t tileWidth = 0;
+    int32_t tileHeight = 0;
+    TileSize(state, tileWidth, tileHeight);
+    // The rotation centre is measured in tile sizes; the widget turns about its own centre.
+    const float centerX =
+        tileWidth > 0 ? static_cast<float>(Width) / (2.0f * static_cast<float>(tileWidth)) : 0.5f;
+    const float centerY =
+        tileHeight > 0 ? static_cast<float>(Height) / (2.0f * static_cast<float>(tileHeight)) : 0.5f;
+    state.Image->DrawStretched(TRect{0, 0, Width, Height}, X, Y, Angle, centerX, centerY, 1, 1,
+                               Channel(state.Color, 16), Channel(state.Color, 8), Channel(state.Color, 0),
+                               Channel(state.Color, 24), false, false, state.Tile, state.DrawMode);
+}
+
+void TTavixGUIComponent::DrawStateAtTileSize(const TGUIStateImage& state, float angle) const
+{
+    if (!state.Image)
+        return;
+    state.Image->DrawRotated(X, Y, angle, 0.5f, 0.5f, 1, 1, state.Color, false, false, state.Tile,
+                             state.DrawMode);
+}
+
+void TTavixGUIComponent::Draw()
+{
+    const int32_t s = CurrentState();
+    DrawStateStretched(States[s]);
+    if (States[s].Animated)
+        StepAnimation(States[s]);
+}
+
+void TTavixButton::Draw()
+{
+    TTavixGUIComponent::Draw();
+    if (Checked && States[3].Image)
+    {
+        DrawStateAtTileSize(States[3], 0);
+        if (States[3].Animated)
+            StepAnimation(States[3]);
+    }
+    if (!Font || Caption.empty())
+        return;
+    const int32_t h = RoundHalfEven(Font->CellHeight * static_cast<double>(TextScaleY));
+    const int32_t w = RoundHalfEven(Font->TextWidth(Caption) * static_cast<double>(TextScaleX));
+    const int32_t y = Y + Height / 2 + CaptionOffsetY - h / 2;
+    const int32_t x = CenterCaption ? X + Width / 2 + CaptionOffsetX - w / 2 : X + CaptionOffsetX + Width / 4;
+    Font->TextOutEx(static_cast<float>(x), static_cast<float>(y), 0, TextScaleX, TextScaleY, TextColor,
+                    Caption, 0);
+}
+
+void TTavixEdit::Draw()
+{
+    TTavixGUIComponent::Draw();
+    if (Font)
+    {
+        const int32_t y =
+            Y + Height / 2 - static_cast<int32_t>(std::trunc(Font->CellHeight * TextScaleY)) / 2;
+        const int32_t x = X + Margin;
+        Font->TextOutEx(static_cast<float>(x), static_cast<float>(y), 0, TextScaleX, TextScaleY, TextColor,
+                        Text, TextDrawMode);
+        if (ShowCaret && HasFocus())
+        {
+            const int32_t pos = std::clamp(CursorPos, 0, TextLength());
+            const std::string left = Text.substr(0, static_cast<size_t>(pos));
+            const int32_t a = RoundHalfEven(Font->TextWidth(left) * static_cast<double>(TextScaleX));
+            Font->TextOutEx(static_cast<float>(x + a), static_cast<float>(y), 0, TextScaleX, TextScaleY,
+                            TextColor, CaretText, TextDrawMode);
+        }
+    }
+    if (States[3].Image && (Checked || HasFocus()))
+    {
+        DrawStateAtTileSize(States[3], Angle);
+        if (States[3].Animated)
+            StepAnimation(States[3]);
+    }
+}
+
+void TTavixBar::Draw()
+{
+    TTavixGUIComponent::Draw();
+    if (Position == 0)
+        return;
+    const int32_t size = Vertical ? Height : Width;
+    // An empty range has no fraction to fill; it shows only its value.
+    if (Max != Min)
+    {
+        const int64_t len = (static_cast<int64_t>(Position) - Min) * size / (static_cast<int64_t>(Max) - Min);
+        const auto l = static_cast<int32_t>(len);
+        if (!Vertical)
+            DrawCutOut(States[3], TRect{0, 0, l, Height}, X, Y);
+        else
+            DrawCutOut(States[3], TRect{0, Height - l, Width, Height}, X, Y + Height - l);
+    }
+    if (ShowValue && Font)
+    {
+        const int32_t x = X + (Width - Font->TextWidth("100")) / 2;
+        const int32_t y = Y + Height / 2 - Font->TextHeight() / 2;
+        Font->TextOut(static_cast<float>(x), static_cast<float>(y), std::to_string(Position), 0);
+    }
+}
+
+void TTavixScrollBar::Draw()
+{
+    // No hover or pressed pictures: always state 0 under the thumb.
+    DrawStateStretched(States[0]);
+    const int64_t cells = static_cast<int64_t>(Max) - Min + 1;
+    if (cells <= 0)
+        return;
+    const auto cell = static_cast<int32_t>((Vertical ? Height : Width) / cells);
+    const auto step = static_cast<int32_t>(Position - Min);
+    if (!Vertical)
+        DrawCutOut(States[3], TRect{0, 0, cell, Height}, X + step * cell, Y);
+    else
+        DrawCutOut(States[3], TRect{0, 0, Width, cell}, X, Y + Height - cell * (step + 1));
+}

@@ -1,4 +1,6 @@
 #include "engine/TavixBitmapFont.h"
+#include "engine/TavixImageList.h"
+#include "tests/engine/TextRenderSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +169,156 @@ TEST(TavixBitmapFont, SystemFontTextureSizeRule)
                      << c.Count << " characters, size " << c.Size << ", style " << c.Style);
         EXPECT_EQ(SystemFontTextureSize(c.Count, c.Size, c.Style), c.Side);
     }
+}
+
+namespace
+{
+std::string Printable()
+{
+    std::string s;
+    for (int c = 32; c <= 126; ++c)
+        s.push_back(static_cast<char>(c));
+    return s;
+}
+
+// A display with a bitmap font on it, and an image list whose first image is a sheet of three
+// 8 x 8 cells in red, green and blue.
+class TBitmapFontRender : public TTextRenderTest
+{
+protected:
+    void SetUp() override
+    {
+        TTextRenderTest::SetUp();
+        StartScreen();
+        List = std::make_unique<TTavixImageList>(Screen.get());
+        TImageListItem* sheet = List->ImageList.Add();
+        sheet->Name = "font";
+        sheet->SetPicture(
+            MakePicture(24, 8,
+                        [](int x, int)
+                        {
+                            static constexpr uint32_t cells[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+                            return cells[x / 8];
+                        }));
+        sheet->SetTileWidth(8);
+        sheet->SetTileHeight(8);
+        List->CreateTextures();
+        Font = std::make_unique<TTavixBitmapFont>();
+        Font->SetTavixScreen(Screen.get());
+    }
+    void TearDown() override
+    {
+        Font.reset();
+        List.reset();
+        TTextRenderTest::TearDown();
+    }
+    uint32_t Rgb(int x, int y) { return Read(x, y, 1, 1)[0] & 0xFFFFFF; }
+
+    std::unique_ptr<TTavixImageList> List;
+    std::unique_ptr<TTavixBitmapFont> Font;
+};
+
+bool Near(uint32_t rgb, uint32_t expected)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) >
+            8)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST_F(TBitmapFontRender, ImageSheetCellsFollowTheCharacters)
+{
+    Font->SetTavixImageList(List.get());
+    Font->SetCharacters("ABC");
+    EXPECT_EQ(Font->FontName(), "font");
+    EXPECT_EQ(Font->CellWidth, 8);
+    EXPECT_FALSE(Font->OwnTexture);
+    StartFrame();
+    Font->TextOut(10, 10, "C AxB", 0);
+    // C is the third cell, the space leaves a cell empty, A the first, x is skipped, B the second.
+    EXPECT_TRUE(Near(Rgb(13, 13), 0x0000FF));
+    EXPECT_TRUE(Near(Rgb(21, 13), 0x000000));
+    EXPECT_TRUE(Near(Rgb(29, 13), 0xFF0000));
+    EXPECT_TRUE(Near(Rgb(37, 13), 0x00FF00));
+    EXPECT_TRUE(Near(Rgb(45, 13), 0x000000));
+    // Cells end where they should: one pixel further is dark.
+    EXPECT_TRUE(Near(Rgb(10, 17), 0x0000FF));
+    EXPECT_TRUE(Near(Rgb(10, 18), 0x000000));
+    EXPECT_TRUE(Near(Rgb(9, 13), 0x000000));
+    // An index beyond the list changes nothing.
+    Font->SetTavixImageIndex(5);
+    EXPECT_EQ(Font->FontName(), "font");
+}
+
+TEST_F(TBitmapFontRender, ColoursAndScaleOfTextOutEx)
+{
+    Font->SetTavixImageList(List.get());
+    Font->SetCharacters("ABC");
+    StartFrame();
+    // The green cell tinted yellow stays green; scaled 2 about the start it covers 16 x 16 pixels.
+    Font->TextOutEx(100, 100, 0, 2, 2, 0xFFFFFF00, "B", 0);
+    EXPECT_TRUE(Near(Rgb(114, 114), 0x00FF00));
+    EXPECT_TRUE(Near(Rgb(117, 117), 0x000000));
+}
+
+TEST_F(TBitmapFontRender, SystemFontSheet)
+{
+    const struct
+    {
+        const char* Face;
+        int32_t Size;
+        int32_t Style;
+        int32_t Side;
+    } cases[] = {
+        {"Verdana", 14, 0, 256},
+        {"Verdana", 28, 0, 512},
+        {"Arial", 12, sfsBold, 256},
+        {"Arial", 20, sfsItalic, 256},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.Face << " " << c.Size << " style " << c.Style);
+        ASSERT_TRUE(Font->CreateFromSystemFont(c.Face, Printable(), c.Size, c.Style));
+        EXPECT_TRUE(Font->OwnTexture);
+        EXPECT_EQ(Font->OwnTextureSize, c.Side);
+        EXPECT_EQ(Font->FontName(), c.Face);
+        EXPECT_GT(Font->CellHeight, c.Size);
+        // Indexed by the character code itself.
+        EXPECT_EQ(Font->GlyphOf('A'), 'A');
+        EXPECT_EQ(Font->GlyphOf(200), -1);
+        const std::string text = "Options 14";
+        const int32_t w = Font->TextWidth(text);
+        const float x = 400.0f - static_cast<float>(w / 2);
+        StartFrame();
+        Font->TextOut(x, 300, text, 0);
+        const auto [first, last] = InkColumns(0, 290, 800, 80);
+        EXPECT_NEAR(first, x, 3);
+        EXPECT_NEAR(last, x + static_cast<float>(w) - 1, 3);
+    }
+}
+
+TEST_F(TBitmapFontRender, DeviceResetReturnsToTheSheet)
+{
+    Font->SetTavixImageList(List.get());
+    ASSERT_TRUE(Font->CreateFromSystemFont("Verdana", Printable(), 14, 0));
+    TMessage reset;
+    reset.Kind = TMessageKind::RenderDeviceReset;
+    App.PostMessage(reset);
+    App.ProcessMessages();
+    Screen->BeginScene();
+    EXPECT_FALSE(Font->OwnTexture);
+    EXPECT_EQ(Font->OwnGlyphTexture, nullptr);
+    EXPECT_EQ(Font->FontName(), "font");
+    EXPECT_EQ(Font->CellWidth, 8);
+}
+
+TEST_F(TBitmapFontRender, WithoutAnImageListResourcesComeFromArial)
+{
+    Font->CreateResources();
+    EXPECT_TRUE(Font->OwnTexture);
+    EXPECT_EQ(Font->FontName(), "Arial");
+    EXPECT_EQ(Font->OwnTextureSize, 256);
+    EXPECT_EQ(Font->GetCharacters(), Printable());
 }

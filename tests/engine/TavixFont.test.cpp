@@ -1,7 +1,9 @@
 #include "engine/TavixFont.h"
+#include "tests/engine/TextRenderSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 TEST(TavixFont, FindsTheInstalledFacesForTheGamesNames)
@@ -70,4 +72,119 @@ TEST(TavixFont, Cp1252TextReachesTheFontAsUnicode)
     font.SetFont("Arial", 12, 0);
     // Ä is as wide as A in Liberation Sans; an unmapped glyph would measure differently.
     EXPECT_EQ(font.TextWidth("\xC4"), font.TextWidth("A"));
+}
+
+namespace
+{
+class TSystemFontRender : public TTextRenderTest
+{
+protected:
+    void SetUp() override
+    {
+        TTextRenderTest::SetUp();
+        StartScreen();
+        Font.SetTavixScreen(Screen.get());
+    }
+    void TearDown() override
+    {
+        Font.SetTavixScreen(nullptr);
+        TTextRenderTest::TearDown();
+    }
+    TTavixFont Font;
+};
+} // namespace
+
+TEST_F(TSystemFontRender, CentredTextEndsWhereTextWidthSays)
+{
+    const struct
+    {
+        const char* Face;
+        int32_t Size;
+        TFontStyles Style;
+        const char* Text;
+    } cases[] = {
+        {"Arial", 30, fsBold, "Dravelo"},
+        {"Verdana", 23, fsBold, "HIGH SCORES"},
+        {"Verdana", 11, 0, "Level 12"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Text);
+        Font.SetFont(c.Face, c.Size, c.Style);
+        const int32_t w = Font.TextWidth(c.Text);
+        const int32_t x = 400 - w / 2;
+        StartFrame();
+        Font.TextOut(x, 200, c.Text);
+        const auto [first, last] = InkColumns(0, 190, 800, 80);
+        // Side bearings are a few pixels at these sizes (D in Arial bold 30 has 3).
+        EXPECT_NEAR(first, x, 5);
+        EXPECT_NEAR(last, x + w - 1, 3);
+        EXPECT_NEAR((first + last) / 2.0, 400, 2);
+    }
+}
+
+TEST_F(TSystemFontRender, DrawsInItsColourAndRendersEachStringOnce)
+{
+    Font.SetFont("Arial", 30, fsBold);
+    Font.SetColor(0xFFFF0000);
+    StartFrame();
+    Font.TextOut(100, 100, "Level 1");
+    Font.TextOut(100, 300, "Level 1");
+    EXPECT_EQ(Font.RenderCount(), 1);
+    Font.TextOut(100, 400, "Level 2");
+    EXPECT_EQ(Font.RenderCount(), 2);
+    // Red ink only, on both lines drawn from the one texture.
+    for (int top : {100, 300})
+    {
+        const std::vector<uint32_t> pixels = Read(100, top, 150, 40);
+        uint32_t brightest = 0;
+        for (uint32_t p : pixels)
+            brightest = std::max(brightest, (p >> 16) & 0xFF);
+        EXPECT_GT(brightest, 200u);
+        for (uint32_t p : pixels)
+            EXPECT_LT(((p >> 8) & 0xFF) + (p & 0xFF), 20u);
+    }
+}
+
+TEST_F(TSystemFontRender, TheCacheKeepsTheNewestStrings)
+{
+    Font.SetFont("Arial", 12, 0);
+    StartFrame();
+    for (size_t i = 0; i < TTavixFont::kCacheSize + 10; ++i)
+        Font.TextOut(0, 0, "0:" + std::to_string(i));
+    EXPECT_EQ(Font.CachedTexts(), TTavixFont::kCacheSize);
+    const int32_t renders = Font.RenderCount();
+    Font.TextOut(0, 0, "0:" + std::to_string(TTavixFont::kCacheSize + 9));
+    EXPECT_EQ(Font.RenderCount(), renders);
+    Font.TextOut(0, 0, "0:0");
+    EXPECT_EQ(Font.RenderCount(), renders + 1);
+}
+
+TEST_F(TSystemFontRender, ComesBackAfterADeviceReset)
+{
+    Font.SetFont("Arial", 30, fsBold);
+    StartFrame();
+    Font.TextOut(100, 100, "Dravelo");
+    const int32_t width = Font.TextWidth("Dravelo");
+    TMessage reset;
+    reset.Kind = TMessageKind::RenderDeviceReset;
+    App.PostMessage(reset);
+    App.ProcessMessages();
+    Screen->BeginScene(); // the frame after the loss renews the resources
+    EXPECT_TRUE(Font.HasFont());
+    EXPECT_EQ(Font.CachedTexts(), 0u);
+    EXPECT_EQ(Font.TextWidth("Dravelo"), width);
+    StartFrame();
+    Font.TextOut(100, 100, "Dravelo");
+    EXPECT_EQ(Font.RenderCount(), 1);
+    const auto [first, last] = InkColumns(0, 90, 800, 60);
+    EXPECT_NEAR(last, 100 + width - 1, 3);
+}
+
+TEST(TavixFont, DrawsNothingWithoutADisplay)
+{
+    TTavixFont font;
+    font.SetFont("Arial", 12, 0);
+    font.TextOut(0, 0, "x");
+    EXPECT_EQ(font.RenderCount(), 0);
 }
