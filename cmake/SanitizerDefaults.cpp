@@ -23,5 +23,7 @@ extern "C" const char* __lsan_default_suppressions()
 {
     // A leak with SDL on its stack is the window system's: our own allocations do not pass
     // through SDL.
-    return "leak:libSDL2-2.0.so\n";
+    // fontconfig keeps its configuration and font caches for the life of the process.
+    return "leak:libSDL2-2.0.so\n"
+           "leak:libfontconfig.so\n";
 }
