@@ -223,7 +223,14 @@ void TTavixScreen::Initialize()
 
 bool TTavixScreen::CreateDevice()
 {
-    DestroyDevice();
+    if (Device)
+    {
+        // Textures and fonts die with the renderer: their owners drop them first.
+        ObjectsLost = true;
+        ReleaseResources();
+        ObjectsLost = false;
+        DestroyDevice();
+    }
     // Let SDL merge consecutive quads of one texture into one draw.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     auto create = [this](TRenderMode mode) -> SDL_Renderer*

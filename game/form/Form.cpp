@@ -24,6 +24,14 @@ TForm1::TForm1(TApplication& application) : Application(application)
     Form1 = this;
     Shell = TShellState{};
 
+    TavixScreen1 = std::make_unique<TTavixScreen>(Application);
+    TavixScreen1->CenterX = 400;
+    TavixScreen1->CenterY = 300;
+    TavixScreen1->ShowMouseCursor = false;
+    TavixScreen1->Setbpp(32);
+    TavixImageList1 = std::make_unique<TTavixImageList>(TavixScreen1.get());
+    GameImageList = std::make_unique<TTavixImageList>(TavixScreen1.get());
+
     TavixTimer1 = std::make_unique<TTavixTimer>(Application);
     TavixTimer1->SetTargetFPS(90);
     TavixTimer1->SetMinFPS(10);
@@ -77,6 +85,19 @@ void TForm1::FormCreate()
     Shell.RaceImagesPending = true;
     for (int i = 1; i < 256; ++i)
         Shell.KeyReleased[static_cast<size_t>(i)] = 0;
+    // 6.
+    TavixImageList1->LoadFromFile("Data/data1.oil");
+    // 8. A form without a window (tests of the game's logic) has no display to open.
+    if (SDL_Window* window = Application.Window())
+    {
+        TavixScreen1->SetWindow(window);
+        SDL_GetWindowSize(window, &TavixScreen1->Width, &TavixScreen1->Height);
+        TavixScreen1->Initialize();
+    }
+    // 9.
+    TavixImageList1->CreateTextures();
+    // 12.
+    TavixScreen1->SetFiltering(true);
     // 14.
     LoadConfig();
     // 16.

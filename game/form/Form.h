@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/TavixImageList.h"
 #include "engine/TavixMusic.h"
+#include "engine/TavixScreen.h"
 #include "engine/TavixSound3D.h"
 #include "engine/TavixSprite.h"
 #include "engine/TavixTimer.h"
@@ -46,7 +48,10 @@ public:
 
     TApplication& Application;
 
-    // Components.
+    // Components. The display comes first: everything that holds textures goes before it.
+    std::unique_ptr<TTavixScreen> TavixScreen1;
+    std::unique_ptr<TTavixImageList> TavixImageList1;
+    std::unique_ptr<TTavixImageList> GameImageList;
     std::unique_ptr<TTavixTimer> TavixTimer1;
     std::unique_ptr<TTavixSprite> TavixSprite1;
     std::unique_ptr<TSystemTimer> RaceTimer;
