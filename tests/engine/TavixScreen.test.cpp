@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 TEST(ColorHelpers, PackAndSwap)
 {
@@ -60,4 +63,410 @@ TEST(TavixRenderer, RotateScaleTurnsClockwiseOnScreen)
     EXPECT_NEAR(r.Vertices[0].Y, 10, 1e-5);
     EXPECT_NEAR(r.Vertices[1].X, -10, 1e-5);
     EXPECT_NEAR(r.Vertices[1].Y, 0, 1e-5);
+}
+
+namespace
+{
+// A screen with a frame begun on a known background, and a list of one item to draw with.
+class TRenderTest : public TDisplayTest
+{
+protected:
+    static constexpr uint32_t kBackground = 0xFF204060;
+
+    void SetUp() override
+    {
+        TDisplayTest::SetUp();
+        StartScreen();
+        List = std::make_unique<TTavixImageList>(Screen.get());
+    }
+
+    void TearDown() override
+    {
+        List.reset();
+        TDisplayTest::TearDown();
+    }
+
+    TImageListItem* AddItem(const TPicture& picture, int tileWidth, int tileHeight)
+    {
+        TImageListItem* item = List->ImageList.Add();
+        item->Name = "item";
+        item->SetPicture(picture);
+        item->SetTileWidth(tileWidth);
+        item->SetTileHeight(tileHeight);
+        List->CreateTextures();
+        return item;
+    }
+
+    void BeginFrame()
+    {
+        Screen->Clear(0x20, 0x40, 0x60, 255);
+        Screen->BeginScene();
+    }
+
+    std::unique_ptr<TTavixImageList> List;
+};
+
+uint32_t Quadrants(int x, int y)
+{
+    // Top-left red, top-right green, bottom-right blue, bottom-left yellow.
+    if (y < 2)
+        return x < 2 ? 0xFFFF0000 : 0xFF00FF00;
+    return x < 2 ? 0xFFFFFF00 : 0xFF0000FF;
+}
+} // namespace
+
+TEST_F(TDisplayTest, FullColourReachesTheTargetAs254)
+{
+    StartScreen();
+    Screen->Clear(0, 0, 0, 255);
+    Screen->BeginScene();
+    // Additive onto black shows the colour as it arrives; alpha blending would scale it by
+    // its own alpha, which is 254 too.
+    Screen->SetBlendMode(1);
+    TTavixRenderer r;
+    r.Attach(Screen.get());
+    r.SetTexture(nullptr);
+    r.SetPositions({99.5f, 99.5f}, {109.5f, 99.5f}, {109.5f, 109.5f}, {99.5f, 109.5f});
+    r.Flush();
+    EXPECT_EQ(Pixel(105, 105), 0xFFFEFEFEu);
+    Screen->Clear(0, 0, 0, 255);
+    Screen->SetRed(128);
+    r.Flush();
+    EXPECT_EQ(Pixel(105, 105), 0xFF7FFEFEu); // 255 * 128 / 256
+}
+
+TEST_F(TRenderTest, TheQuadCoversExactlyItsBox)
+{
+    TImageListItem* item = AddItem(MakePicture(20, 12, [](int, int) { return 0xFFFFFFFFu; }), 20, 12);
+    BeginFrame();
+    item->Draw(100, 50, 0);
+    for (int x = 98; x <= 122; ++x)
+        for (int y = 48; y <= 64; ++y)
+        {
+            const bool inside = x >= 100 && x < 120 && y >= 50 && y < 62;
+            ASSERT_EQ(Pixel(x, y) != kBackground, inside) << x << "," << y;
+        }
+}
+
+TEST_F(TRenderTest, ARotatedScaledQuadLandsWhereRotateScaleSays)
+{
+    TImageListItem* item = AddItem(MakePicture(20, 10, [](int, int) { return 0xFFFF0000u; }), 20, 10);
+    BeginFrame();
+    // 90 degrees clockwise and twice the size about the top-left corner (100, 100): the box
+    // (100..120, 100..110) turns into (80..100, 100..140).
+    item->DrawRotated(100, 100, 90, 0, 0, 2, 2, 0xFFFFFFFF, false, false, 0, 0);
+    EXPECT_NEAR(List->Renderer->Vertices[1].X, 101, 1e-3);
+    EXPECT_NEAR(List->Renderer->Vertices[1].Y, 140, 1e-3);
+    EXPECT_TRUE(ColorNear(Pixel(90, 120), OnScreen(0xFFFF0000)));
+    EXPECT_TRUE(ColorNear(Pixel(82, 102), OnScreen(0xFFFF0000)));
+    EXPECT_TRUE(ColorNear(Pixel(98, 138), OnScreen(0xFFFF0000)));
+    EXPECT_EQ(Pixel(110, 105), kBackground); // where the unturned quad would be
+    EXPECT_EQ(Pixel(90, 96), kBackground);
+    EXPECT_EQ(Pixel(90, 143), kBackground);
+    EXPECT_EQ(Pixel(77, 120), kBackground);
+    EXPECT_EQ(Pixel(103, 120), kBackground);
+}
+
+TEST_F(TRenderTest, FlipsSwapTheRightCorners)
+{
+    TImageListItem* item = AddItem(MakePicture(4, 4, Quadrants), 4, 4);
+    const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, yellow = 0xFFFFFF00;
+    struct TCase
+    {
+        bool FlipVertical;
+        bool FlipHorizontal;
+        uint32_t TopLeft, TopRight, BottomRight, BottomLeft;
+    } cases[] = {
+        {false, false, red, green, blue, yellow},
+        {false, true, green, red, yellow, blue},
+        {true, false, yellow, blue, green, red},
+        {true, true, blue, yellow, red, green},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "vertical " << c.FlipVertical << " horizontal " << c.FlipHorizontal);
+        BeginFrame();
+        item->DrawRotated(200, 200, 0, 0, 0, 10, 10, 0xFFFFFFFF, c.FlipVertical, c.FlipHorizontal, 0, 0);
+        EXPECT_TRUE(ColorNear(Pixel(210, 210), OnScreen(c.TopLeft)));
+        EXPECT_TRUE(ColorNear(Pixel(230, 210), OnScreen(c.TopRight)));
+        EXPECT_TRUE(ColorNear(Pixel(230, 230), OnScreen(c.BottomRight)));
+        EXPECT_TRUE(ColorNear(Pixel(210, 230), OnScreen(c.BottomLeft)));
+        Screen->EndScene();
+    }
+}
+
+TEST_F(TRenderTest, BlendModesCombineSourceAndTargetByTheirFactors)
+{
+    // Source: texel (0xC0, 0x80, 0x40) at alpha 0x80, vertex colour white (255 -> 254).
+    TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0x80C08040u; }), 2, 2);
+    const double src[3] = {0xC0 * 254 / 255.0, 0x80 * 254 / 255.0, 0x40 * 254 / 255.0};
+    const double srcAlpha = 0x80 * 254 / 255.0 / 255.0;
+    const double dst[3] = {0x20, 0x40, 0x60};
+    enum TFactor
+    {
+        Zero,
+        One,
+        SrcColor,
+        InvSrcColor,
+        SrcAlpha,
+        InvSrcAlpha,
+        DstColor,
+        InvDstColor,
+    };
+    const auto factor = [&](TFactor f, int channel)
+    {
+        switch (f)
+        {
+        case Zero:
+            return 0.0;
+        case One:
+            return 1.0;
+        case SrcColor:
+            return src[channel] / 255;
+        case InvSrcColor:
+            return 1 - src[channel] / 255;
+        case SrcAlpha:
+            return srcAlpha;
+        case InvSrcAlpha:
+            return 1 - srcAlpha;
+        case DstColor:
+            return dst[channel] / 255;
+        case InvDstColor:
+            return 1 - dst[channel] / 255;
+        }
+        return 0.0;
+    };
+    const struct
+    {
+        int Mode;
+        TFactor Src, Dst;
+    } modes[] = {
+        {0, SrcAlpha, InvSrcAlpha},
+        {1, One, One},
+        {2, SrcAlpha, One},
+        {3, SrcColor, InvSrcColor},
+        {4, SrcColor, One},
+        {5, Zero, SrcColor},
+        {6, Zero, SrcAlpha},
+        {7, Zero, InvSrcColor},
+        {8, Zero, InvSrcAlpha},
+        {9, InvDstColor, Zero},
+        {10, SrcColor, SrcColor},
+        {11, DstColor, DstColor},
+        {12, InvSrcColor, InvSrcColor},
+        {13, InvDstColor, InvDstColor},
+        {42, SrcAlpha, InvSrcAlpha},
+    };
+    for (const auto& m : modes)
+    {
+        SCOPED_TRACE(m.Mode);
+        BeginFrame();
+        item->DrawRotated(300, 300, 0, 0, 0, 4, 4, 0xFFFFFFFF, false, false, 0, m.Mode);
+        EXPECT_EQ(Screen->CurrentBlendMode, m.Mode);
+        uint32_t expected = 0xFF000000;
+        for (int c = 0; c < 3; ++c)
+        {
+            const double v = src[c] * factor(m.Src, c) + dst[c] * factor(m.Dst, c);
+            expected |= static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)) << (16 - 8 * c);
+        }
+        EXPECT_TRUE(ColorNear(Pixel(304, 304), expected, 3));
+        Screen->EndScene();
+    }
+}
+
+TEST_F(TRenderTest, BlendModeMinusOneAndTheCurrentModeChangeNothing)
+{
+    Screen->SetBlendMode(3);
+    Screen->SetBlendMode(-1);
+    EXPECT_EQ(Screen->CurrentBlendMode, 3);
+    // The additive switch of DrawColored changes the factor, not the mode number, so asking
+    // for the same mode again leaves the factor as it is.
+    TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFF404040u; }), 2, 2);
+    Screen->SetBlendMode(0);
+    BeginFrame();
+    item->DrawColored(10, 10, 0, 0, 0, 4, 4, 255, 255, 255, 255, true, 0, 0);
+    EXPECT_EQ(Screen->CurrentBlendMode, 0);
+    // Added onto the background rather than laid over it.
+    EXPECT_TRUE(ColorNear(Pixel(12, 12), ARGB(0x20 + 0x3F, 0x40 + 0x3F, 0x60 + 0x3F, 255), 3));
+    item->DrawColored(20, 10, 0, 0, 0, 4, 4, 255, 255, 255, 255, false, 0, 0);
+    EXPECT_TRUE(ColorNear(Pixel(22, 12), 0xFF3F3F3F, 3));
+}
+
+TEST_F(TRenderTest, TheScreenWideTransformMovesEveryQuad)
+{
+    TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFF00FF00u; }), 2, 2);
+    Screen->CenterX = 400;
+    Screen->CenterY = 300;
+    Screen->Rotation = 180;
+    Screen->OffsetX = 10;
+    BeginFrame();
+    // (100..120, 100..110) turned half round about the centre, then moved 10 to the right.
+    item->DrawRotated(100, 100, 0, 0, 0, 10, 5, 0xFFFFFFFF, false, false, 0, 0);
+    EXPECT_TRUE(ColorNear(Pixel(700, 495), OnScreen(0xFF00FF00)));
+    EXPECT_EQ(Pixel(110, 105), kBackground);
+    Screen->Rotation = 0;
+    Screen->OffsetX = 0;
+    Screen->ScaleX = 2;
+    BeginFrame();
+    // Twice as wide about x = 400: 100..120 becomes -200..-160, off the screen; 300 stays.
+    item->DrawRotated(390, 200, 0, 0, 0, 10, 5, 0xFFFFFFFF, false, false, 0, 0);
+    EXPECT_TRUE(ColorNear(Pixel(385, 205), OnScreen(0xFF00FF00)));
+    EXPECT_TRUE(ColorNear(Pixel(415, 205), OnScreen(0xFF00FF00)));
+    EXPECT_EQ(Pixel(425, 205), kBackground);
+}
+
+TEST_F(TRenderTest, QuadsOutsideASceneDrawNothing)
+{
+    TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFFFFFFFFu; }), 2, 2);
+    Screen->Clear(0x20, 0x40, 0x60, 255);
+    item->Draw(10, 10, 0);
+    EXPECT_EQ(Pixel(10, 10), kBackground);
+    Screen->BeginScene();
+    Screen->EndScene();
+    item->Draw(10, 10, 0);
+    EXPECT_EQ(Pixel(10, 10), kBackground);
+}
+
+TEST_F(TRenderTest, EndScenePresentsThroughTheHookAndTheShotIsAPng)
+{
+    TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFFFFFFFFu; }), 2, 2);
+    const auto path = (std::filesystem::temp_directory_path() / "dravelo-screen-shot.png").string();
+    int presented = 0;
+    Screen->SetPresentHook(
+        [&](SDL_Renderer* renderer)
+        {
+            ++presented;
+            EXPECT_TRUE(SaveRendererPng(renderer, path));
+        });
+    BeginFrame();
+    item->DrawRotated(100, 100, 0, 0, 0, 5, 5, 0xFFFFFFFF, false, false, 0, 0);
+    Screen->EndScene();
+    Screen->EndScene(); // no scene open: nothing presented
+    EXPECT_EQ(presented, 1);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TRgbaImage shot;
+    ASSERT_TRUE(DecodePng(bytes.data(), bytes.size(), shot));
+    EXPECT_EQ(shot.Width, 800);
+    EXPECT_EQ(shot.Height, 600);
+    EXPECT_EQ(shot.At(0, 0), kBackground);
+    EXPECT_TRUE(ColorNear(shot.At(105, 105), 0xFFFEFEFE));
+    std::filesystem::remove(path);
+}
+
+namespace
+{
+struct TCountingListener final : TTavixResourceListener
+{
+    explicit TCountingListener(std::vector<std::string>& log, std::string name)
+        : Log(log), Name(std::move(name))
+    {
+    }
+    void ReleaseResources() override { Log.push_back("release " + Name); }
+    void RestoreResources() override { Log.push_back("restore " + Name); }
+    std::vector<std::string>& Log;
+    std::string Name;
+};
+} // namespace
+
+TEST_F(TRenderTest, ResetTellsEveryListenerAndKeepsTheTextures)
+{
+    TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFFFFFFFFu; }), 2, 2);
+    SDL_Texture* texture = item->Texture;
+    std::vector<std::string> log;
+    TCountingListener fonts(log, "fonts"), gui(log, "gui");
+    Screen->AddResourceListener(&fonts);
+    Screen->AddResourceListener(&gui);
+    EXPECT_EQ(Screen->Reset(), 0);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"release gui", "release fonts", "restore fonts", "restore gui"}));
+    EXPECT_EQ(item->Texture, texture);
+    EXPECT_NE(item->Renderer, nullptr);
+    Screen->RemoveResourceListener(&fonts);
+    Screen->RemoveResourceListener(&gui);
+}
+
+TEST_F(TRenderTest, ADeviceResetRecreatesTheTexturesAndSkipsOneFrame)
+{
+    TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFFFF0000u; }), 2, 2);
+    TMessage reset;
+    reset.Kind = TMessageKind::RenderDeviceReset;
+    App.PostMessage(reset);
+    App.ProcessMessages();
+    Screen->Clear(0x20, 0x40, 0x60, 255);
+    Screen->BeginScene();
+    EXPECT_FALSE(Screen->InScene);
+    ASSERT_NE(item->Texture, nullptr);
+    BeginFrame();
+    EXPECT_TRUE(Screen->InScene);
+    item->Draw(50, 50, 0);
+    EXPECT_TRUE(ColorNear(Pixel(51, 51), OnScreen(0xFFFF0000)));
+}
+
+TEST_F(TRenderTest, FullScreenWithAnOddSizeBeepsAndDrawsAt800x600)
+{
+    int beeps = 0;
+    Screen->OnBeep = [&] { ++beeps; };
+    Screen->Width = 808;
+    Screen->Height = 634;
+    Screen->ToggleFullScreen();
+    EXPECT_TRUE(Screen->FullScreen);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Screen->BackBufferWidth, 800);
+    EXPECT_EQ(Screen->BackBufferHeight, 600);
+    int w = 0, h = 0;
+    SDL_RenderGetLogicalSize(Screen->Renderer(), &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_TRUE(Screen->Ready && Screen->Active);
+    Screen->Width = 640;
+    Screen->Height = 480;
+    Screen->ToggleFullScreen();
+    EXPECT_FALSE(Screen->FullScreen);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Screen->BackBufferWidth, 640);
+}
+
+TEST_F(TDisplayTest, WithoutAWindowThereIsNoDeviceAndTheProgramEnds)
+{
+    Screen->SetWindow(nullptr);
+    try
+    {
+        Screen->Initialize();
+        FAIL() << "the program went on";
+    }
+    catch (const TFatalExitForTest& e)
+    {
+        EXPECT_EQ(e.ExitCode, 1);
+    }
+    EXPECT_EQ(MessageBoxLog(), (std::vector<std::string>{"Could not find any compatible Direct3D\ndevices.",
+                                                         "This application will now exit."}));
+    EXPECT_EQ(Screen->Renderer(), nullptr);
+}
+
+TEST_F(TDisplayTest, InitializeAfterFinalizeHasNoDisplayLeft)
+{
+    StartScreen();
+    Screen->Finalize();
+    EXPECT_EQ(Screen->Renderer(), nullptr);
+    EXPECT_THROW(Screen->Initialize(), TFatalExitForTest);
+    ASSERT_EQ(MessageBoxLog().size(), 2u);
+    EXPECT_EQ(MessageBoxLog()[0], kDirect3DErrorText);
+    EXPECT_EQ(std::string(kDirect3DErrorText).substr(0, 40), "Could not initialize Direct3D. You may\nw");
+}
+
+TEST_F(TDisplayTest, TheGammaRampStartsAsTheIdentity)
+{
+    const auto& ramp = Screen->GetGammaRamp();
+    EXPECT_EQ(ramp[0][0], 0);
+    EXPECT_EQ(ramp[1][1], 256);
+    EXPECT_EQ(ramp[2][255], 255 * 256);
+    StartScreen();
+    TTavixScreen::TGammaRamp darker = ramp;
+    for (auto& channel : darker)
+        for (auto& entry : channel)
+            entry /= 2;
+    Screen->SetGammaRamp(darker); // applied where the window system allows; kept either way
+    EXPECT_EQ(Screen->GetGammaRamp()[0][255], 255 * 128);
 }
