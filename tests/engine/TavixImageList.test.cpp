@@ -247,3 +247,77 @@ TEST_F(TImageListTest, LoadHookGivesTheBytesToRead)
     EXPECT_NE(List->Find("hooked"), nullptr);
     EXPECT_TRUE(MessageBoxLog().empty());
 }
+
+TEST_F(TImageListTest, LoadsAnArchiveFileWithABitmapPicture)
+{
+    List->LoadFromFile(std::string(DRAVELO_TEST_DATA) + "/fuzz/OilArchive/bitmap-item.oil");
+    EXPECT_TRUE(MessageBoxLog().empty());
+    TImageListItem* item = List->Find("bitmap");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetPicture().Format, TPictureFormat::Bitmap);
+    EXPECT_EQ(item->GetPicture().Width(), 3);
+    EXPECT_EQ(item->GetPicture().Image.At(2, 1), 0xFF00FF00u);
+    EXPECT_EQ(item->TileWidth, 300);
+    EXPECT_EQ(item->TileHeight, 70000);
+    StartScreen();
+    List->CreateTextures();
+    // A tile larger than the picture leaves no whole tile: drawing falls back to tile 0.
+    EXPECT_EQ(item->Columns, 0);
+    EXPECT_EQ(item->Rows, 0);
+    Screen->BeginScene();
+    item->Draw(0, 0, 3);
+}
+
+TEST_F(TImageListTest, APictureWithoutATextureEndsTheProgramWithItsName)
+{
+    StartScreen();
+    SDL_RendererInfo info;
+    ASSERT_EQ(SDL_GetRendererInfo(Screen->Renderer(), &info), 0);
+    TImageListItem* item = List->ImageList.Add();
+    item->Name = "toowide";
+    item->SetPicture(MakePicture(info.max_texture_width + 1, 1, [](int, int) { return 0xFFFFFFFFu; }));
+    List->CreateTextures();
+    EXPECT_EQ(item->Texture, nullptr);
+    EXPECT_EQ(MessageBoxLog(), (std::vector<std::string>{"Error creating texture toowide"}));
+    EXPECT_TRUE(App.IsTerminated());
+    Screen->BeginScene();
+    item->Draw(0, 0, 0); // no texture: nothing to draw, nothing to crash on
+}
+
+TEST_F(TImageListTest, ThePictureSetterTakesTheSizesFromThePicture)
+{
+    TImageListItem* item = List->ImageList.Add();
+    item->SetPicture(MakePicture(1, 33, [](int, int) { return 0xFFFFFFFFu; }));
+    EXPECT_EQ(item->TileWidth, 1);
+    EXPECT_EQ(item->TileHeight, 33);
+    EXPECT_EQ(item->TextureWidth, 2);
+    EXPECT_EQ(item->TextureHeight, 64);
+    item->SetTileHeight(0);
+    EXPECT_EQ(item->TileHeight, 33);
+    EXPECT_EQ(item->Rows, 1);
+    item->SetTileHeight(11);
+    EXPECT_EQ(item->Rows, 3);
+}
+
+TEST_F(TImageListTest, DrawPartAndDrawStretchedTakeTheirRectangles)
+{
+    Load({PngItem("sheet", Image(100, 60, SheetPixel), 30, 30)});
+    StartScreen();
+    List->CreateTextures();
+    TImageListItem* sheet = List->Find("sheet");
+    ASSERT_NE(sheet, nullptr);
+    Screen->Clear(0, 0, 0x40, 255);
+    Screen->BeginScene();
+    // The texels of (80..100, 0..10): the end of tile 2 and the strip, at their own size.
+    sheet->DrawPart({80, 0, 100, 10}, 300, 300, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 0, 0);
+    EXPECT_TRUE(ColorNear(Pixel(305, 305), OnScreen(TileColor(2))));
+    EXPECT_TRUE(ColorNear(Pixel(315, 305), OnScreen(0xFFFF00FF)));
+    EXPECT_EQ(Pixel(321, 305), kBackground);
+    EXPECT_EQ(Pixel(305, 311), kBackground);
+    // Tile 4 stretched over (10..70, 20..40) moved by (100, 100).
+    sheet->DrawStretched({10, 20, 70, 40}, 100, 100, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 4, 0);
+    EXPECT_TRUE(ColorNear(Pixel(111, 121), OnScreen(TileColor(4))));
+    EXPECT_TRUE(ColorNear(Pixel(168, 138), OnScreen(TileColor(4))));
+    EXPECT_EQ(Pixel(171, 130), kBackground);
+    EXPECT_EQ(Pixel(140, 141), kBackground);
+}
