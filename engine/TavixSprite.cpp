@@ -1,5 +1,8 @@
 #include "engine/TavixSprite.h"
 
+#include "engine/TavixImageList.h"
+#include "platform/MessageBox.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,10 +27,46 @@ TSprite::~TSprite()
     Engine->Remove(this);
 }
 
+namespace
+{
+
+// Whole tiles across and down the image's picture. A tile size below 1 exists only until the
+// image's texture is made; no tile fits then.
+struct TTileGrid
+{
+    int32_t Columns = 0;
+    int32_t Rows = 0;
+};
+
+TTileGrid TileGrid(const TImageListItem& image)
+{
+    if (image.TileWidth < 1 || image.TileHeight < 1)
+    {
+        return {};
+    }
+    return {image.PictureWidth / image.TileWidth, image.PictureHeight / image.TileHeight};
+}
+
+} // namespace
+
 TRect TSprite::GetPatternRect()
 {
-    // Needs the image's tile layout, which comes with the image list.
-    return {};
+    if (Image == nullptr)
+    {
+        return {};
+    }
+    const TTileGrid grid = TileGrid(*Image);
+    if (grid.Columns < 1 || grid.Rows < 1)
+    {
+        return {};
+    }
+    PatternIndex = std::min(std::max(PatternIndex, 0), grid.Columns * grid.Rows - 1);
+    TRect rect;
+    rect.Left = Image->TileWidth * (PatternIndex % grid.Columns);
+    rect.Right = rect.Left + Image->TileWidth;
+    rect.Top = Image->TileHeight * (PatternIndex / grid.Columns);
+    rect.Bottom = rect.Top + Image->TileHeight;
+    return rect;
 }
 
 void TSprite::SetName(const std::string& value)
@@ -70,6 +109,26 @@ void TSprite::SetAlpha(int32_t value)
 void TSprite::SetPatternIndex(int32_t value)
 {
     PatternIndex = value;
+    if (Image == nullptr)
+    {
+        return;
+    }
+    const TTileGrid grid = TileGrid(*Image);
+    if (grid.Columns > 0)
+    {
+        TileX = (value % grid.Columns) * Image->TileWidth;
+        TileY = (value / grid.Columns) * Image->TileHeight;
+    }
+    else
+    {
+        TileX = 0;
+        TileY = 0;
+    }
+    // One past the last tile is kept as it is; drawing shows the last tile for it.
+    if (value > grid.Columns * grid.Rows)
+    {
+        PatternIndex = grid.Columns * grid.Rows;
+    }
 }
 
 void TSprite::SetX(float value)
@@ -114,6 +173,10 @@ void TSprite::SetImage(TImageListItem* value)
     {
         return;
     }
+    Width = Image->TileWidth;
+    Height = Image->TileHeight;
+    CollideRect.Right = CollideRect.Left + Width;
+    CollideRect.Bottom = CollideRect.Top + Height;
     SetX(X);
     SetY(Y);
 }
@@ -181,7 +244,61 @@ void TSprite::Collision(TSprite& other)
         other.DoCollision(*this, 0, 0);
         return;
     }
-    // The pixel comparison needs the decoded pictures of the image list; until then it never hits.
+    int32_t hitX = 0;
+    int32_t hitY = 0;
+    if (!PixelsOverlap(other, overlap, hitX, hitY))
+    {
+        return;
+    }
+    DoCollision(other, hitX - CollideRect.Left, hitY - CollideRect.Top);
+    other.DoCollision(*this, hitX - other.CollideRect.Left, hitY - other.CollideRect.Top);
+}
+
+uint32_t TSprite::TexelUnder(int32_t screenX, int32_t screenY) const
+{
+    int32_t column = screenX - CollideRect.Left;
+    int32_t row = screenY - CollideRect.Top;
+    // A collision box wider than the tile must not reach into the neighbouring tiles.
+    if (column >= Image->TileWidth || row >= Image->TileHeight)
+    {
+        return 0;
+    }
+    if (MirrorX)
+    {
+        column = Image->TileWidth - 1 - column;
+    }
+    if (MirrorY)
+    {
+        row = Image->TileHeight - 1 - row;
+    }
+    return Image->TexelAt(TileX + column, TileY + row);
+}
+
+bool TSprite::PixelsOverlap(const TSprite& other, const TRect& overlap, int32_t& hitX, int32_t& hitY) const
+{
+    if (!PixelCheck || !other.PixelCheck || Image == nullptr || other.Image == nullptr)
+    {
+        return false;
+    }
+    const int32_t texelBytes = Image->TexelBytes();
+    if (texelBytes != other.Image->TexelBytes() || (texelBytes != 4 && texelBytes != 2))
+    {
+        return false;
+    }
+    const uint32_t mask = texelBytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;
+    for (int32_t y = overlap.Top; y < overlap.Bottom; ++y)
+    {
+        for (int32_t x = overlap.Left; x < overlap.Right; ++x)
+        {
+            if ((TexelUnder(x, y) & mask) != 0 && (other.TexelUnder(x, y) & mask) != 0)
+            {
+                hitX = x;
+                hitY = y;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void TSprite::Dead()
@@ -204,6 +321,30 @@ void TSprite::DoDraw()
     {
         return;
     }
+    if (Image->Renderer == nullptr)
+    {
+        ShowMessageBox("No TavixImageList assigned to sprite!", "Error", TMessageButtons::OkCancel);
+        return;
+    }
+    int32_t x = RoundCoord(static_cast<double>(X) + DrawOffsetX);
+    int32_t y = RoundCoord(static_cast<double>(Y) + DrawOffsetY);
+    if (!ScreenFixed)
+    {
+        x -= RoundCoord(Engine->ScrollX);
+        y -= RoundCoord(Engine->ScrollY);
+    }
+    const TTavixSprite& e = *Engine;
+    if (e.DrawAreaX1 != 0 || e.DrawAreaY1 != 0 || e.DrawAreaX2 != 0 || e.DrawAreaY2 != 0)
+    {
+        if (!(e.DrawAreaX1 <= x + Width && x <= e.DrawAreaX2 && e.DrawAreaY1 <= y + Height &&
+              y <= e.DrawAreaY2))
+        {
+            return;
+        }
+    }
+    Image->DrawSprite(x, y, Angle, RotationCenterX, RotationCenterY, ScaleX, ScaleY, VertexColors[0],
+                      VertexColors[1], VertexColors[2], VertexColors[3], MirrorY, MirrorX, PatternIndex,
+                      BlendMode);
 }
 
 // ---------------------------------------------------------------------------------------------

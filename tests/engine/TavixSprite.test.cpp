@@ -1,5 +1,8 @@
 #include "engine/TavixSprite.h"
 
+#include "engine/TavixImageList.h"
+#include "tests/engine/DisplayTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -419,6 +422,99 @@ TEST_F(SpriteEngineTest, AssignCopiesTheStateButNotEngineOrDeath)
     EXPECT_EQ(target->Width, 10);
 }
 
+// A 100 x 60 picture cut into 30 x 30 tiles: 3 columns, 2 rows, a 10-pixel strip left over.
+class SpritePatternTest : public SpriteEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        Sheet.SetPicture(MakePicture(100, 60, [](int, int) { return 0xFFFFFFFFu; }));
+        Sheet.SetTileWidth(30);
+        Sheet.SetTileHeight(30);
+        Sprite = new TSprite(&Engine);
+        Sprite->SetImage(&Sheet);
+    }
+
+    TImageListItem Sheet;
+    TSprite* Sprite = nullptr;
+};
+
+TEST_F(SpritePatternTest, SetPatternIndexPlacesTheTileAndClampsBeyondTheCount)
+{
+    struct TCase
+    {
+        int32_t Value;
+        int32_t TileX;
+        int32_t TileY;
+        int32_t Stored;
+    };
+    const TCase cases[] = {
+        {0, 0, 0, 0}, {4, 30, 30, 4}, {5, 60, 30, 5}, {6, 0, 60, 6}, {9, 0, 90, 6}, {-1, -30, 0, -1},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Value);
+        Sprite->SetPatternIndex(c.Value);
+        EXPECT_EQ(Sprite->TileX, c.TileX);
+        EXPECT_EQ(Sprite->TileY, c.TileY);
+        EXPECT_EQ(Sprite->PatternIndex, c.Stored);
+    }
+}
+
+TEST_F(SpritePatternTest, GetPatternRectClampsAndStoresThePattern)
+{
+    struct TCase
+    {
+        int32_t Pattern;
+        TRect Expected;
+        int32_t Stored;
+    };
+    const TCase cases[] = {
+        {4, {30, 30, 60, 60}, 4},
+        {6, {60, 30, 90, 60}, 5},
+        {-1, {0, 0, 30, 30}, 0},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Pattern);
+        Sprite->PatternIndex = c.Pattern;
+        EXPECT_EQ(Sprite->GetPatternRect(), c.Expected);
+        EXPECT_EQ(Sprite->PatternIndex, c.Stored);
+    }
+}
+
+TEST_F(SpritePatternTest, WithoutTilesThereIsNoPatternToSelect)
+{
+    TImageListItem unsettled; // tile size 0 and no picture: as read from an archive, before its texture
+    unsettled.SetTileWidth(0);
+    Sprite->SetImage(&unsettled);
+
+    Sprite->SetPatternIndex(3);
+    EXPECT_EQ(Sprite->TileX, 0);
+    EXPECT_EQ(Sprite->PatternIndex, 0);
+    Sprite->PatternIndex = 2;
+    EXPECT_EQ(Sprite->GetPatternRect(), TRect{});
+    EXPECT_EQ(Sprite->PatternIndex, 2);
+}
+
+TEST_F(SpritePatternTest, SetImageTakesTheTileSizeAsBox)
+{
+    Sprite->SetImage(nullptr);
+    Sprite->SetX(3.5f);
+    Sprite->SetY(2);
+    Sheet.SetTileWidth(20);
+    Sheet.SetTileHeight(12);
+
+    Sprite->SetImage(&Sheet);
+
+    EXPECT_EQ(Sprite->Width, 20);
+    EXPECT_EQ(Sprite->Height, 12);
+    EXPECT_EQ(Sprite->CollideRect, (TRect{4, 2, 24, 14}));
+    EXPECT_EQ(Sprite->Corners[TSprite::cnBottomRight], (TPointF{23.5f, 14}));
+    EXPECT_EQ(Sprite->CenterX, 13.5f);
+    EXPECT_EQ(Sprite->CenterY, 8);
+}
+
 // Two 10 x 10 sprites; the second is placed by the case.
 struct TCollisionCase
 {
@@ -481,5 +577,375 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+// Sprites drawn through a real image list on the off-screen renderer.
+class SpriteDrawTest : public TDisplayTest
+{
+protected:
+    static constexpr uint32_t kBackground = 0xFF000040;
+    static constexpr uint32_t kRed = 0xFFFF0000;
+    static constexpr uint32_t kGreen = 0xFF00FF00;
+    static constexpr uint32_t kBlue = 0xFF0000FF;
+    static constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+    void SetUp() override
+    {
+        TDisplayTest::SetUp();
+        List = std::make_unique<TTavixImageList>(Screen.get());
+        Engine = std::make_unique<TTavixSprite>();
+    }
+
+    void TearDown() override
+    {
+        Engine.reset();
+        List.reset();
+        TDisplayTest::TearDown();
+    }
+
+    TImageListItem* AddImage(int width, int height, int tileWidth, int tileHeight,
+                             const std::function<uint32_t(int, int)>& pixel)
+    {
+        TImageListItem* item = List->ImageList.Add();
+        item->SetPicture(MakePicture(width, height, pixel));
+        item->SetTileWidth(tileWidth);
+        item->SetTileHeight(tileHeight);
+        return item;
+    }
+
+    TSprite* MakeSprite(TImageListItem* image, float x, float y)
+    {
+        TSprite* sprite = new TSprite(Engine.get());
+        sprite->SetImage(image);
+        sprite->SetX(x);
+        sprite->SetY(y);
+        return sprite;
+    }
+
+    void StartFrame()
+    {
+        StartScreen();
+        List->CreateTextures();
+        Screen->Clear(0, 0, 0x40, 255);
+        Screen->BeginScene();
+    }
+
+    // Pixels read back at opaque colours lose a little to the screen-wide colour; only the
+    // dominant channels matter here.
+    static uint32_t Coarse(uint32_t pixel)
+    {
+        uint32_t result = 0xFF000000;
+        for (int shift = 0; shift < 24; shift += 8)
+        {
+            if (((pixel >> shift) & 0xFF) >= 0xC0)
+            {
+                result |= 0xFFu << shift;
+            }
+            else if (((pixel >> shift) & 0xFF) >= 0x30)
+            {
+                result |= 0x40u << shift;
+            }
+        }
+        return result;
+    }
+
+    uint32_t At(int x, int y) { return Coarse(Pixel(x, y)); }
+
+    std::unique_ptr<TTavixImageList> List;
+    std::unique_ptr<TTavixSprite> Engine;
+};
+
+TEST_F(SpriteDrawTest, DrawsAtRoundedPositionWithOffsetAndScroll)
+{
+    TImageListItem* block = AddImage(10, 10, 10, 10, [](int, int) { return kWhite; });
+    struct TCase
+    {
+        const char* Label;
+        float X;
+        float OffsetX;
+        float ScrollX;
+        bool ScreenFixed;
+        int Left;
+    };
+    const TCase cases[] = {
+        {"plain", 100, 0, 0, false, 100},
+        {"half rounds up", 99.5f, 0, 0, false, 100},
+        {"offset", 100, 20.5f, 0, false, 121},
+        {"scrolled", 100, 0, 30.5f, false, 69},
+        {"scrolled back", 100, 0, -30.5f, false, 131},
+        {"screen fixed ignores scroll", 100, 0, 30.5f, true, 100},
+    };
+    StartFrame();
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        Screen->Clear(0, 0, 0x40, 255);
+        TSprite* sprite = MakeSprite(block, c.X, 50);
+        sprite->DrawOffsetX = c.OffsetX;
+        sprite->ScreenFixed = c.ScreenFixed;
+        Engine->ScrollX = c.ScrollX;
+
+        Engine->Draw();
+
+        EXPECT_EQ(At(c.Left, 50), kWhite);
+        EXPECT_EQ(At(c.Left + 9, 59), kWhite);
+        EXPECT_EQ(At(c.Left - 1, 55), kBackground);
+        EXPECT_EQ(At(c.Left + 10, 55), kBackground);
+        sprite->Dead();
+        Engine->ClearDead();
+    }
+}
+
+TEST_F(SpriteDrawTest, WholePictureSqueezedIntoOneTileForPatternMinusOne)
+{
+    // Two tiles side by side: red, then green.
+    TImageListItem* sheet = AddImage(20, 10, 10, 10, [](int x, int) { return x < 10 ? kRed : kGreen; });
+    TSprite* sprite = MakeSprite(sheet, 100, 100);
+    StartFrame();
+
+    sprite->SetPatternIndex(1);
+    Engine->Draw();
+    EXPECT_EQ(At(101, 105), kGreen);
+    EXPECT_EQ(At(108, 105), kGreen);
+
+    sprite->SetPatternIndex(-1);
+    Engine->Draw();
+    EXPECT_EQ(At(101, 105), kRed);
+    EXPECT_EQ(At(108, 105), kGreen);
+    EXPECT_EQ(At(111, 105), kBackground);
+}
+
+TEST_F(SpriteDrawTest, ScaleZeroDrawsAtScaleOne)
+{
+    TImageListItem* block = AddImage(10, 10, 10, 10, [](int, int) { return kWhite; });
+    TSprite* sprite = MakeSprite(block, 100, 100);
+    sprite->ScaleX = 0;
+    sprite->ScaleY = 0;
+    TSprite* doubled = MakeSprite(block, 300, 100);
+    doubled->ScaleX = 2;
+    StartFrame();
+
+    Engine->Draw();
+
+    EXPECT_EQ(At(109, 109), kWhite);
+    EXPECT_EQ(At(111, 105), kBackground);
+    EXPECT_EQ(At(105, 111), kBackground);
+    EXPECT_EQ(At(318, 105), kWhite);
+    EXPECT_EQ(At(321, 105), kBackground);
+}
+
+TEST_F(SpriteDrawTest, RotationTurnsAboutTheTopLeftUnlessTheCentreIsSet)
+{
+    // A 20 x 10 bar, red on its left half, green on its right.
+    TImageListItem* bar = AddImage(20, 10, 20, 10, [](int x, int) { return x < 10 ? kRed : kGreen; });
+    TSprite* sprite = MakeSprite(bar, 200, 200);
+    sprite->Angle = 90;
+    StartFrame();
+
+    // Clockwise about (200, 200): the bar hangs down to the left of that point.
+    Engine->Draw();
+    EXPECT_EQ(At(195, 203), kRed);
+    EXPECT_EQ(At(195, 217), kGreen);
+    EXPECT_EQ(At(205, 205), kBackground);
+    EXPECT_EQ(At(195, 197), kBackground);
+
+    // About the middle (210, 205): the bar stands from y 195 to 215 across x 205..215.
+    Screen->Clear(0, 0, 0x40, 255);
+    sprite->RotationCenterX = 0.5f;
+    sprite->RotationCenterY = 0.5f;
+    Engine->Draw();
+    EXPECT_EQ(At(210, 197), kRed);
+    EXPECT_EQ(At(210, 213), kGreen);
+    EXPECT_EQ(At(203, 205), kBackground);
+    EXPECT_EQ(At(210, 193), kBackground);
+}
+
+TEST_F(SpriteDrawTest, MirrorsFlipTheirOwnAxis)
+{
+    // Quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
+    TImageListItem* quad = AddImage(10, 10, 10, 10,
+                                    [](int x, int y)
+                                    {
+                                        const uint32_t colors[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+                                        return colors[y / 5][x / 5];
+                                    });
+    struct TCase
+    {
+        bool MirrorX;
+        bool MirrorY;
+        uint32_t TopLeft;
+    };
+    const TCase cases[] = {
+        {false, false, kRed}, {true, false, kGreen}, {false, true, kBlue}, {true, true, kWhite}};
+    TSprite* sprite = MakeSprite(quad, 100, 100);
+    StartFrame();
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.MirrorX << c.MirrorY);
+        sprite->MirrorX = c.MirrorX;
+        sprite->MirrorY = c.MirrorY;
+        Engine->Draw();
+        EXPECT_EQ(At(101, 101), c.TopLeft);
+    }
+}
+
+TEST_F(SpriteDrawTest, VertexColoursTintTheSprite)
+{
+    TImageListItem* block = AddImage(10, 10, 10, 10, [](int, int) { return kWhite; });
+    TSprite* sprite = MakeSprite(block, 100, 100);
+    sprite->SetGreen(0);
+    sprite->SetBlue(0);
+    StartFrame();
+
+    Engine->Draw();
+
+    EXPECT_EQ(At(105, 105), kRed);
+}
+
+TEST_F(SpriteDrawTest, CullingKeepsSpritesTouchingTheDrawArea)
+{
+    TImageListItem* block = AddImage(10, 10, 10, 10, [](int, int) { return kWhite; });
+    Engine->DrawAreaX1 = 100;
+    Engine->DrawAreaY1 = 100;
+    Engine->DrawAreaX2 = 200;
+    Engine->DrawAreaY2 = 200;
+    // The box (x, x + Width) decides, not the drawn size.
+    MakeSprite(block, 200, 150); // left edge on X2: drawn
+    MakeSprite(block, 150, 201); // below Y2: culled
+    TSprite* narrow = MakeSprite(block, 85, 150);
+    narrow->SetWidth(14);       // ends before X1: culled although its tile would reach it
+    MakeSprite(block, 90, 170); // right edge on X1: drawn
+    StartFrame();
+
+    Engine->Draw();
+
+    EXPECT_EQ(At(205, 155), kWhite);
+    EXPECT_EQ(At(155, 205), kBackground);
+    EXPECT_EQ(At(95, 155), kBackground);
+    EXPECT_EQ(At(95, 175), kWhite);
+}
+
+TEST_F(SpriteDrawTest, ImageWithoutRendererShowsTheMessageEachTimeAndDrawsNothing)
+{
+    TImageListItem* block = AddImage(10, 10, 10, 10, [](int, int) { return kWhite; });
+    MakeSprite(block, 100, 100);
+    StartFrame();
+    List->ReleaseTextures();
+
+    Engine->Draw();
+    Engine->Draw();
+
+    EXPECT_EQ(MessageBoxLog(), (std::vector<std::string>{"No TavixImageList assigned to sprite!",
+                                                         "No TavixImageList assigned to sprite!"}));
+    EXPECT_EQ(At(105, 105), kBackground);
+}
+
+TEST_F(SpriteDrawTest, InvisibleOrImagelessSpritesDrawNothing)
+{
+    TImageListItem* block = AddImage(10, 10, 10, 10, [](int, int) { return kWhite; });
+    MakeSprite(block, 100, 100)->Visible = false;
+    new TSprite(Engine.get());
+    StartFrame();
+
+    Engine->Draw();
+
+    EXPECT_EQ(At(105, 105), kBackground);
+    EXPECT_TRUE(MessageBoxLog().empty());
+}
+
+// Two 4 x 4 pictures with a single opaque texel each, compared pixel by pixel.
+class SpritePixelCollisionTest : public SpriteDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        SpriteDrawTest::SetUp();
+        // Tile 0 of a two-tile sheet is empty, so the comparison must read the current tile.
+        TImageListItem* cornerA =
+            AddImage(4, 4, 4, 4, [](int x, int y) { return x == 3 && y == 3 ? kRed : 0; });
+        TImageListItem* sheetB =
+            AddImage(8, 4, 4, 4, [](int x, int y) { return x == 4 && y == 0 ? kGreen : 0; });
+        A = MakeRecorder(cornerA, "a");
+        B = MakeRecorder(sheetB, "b");
+        B->SetPatternIndex(1);
+        StartScreen();
+        List->CreateTextures();
+    }
+
+    TRecordingSprite* MakeRecorder(TImageListItem* image, const std::string& name)
+    {
+        auto* sprite = new TRecordingSprite(Engine.get(), Log, name);
+        sprite->SetImage(image);
+        sprite->Collisioned = true;
+        sprite->PixelCheck = true;
+        sprite->PixelCheckOnly = true;
+        return sprite;
+    }
+
+    void Place(TSprite* sprite, float x, float y)
+    {
+        sprite->SetX(x);
+        sprite->SetY(y);
+    }
+
+    TLog Log;
+    TRecordingSprite* A = nullptr;
+    TRecordingSprite* B = nullptr;
+};
+
+TEST_F(SpritePixelCollisionTest, HitReportsThePositionInsideEachSprite)
+{
+    Place(A, 10, 20);
+    Place(B, 13, 23);
+
+    A->Collision(*B);
+
+    EXPECT_EQ(Log, (TLog{"hit a by b at 3,3", "hit b by a at 0,0"}));
+}
+
+TEST_F(SpritePixelCollisionTest, OverlappingBoxesWithoutCommonTexelsMiss)
+{
+    Place(A, 10, 20);
+    Place(B, 12, 22);
+
+    A->Collision(*B);
+
+    EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(SpritePixelCollisionTest, MirroredSpritesAreReadBackwards)
+{
+    struct TCase
+    {
+        bool MirrorX;
+        bool MirrorY;
+        bool Hit;
+    };
+    const TCase cases[] = {
+        {false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+    Place(A, 0, 0);
+    Place(B, 0, 0);
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.MirrorX << c.MirrorY);
+        Log.clear();
+        B->MirrorX = c.MirrorX;
+        B->MirrorY = c.MirrorY;
+
+        A->Collision(*B);
+
+        EXPECT_EQ(Log, c.Hit ? (TLog{"hit a by b at 3,3", "hit b by a at 3,3"}) : TLog{});
+    }
+}
+
+TEST_F(SpritePixelCollisionTest, PixelComparisonNeedsPixelCheckOnBoth)
+{
+    Place(A, 10, 20);
+    Place(B, 13, 23);
+    B->PixelCheck = false;
+
+    A->Collision(*B);
+
+    EXPECT_TRUE(Log.empty());
+}
 
 } // namespace
