@@ -5,10 +5,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 int32_t RoundCoord(double value)
 {
     const double shifted = value < 0 ? value - 0.5 : value + 0.5;
+    // A position gone wild (an infinity from the physics) must not become undefined behaviour.
+    constexpr double kLimit = std::numeric_limits<int32_t>::max();
+    if (std::isnan(shifted))
+    {
+        return 0;
+    }
+    if (std::fabs(shifted) >= kLimit)
+    {
+        return shifted < 0 ? -std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::max();
+    }
     // Integer division truncates toward zero, which is the last step of the rounding.
     const auto tenThousandths = static_cast<int64_t>(std::nearbyint(shifted * 10000.0));
     return static_cast<int32_t>(tenThousandths / 10000);
@@ -76,10 +87,9 @@ void TSprite::SetName(const std::string& value)
 
 void TSprite::UpdateVertexColors()
 {
-    const uint32_t color = (static_cast<uint32_t>(Alpha & 0xFF) << 24) |
-                           (static_cast<uint32_t>(Red & 0xFF) << 16) |
-                           (static_cast<uint32_t>(Green & 0xFF) << 8) | static_cast<uint32_t>(Blue & 0xFF);
-    VertexColors.fill(color);
+    // Only the low byte of each component counts.
+    VertexColors.fill(ARGB(static_cast<uint8_t>(Red), static_cast<uint8_t>(Green), static_cast<uint8_t>(Blue),
+                           static_cast<uint8_t>(Alpha)));
 }
 
 void TSprite::SetRed(int32_t value)

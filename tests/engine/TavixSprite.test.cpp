@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -269,9 +270,27 @@ TEST(RoundCoord, HalvesGoAwayFromZeroAfterFourDecimals)
         int32_t Expected;
     };
     const TCase cases[] = {
-        {0, 0},       {0.5, 1},       {-0.5, -1},    {2.5, 3},     {-2.5, -3},           {1.4999, 1},
-        {1.49999, 2}, {-1.49999, -2}, {-1.4999, -1}, {0.49994, 0}, {0.49995, 1},         {1.5f, 2},
-        {2.4f, 2},    {-0.4, 0},      {7.0, 7},      {-7.0, -7},   {1e6 + 0.5, 1000001},
+        {0, 0},
+        {0.5, 1},
+        {-0.5, -1},
+        {2.5, 3},
+        {-2.5, -3},
+        {1.4999, 1},
+        {1.49999, 2},
+        {-1.49999, -2},
+        {-1.4999, -1},
+        {0.49994, 0},
+        {0.49995, 1},
+        {1.5f, 2},
+        {2.4f, 2},
+        {-0.4, 0},
+        {7.0, 7},
+        {-7.0, -7},
+        {1e6 + 0.5, 1000001},
+        // Out of range saturates instead of overflowing.
+        {1e12, 2147483647},
+        {-INFINITY, -2147483647},
+        {NAN, 0},
     };
     for (const TCase& c : cases)
     {
