@@ -31,6 +31,18 @@ TForm1::TForm1(TApplication& application) : Application(application)
     TavixScreen1->Setbpp(32);
     TavixImageList1 = std::make_unique<TTavixImageList>(TavixScreen1.get());
     GameImageList = std::make_unique<TTavixImageList>(TavixScreen1.get());
+    TavixBitmapFont1 = std::make_unique<TTavixBitmapFont>();
+    TavixBitmapFont1->SetTavixScreen(TavixScreen1.get());
+    TavixBitmapFont1->SetTavixImageList(TavixImageList1.get());
+    TavixBitmapFont1->SetTavixImageIndex(0);
+    for (auto* font : {&TavixFont1, &TavixFont2, &TavixFont3})
+    {
+        *font = std::make_unique<TTavixFont>();
+        (*font)->SetTavixScreen(TavixScreen1.get());
+    }
+    TavixGUI1 = std::make_unique<TTavixGUI>(Application);
+    TavixGUI1->SetTavixScreen(TavixScreen1.get());
+    TavixGUI1->TavixBitmapFont = TavixBitmapFont1.get();
 
     TavixTimer1 = std::make_unique<TTavixTimer>(Application);
     TavixTimer1->SetTargetFPS(90);
@@ -87,6 +99,8 @@ void TForm1::FormCreate()
         Shell.KeyReleased[static_cast<size_t>(i)] = 0;
     // 6.
     TavixImageList1->LoadFromFile("Data/data1.oil");
+    // 7.
+    TavixGUI1->Activate();
     // 8. A form without a window (tests of the game's logic) has no display to open.
     if (SDL_Window* window = Application.Window())
     {
@@ -96,10 +110,14 @@ void TForm1::FormCreate()
     }
     // 9.
     TavixImageList1->CreateTextures();
+    // 11.
+    ScreenGuiList = new TTavixGUIList(TavixGUI1.get());
     // 12.
     TavixScreen1->SetFiltering(true);
     // 14.
     LoadConfig();
+    // 15.
+    TavixFont1->SetFont("Arial", 30, fsBold);
     // 16.
     Shell.FrameCounter = 0;
     // 17.

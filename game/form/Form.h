@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/TavixBitmapFont.h"
+#include "engine/TavixFont.h"
+#include "engine/TavixGUI.h"
 #include "engine/TavixImageList.h"
 #include "engine/TavixMusic.h"
 #include "engine/TavixScreen.h"
@@ -52,6 +55,13 @@ public:
     std::unique_ptr<TTavixScreen> TavixScreen1;
     std::unique_ptr<TTavixImageList> TavixImageList1;
     std::unique_ptr<TTavixImageList> GameImageList;
+    std::unique_ptr<TTavixBitmapFont> TavixBitmapFont1;
+    std::unique_ptr<TTavixFont> TavixFont1;
+    std::unique_ptr<TTavixFont> TavixFont2;
+    std::unique_ptr<TTavixFont> TavixFont3;
+    std::unique_ptr<TTavixGUI> TavixGUI1;
+    // The widgets of the current screen; TavixGUI1 owns the list.
+    TTavixGUIList* ScreenGuiList = nullptr;
     std::unique_ptr<TTavixTimer> TavixTimer1;
     std::unique_ptr<TTavixSprite> TavixSprite1;
     std::unique_ptr<TSystemTimer> RaceTimer;
