@@ -1,5 +1,6 @@
 #include "tools/replay/Replay.h"
 
+#include "engine/TavixScreen.h"
 #include "game/form/Form.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -185,20 +186,35 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
             }
         }
 
+        // The pictures of this frame are read back just before it is presented.
+        std::vector<std::pair<const TReplayEvent*, bool>> shots;
+        for (const auto& e : after)
+            if (e.Verb == TVerb::Shot)
+                shots.emplace_back(&e, false);
+        if (!shots.empty() && form.TavixScreen1)
+            form.TavixScreen1->SetPresentHook(
+                [&](SDL_Renderer* renderer)
+                {
+                    for (auto& [shot, taken] : shots)
+                        taken = SaveRendererPng(renderer, (shotsDir / (shot->Text + ".png")).string());
+                });
+
         app.ProcessMessages();
         clock.Advance(frameTicks);
         app.FireTimers();
         app.DoIdle();
         frame = next;
 
+        if (form.TavixScreen1)
+            form.TavixScreen1->SetPresentHook(nullptr);
+        for (const auto& [shot, taken] : shots)
+            if (!taken)
+                std::fprintf(stderr, "dravelo-replay: line %d: frame %lld presented no picture for \"%s\"\n",
+                             shot->Line, static_cast<long long>(frame),
+                             (shotsDir / (shot->Text + ".png")).c_str());
         for (const auto& e : after)
-        {
             if (e.Verb == TVerb::State)
                 std::printf("%s\n", BuildStateLine(form, frame).c_str());
-            else
-                std::fprintf(stderr, "dravelo-replay: line %d: no display to take \"%s\" from\n", e.Line,
-                             (shotsDir / (e.Text + ".png")).c_str());
-        }
     }
     std::printf("%s\n", BuildStateLine(form, frame).c_str());
     std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include "game/form/Form.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string JsonString(const std::string& text)
@@ -83,7 +84,13 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     field("opponents", "null");
     field("sprites", form.TavixSprite1 ? std::to_string(form.TavixSprite1->Count()) : "null");
     field("messages", JsonArray(MessageBoxLog()));
-    field("missing_images", "null");
+    std::vector<std::string> missing;
+    for (const TTavixImageList* list : {form.TavixImageList1.get(), form.GameImageList.get()})
+        if (list)
+            for (const std::string& name : list->MissingNames())
+                if (std::find(missing.begin(), missing.end(), name) == missing.end())
+                    missing.push_back(name);
+    field("missing_images", JsonArray(missing));
     if (form.Sound3D)
     {
         std::string sounds = "{";
