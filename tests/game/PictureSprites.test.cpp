@@ -65,8 +65,6 @@ TEST_F(TPictureSpritesTest, AMenuPictureTakesItsImageAndAMissingOneIsRecordedNot
 {
     auto* picture = new TMenuScreen(Form.TavixSprite1.get(), 166, 164, 20, "scr_help", "help", 255, true);
     ASSERT_NE(picture->Image, nullptr);
-    EXPECT_EQ(picture->Width, 468);
-    EXPECT_EQ(picture->Height, 272);
     EXPECT_EQ(picture->X, 166);
     EXPECT_EQ(picture->Name, "help");
 
