@@ -25,12 +25,18 @@ struct TPictureSpritesTest : ::testing::Test
 {
     TVirtualClock Clock;
     TApplication App{Clock};
+    std::string WindowError;
+    // Tiles settle when the textures are made, which needs the display and so a window.
+    bool HasWindow = TForm1::CreateWindow(App, WindowError);
     TForm1 Form{App};
 
     void SetUp() override
     {
+        ASSERT_TRUE(HasWindow) << WindowError;
+        Form.FormCreate();
         Form.TavixImageList1->ImageList.LoadFromStream(
             WriteOilArchive({Item("mousecursor", 96, 16, 16, 16), Item("scr_help", 468, 272, 468, 272)}));
+        Form.TavixImageList1->CreateTextures();
     }
 };
 } // namespace
