@@ -114,10 +114,13 @@ void TForm1::FormCreate()
     ScreenGuiList = new TTavixGUIList(TavixGUI1.get());
     // 12.
     TavixScreen1->SetFiltering(true);
+    // 13.
+    Shell.Cursor = new TCursor(TavixSprite1.get());
     // 14.
     LoadConfig();
     // 15.
     TavixFont1->SetFont("Arial", 30, fsBold);
+    TavixFont1->SetColor(ARGB(255, 255, 255, 255));
     // 16.
     Shell.FrameCounter = 0;
     // 17.
@@ -163,6 +166,8 @@ void TForm1::LoadConfig()
 {
     PlayerProfiles = TPlayerProfiles{};
     const TConfigReadResult result = ::LoadConfig(kConfigFileName, {Shell, HighScores, PlayerProfiles});
+    if (result.FullScreenRequested)
+        TavixScreen1->ToggleFullScreen();
     if (result.Damaged)
         ShowMessageBox(ConfigDamageMessage(result), "Error");
 }

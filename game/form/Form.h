@@ -9,15 +9,24 @@
 #include "engine/TavixSound3D.h"
 #include "engine/TavixSprite.h"
 #include "engine/TavixTimer.h"
+#include "game/form/PictureSprites.h"
 #include "game/form/ScreenIds.h"
 #include "game/form/Shell.h"
 #include "platform/Application.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+class TLight;
+class TChooseLine;
+class TTavixButton;
+class TTavixEdit;
+class TTavixScrollBar;
+class TTavixImageList;
 
 // The main form: owns every engine component, starts and stops them in a fixed order,
 // turns key events into the key tables and runs the screen state machine.
@@ -72,6 +81,111 @@ public:
     std::optional<uint64_t> Seed;
     // Frames run since start (the harness's frame numbers).
     int64_t FramesRun = 0;
+
+    // Menus, profiles and the score table.
+    TMenuScreen* MenuPicture = nullptr;
+    TMenuScreen* DialogPicture = nullptr;
+    TGameMenuScreen* GameMenuPicture = nullptr;
+    std::array<TLight*, 2> MenuLights{};
+    TChooseLine* ChooseLine = nullptr;
+    int32_t HelpPage = 1;
+    bool EditClicked = false;
+    int32_t CaretTicks = 0;
+    // The options as they were when the options screen was entered.
+    struct TSavedOptions
+    {
+        bool FullScreenOption = false;
+        bool MusicOn = true;
+        int32_t SoundVolumeLevel = 0;
+        std::string AddText;
+    } SavedOptions;
+
+    // Creates the two lights of the menus (after the logo, a quit race and a finished game).
+    void CreateMenuLights();
+    void PlaySound(const std::string& name);
+
+    // The widgets of the current menu screen.
+    TTavixEdit* MenuEdit = nullptr;
+    TTavixButton* FullScreenSwitch = nullptr;
+    TTavixButton* MusicSwitch = nullptr;
+    TTavixScrollBar* VolumeBar = nullptr;
+    TTavixButton* UpButton = nullptr;
+    TTavixButton* DownButton = nullptr;
+    TTavixButton* AddButton = nullptr;
+    TTavixButton* DeleteButton = nullptr;
+    TTavixButton* BackButton = nullptr;
+    TTavixButton* SelectButton = nullptr;
+
+    // Shared by the menu screens.
+    void BeginButtons();
+    TTavixButton* MakeButton(const std::string& imageName, int32_t x, int32_t y,
+                             std::function<void()> onClick);
+    void EndButtons();
+    void ChangeScreen(ScreenId from, ScreenId to, const char* sound);
+    bool TakeReleasedKey(int key);
+    void ClearReleasedKeys();
+    void BeginMenuFrame(const char* background, int32_t tile);
+    void EndMenuFrame();
+    void KillPicture(TMenuScreen*& picture);
+    void ShowMenuLights(bool visible);
+    void RebuildEditFont(int32_t size);
+    TTavixEdit* MakeEdit(const std::string& imageName, int32_t x, int32_t y);
+    void BlinkCaret();
+    void SetButtonAllowed(TTavixButton* button, bool allowed);
+    void DrawGreyedButton(TTavixButton* button, const std::string& imageName);
+    void DrawCentered(int32_t x, int32_t y, const std::string& text);
+
+    // Menu screens.
+    void EnterLogo();
+    void RunLogo();
+    void LeaveLogo();
+    void EnterMainMenu();
+    void RunMainMenu();
+    void LeaveMainMenu();
+    void EnterHelp();
+    void RunHelp();
+    void LeaveHelp();
+    void NextHelpPage();
+    void PreviousHelpPage();
+    void EnterOptions();
+    void RunOptions();
+    void LeaveOptions();
+    void ApplyOptions();
+    void CancelOptions();
+    void RestoreOptions(bool switchMusic);
+    void ToggleSwitch(TTavixButton* button, bool on);
+    void EnterExitGame();
+    void RunExitGame();
+    void LeaveExitGame();
+    void QuitGame();
+    void EnterClearHighScores();
+    void RunClearHighScores();
+    void LeaveClearHighScores();
+    // Profile screens.
+    void EnterNewPlayer();
+    void RunNewPlayer();
+    void LeaveNewPlayer();
+    void CreateFirstPlayer();
+    void EnterAddPlayer();
+    void RunAddPlayer();
+    void LeaveAddPlayer();
+    void AddPlayer();
+    void EnterChangePlayer();
+    void RunChangePlayer();
+    void LeaveChangePlayer();
+    void ChangePlayerUp(bool byKey);
+    void ChangePlayerDown(bool byKey);
+    void ChangePlayerSelect(bool byKey);
+    void ChangePlayerBack();
+    void EnterDeletePlayer();
+    void RunDeletePlayer();
+    void LeaveDeletePlayer();
+    void DeletePlayer();
+    // The score table.
+    void EnterHighScores();
+    void RunHighScores();
+    void LeaveHighScores();
+    void DrawHighScores();
 
 private:
     using TRoutine = void (TForm1::*)();

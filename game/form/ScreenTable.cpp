@@ -7,6 +7,20 @@ const std::array<TForm1::TScreenRoutines, kScreenIdCount>& TForm1::ScreenTable()
     static const std::array<TScreenRoutines, kScreenIdCount> table = []
     {
         std::array<TScreenRoutines, kScreenIdCount> t{};
+        t[scrLogo] = {&TForm1::EnterLogo, &TForm1::RunLogo, &TForm1::LeaveLogo};
+        t[scrMainMenu] = {&TForm1::EnterMainMenu, &TForm1::RunMainMenu, &TForm1::LeaveMainMenu};
+        t[scrHelp] = {&TForm1::EnterHelp, &TForm1::RunHelp, &TForm1::LeaveHelp};
+        t[scrOptions] = {&TForm1::EnterOptions, &TForm1::RunOptions, &TForm1::LeaveOptions};
+        t[scrExitGame] = {&TForm1::EnterExitGame, &TForm1::RunExitGame, &TForm1::LeaveExitGame};
+        t[scrClearHighScores] = {&TForm1::EnterClearHighScores, &TForm1::RunClearHighScores,
+                                 &TForm1::LeaveClearHighScores};
+        t[scrNewPlayer] = {&TForm1::EnterNewPlayer, &TForm1::RunNewPlayer, &TForm1::LeaveNewPlayer};
+        t[scrAddPlayer] = {&TForm1::EnterAddPlayer, &TForm1::RunAddPlayer, &TForm1::LeaveAddPlayer};
+        t[scrChangePlayer] = {&TForm1::EnterChangePlayer, &TForm1::RunChangePlayer,
+                              &TForm1::LeaveChangePlayer};
+        t[scrDeletePlayer] = {&TForm1::EnterDeletePlayer, &TForm1::RunDeletePlayer,
+                              &TForm1::LeaveDeletePlayer};
+        t[scrHighScores] = {&TForm1::EnterHighScores, &TForm1::RunHighScores, &TForm1::LeaveHighScores};
         return t;
     }();
     return table;

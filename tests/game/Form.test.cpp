@@ -8,6 +8,12 @@ struct TFormFixture : ::testing::Test
 {
     TVirtualClock Clock;
     TApplication App{Clock};
+    // The display draws into the main window, so it must exist before the form.
+    bool HasWindow = [](TApplication& app)
+    {
+        std::string error;
+        return TForm1::CreateWindow(app, error);
+    }(App);
     TForm1 Form{App};
 
     void SetUp() override { Form.FormCreate(); }

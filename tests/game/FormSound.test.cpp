@@ -17,6 +17,12 @@ struct TFormSoundFixture : ::testing::Test
     std::filesystem::path Previous = std::filesystem::current_path();
     TVirtualClock Clock;
     TApplication App{Clock};
+    // The display draws into the main window, so it must exist before the form.
+    bool HasWindow = [](TApplication& app)
+    {
+        std::string error;
+        return TForm1::CreateWindow(app, error);
+    }(App);
     TForm1 Form{App};
 };
 } // namespace

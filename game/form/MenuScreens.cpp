@@ -1,0 +1,623 @@
+// The logo, the main menu, help, options and the two confirmation dialogs of the menus, and
+// what every menu screen shares: its buttons, sounds, key handling and frame drawing.
+#include "engine/TavixBitmapFont.h"
+#include "engine/TavixFont.h"
+#include "engine/TavixGUI.h"
+#include "engine/TavixImageList.h"
+#include "engine/TavixScreen.h"
+#include "game/GoToLink.h"
+#include "game/HighScores.h"
+#include "game/Profiles.h"
+#include "game/form/Form.h"
+#include "game/race/MenuSprites.h"
+#include "game/race/RaceState.h"
+#include "platform/MessageBox.h"
+#include "platform/VirtualKeys.h"
+
+#include <cmath>
+
+namespace
+{
+// The 95 printable ASCII characters, space to tilde: all a name or the free text can hold.
+std::string PrintableAscii()
+{
+    std::string characters;
+    for (char c = ' '; c <= '~'; ++c)
+        characters += c;
+    return characters;
+}
+
+std::string WithoutTrailingPercent(std::string text)
+{
+    while (!text.empty() && text.back() == '%')
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared by the menu screens
+
+void TForm1::PlaySound(const std::string& name)
+{
+    // A sound that fails is reported and the game goes on, as a failed frame would.
+    try
+    {
+        if (TSoundListItem* sound = Sound3D->FindSound(name))
+            sound->Play();
+    }
+    catch (const std::exception& e)
+    {
+        if (Application.OnException)
+            Application.OnException(e.what());
+        else
+            ShowMessageBox(e.what(), Application.Title);
+    }
+}
+
+void TForm1::CreateMenuLights()
+{
+    MenuLights[0] = new TLight(TavixSprite1.get(), TavixImageList1.get(), 376, 353, 0);
+    MenuLights[1] = new TLight(TavixSprite1.get(), TavixImageList1.get(), 403, 370, 1);
+}
+
+void TForm1::ShowMenuLights(bool visible)
+{
+    for (TLight* light : MenuLights)
+        if (light && !light->IsDead)
+            light->Visible = visible;
+}
+
+void TForm1::ClearReleasedKeys()
+{
+    Shell.KeyReleased.fill(0);
+}
+
+bool TForm1::TakeReleasedKey(int key)
+{
+    if (!Shell.KeyReleased[static_cast<size_t>(key)])
+        return false;
+    Shell.KeyReleased[static_cast<size_t>(key)] = 0;
+    return true;
+}
+
+void TForm1::ChangeScreen(ScreenId from, ScreenId to, const char* sound)
+{
+    LeaveScreen(from);
+    PlaySound(sound);
+    EnterScreen(to);
+}
+
+void TForm1::BeginButtons()
+{
+    TavixGUI1->HoverId = 0;
+    ScreenGuiList->BringToFront();
+}
+
+TTavixButton* TForm1::MakeButton(const std::string& imageName, int32_t x, int32_t y,
+                                 std::function<void()> onClick)
+{
+    auto* button = new TTavixButton(ScreenGuiList);
+    button->Caption.clear();
+    button->TextColor = OpaqueBlack();
+    TImageListItem* image = TavixImageList1->Find(imageName);
+    if (image)
+    {
+        button->SetWidth(image->TileWidth);
+        button->SetHeight(image->TileHeight);
+    }
+    button->SetX(x);
+    button->SetY(y);
+    button->SetStateImage(0, image);
+    button->SetStateTile(0, 0);
+    button->SetStateImage(1, image);
+    button->SetStateTile(1, 1);
+    button->OnClick = [onClick = std::move(onClick)](TTavixGUIComponent*) { onClick(); };
+    return button;
+}
+
+void TForm1::EndButtons()
+{
+    TavixGUI1->HitTest();
+}
+
+void TForm1::BeginMenuFrame(const char* background, int32_t tile)
+{
+    TavixScreen1->Clear(0, 0, 0, 255);
+    TavixScreen1->BeginScene();
+    if (background)
+        if (TImageListItem* image = TavixImageList1->Find(background))
+            image->Draw(0, 0, tile);
+}
+
+void TForm1::EndMenuFrame()
+{
+    if (Shell.Cursor)
+        Shell.Cursor->DoDraw();
+    TavixScreen1->EndScene();
+}
+
+void TForm1::KillPicture(TMenuScreen*& picture)
+{
+    if (picture)
+        picture->Dead();
+    picture = nullptr;
+}
+
+void TForm1::RebuildEditFont(int32_t size)
+{
+    TavixBitmapFont1->CreateFromSystemFont("Verdana", PrintableAscii(), size, 0);
+    TavixBitmapFont1->SetRed(21);
+    TavixBitmapFont1->SetGreen(16);
+    TavixBitmapFont1->SetBlue(137);
+}
+
+TTavixEdit* TForm1::MakeEdit(const std::string& imageName, int32_t x, int32_t y)
+{
+    auto* edit = new TTavixEdit(ScreenGuiList);
+    TImageListItem* image = TavixImageList1->Find(imageName);
+    edit->SetStateImage(0, image);
+    if (image)
+    {
+        edit->SetWidth(image->TileWidth);
+        edit->SetHeight(image->TileHeight);
+    }
+    edit->SetX(x);
+    edit->SetY(y);
+    edit->MaxLength = 12;
+    edit->Margin = 3;
+    edit->CaretText = ".";
+    edit->Text.clear();
+    return edit;
+}
+
+void TForm1::BlinkCaret()
+{
+    // The caret always stands after the last character, so typing appends.
+    MenuEdit->CursorPos = MenuEdit->TextLength() + 1;
+    if (CaretTicks % 31 == 0)
+        MenuEdit->CaretText.clear();
+    else if (CaretTicks % 63 == 0)
+    {
+        MenuEdit->CaretText = "_";
+        CaretTicks = 0;
+    }
+    CaretTicks += 1;
+}
+
+void TForm1::SetButtonAllowed(TTavixButton* button, bool allowed)
+{
+    button->Visible = allowed;
+    button->Enabled = allowed;
+}
+
+void TForm1::DrawGreyedButton(TTavixButton* button, const std::string& imageName)
+{
+    if (button->Visible)
+        return;
+    if (TImageListItem* image = TavixImageList1->Find(imageName))
+        image->Draw(button->X, button->Y, 2);
+}
+
+void TForm1::DrawCentered(int32_t x, int32_t y, const std::string& text)
+{
+    TavixFont1->TextOut(x - TavixFont1->TextWidth(text) / 2, y, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrLogo
+
+void TForm1::EnterLogo()
+{
+    Shell.CurrentScreen = scrLogo;
+    MenuPicture = new TMenuScreen(TavixSprite1.get(), 200, 190, 20, "logo", "logo", 0, true);
+    TavixSprite1->Move(0.00001f);
+}
+
+void TForm1::RunLogo()
+{
+    if (Shell.FrameCounter > 30 && Shell.FrameCounter < 285 && MenuPicture)
+        MenuPicture->SetAlpha(MenuPicture->Alpha + 1);
+    BeginMenuFrame(nullptr, 0);
+    TavixSprite1->Move(0);
+    TavixSprite1->Draw();
+    EndMenuFrame();
+    Shell.FrameCounter += 1;
+    if (Shell.FrameCounter == 450)
+    {
+        TavixScreen1->SetRed(255);
+        TavixScreen1->SetGreen(255);
+        TavixScreen1->SetBlue(255);
+        LeaveScreen(scrLogo);
+        EnterScreen(PlayerProfiles.PlayerCount > 0 ? scrMainMenu : scrNewPlayer);
+    }
+}
+
+void TForm1::LeaveLogo()
+{
+    KillPicture(MenuPicture);
+    TavixSprite1->ClearDead();
+    CreateMenuLights();
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrMainMenu
+
+void TForm1::EnterMainMenu()
+{
+    Shell.CurrentScreen = scrMainMenu;
+    TavixSprite1->Move(0);
+    ClearReleasedKeys();
+    BeginButtons();
+    // Starting a game belongs to the race; until it is there the button only clicks.
+    MakeButton("b_stgame", 163, 152, [this] { PlaySound("check"); });
+    MakeButton("b_opt", 54, 199, [this] { ChangeScreen(scrMainMenu, scrOptions, "check"); });
+    MakeButton("b_help", 16, 253, [this] { ChangeScreen(scrMainMenu, scrHelp, "check"); });
+    MakeButton("b_hiscr", 16, 311, [this] { ChangeScreen(scrMainMenu, scrHighScores, "check"); });
+    MakeButton("b_visit", 54, 367,
+               [this]
+               {
+                   PlaySound("check");
+                   OpenPlayLink();
+               });
+    MakeButton("b_exit", 163, 415, [this] { ChangeScreen(scrMainMenu, scrExitGame, "check"); });
+    MakeButton("b_logo", 300, 490,
+               [this]
+               {
+                   PlaySound("check");
+                   OpenPlayLink();
+               });
+    MakeButton("b_presshere", 605, 540, [this] { ChangeScreen(scrMainMenu, scrChangePlayer, "check"); });
+    EndButtons();
+    Progress.Level = 1;
+    TavixFont1->SetFont("Verdana", 11, fsBold);
+    TavixFont1->SetColor(OpaqueBlack());
+    TavixFont2->SetFont("Verdana", 10, fsBold);
+    TavixFont2->SetColor(ARGB(15, 15, 15, 255));
+    TavixFont3->SetFont("Verdana", 23, fsBold);
+    TavixFont3->SetColor(ARGB(167, 9, 24, 255));
+    ShowMenuLights(false);
+    Shell.FrameCounter = 0;
+}
+
+void TForm1::RunMainMenu()
+{
+    if (TakeReleasedKey(VK_ESCAPE))
+    {
+        PlaySound("check2");
+        ChangeScreen(scrMainMenu, scrExitGame, "check");
+    }
+    BeginMenuFrame("mainback", 1);
+    TavixSprite1->Move(0);
+    TavixSprite1->Draw();
+    TavixGUI1->Draw();
+    DrawCentered(675, 520, "Hello, " + Shell.CurrentPlayerName + "!");
+    EndMenuFrame();
+}
+
+void TForm1::LeaveMainMenu()
+{
+    ShowMenuLights(false);
+    ScreenGuiList->Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrHelp
+
+void TForm1::EnterHelp()
+{
+    ClearReleasedKeys();
+    Shell.CurrentScreen = scrHelp;
+    HelpPage = 1;
+    BeginButtons();
+    MakeButton("b_back", 348, 361, [this] { ChangeScreen(scrHelp, scrMainMenu, "check"); });
+    MakeButton("b_next", 455, 361, [this] { NextHelpPage(); });
+    MakeButton("b_prev", 238, 361, [this] { PreviousHelpPage(); });
+    EndButtons();
+    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 500, "scr_help", "scr_Help", 255, true);
+    TavixSprite1->Move(0.00001f);
+    Shell.FrameCounter = 0;
+}
+
+void TForm1::NextHelpPage()
+{
+    static const char* const kNextPicture[] = {"scr_help2", "scr_help3", "scr_help4"};
+    PlaySound("check");
+    if (HelpPage == 4)
+        return;
+    if (MenuPicture)
+        MenuPicture->ShowPicture(TavixImageList1.get(), kNextPicture[HelpPage - 1]);
+    HelpPage += 1;
+}
+
+void TForm1::PreviousHelpPage()
+{
+    static const char* const kPreviousPicture[] = {"scr_help", "scr_help2", "scr_help3"};
+    if (HelpPage != 1)
+    {
+        if (MenuPicture)
+            MenuPicture->ShowPicture(TavixImageList1.get(), kPreviousPicture[HelpPage - 2]);
+        HelpPage -= 1;
+    }
+    PlaySound("check");
+}
+
+void TForm1::RunHelp()
+{
+    if (TakeReleasedKey(VK_ESCAPE))
+        ChangeScreen(scrHelp, scrMainMenu, "check2");
+    BeginMenuFrame("undermenu", 1);
+    TavixSprite1->Draw();
+    TavixGUI1->Draw();
+    TavixSprite1->Move(0);
+    EndMenuFrame();
+}
+
+void TForm1::LeaveHelp()
+{
+    ScreenGuiList->Clear();
+    KillPicture(MenuPicture);
+    TavixSprite1->ClearDead();
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrOptions
+
+void TForm1::ToggleSwitch(TTavixButton* button, bool on)
+{
+    TImageListItem* image = TavixImageList1->Find(on ? "b_on" : "b_off");
+    button->SetStateImage(0, image);
+    button->SetStateTile(0, 1);
+    if (image)
+    {
+        button->SetWidth(image->TileWidth);
+        button->SetHeight(image->TileHeight);
+    }
+}
+
+void TForm1::EnterOptions()
+{
+    ClearReleasedKeys();
+    Shell.CurrentScreen = scrOptions;
+    BeginButtons();
+    MakeButton("b_apply", 294, 364, [this] { ApplyOptions(); });
+    MakeButton("b_cancel", 407, 364, [this] { CancelOptions(); });
+
+    // The switches show tile 1 of "b_on" or "b_off" and have no mouse-over picture.
+    FullScreenSwitch = MakeButton("b_off", 552, 200,
+                                  [this]
+                                  {
+                                      PlaySound("check");
+                                      Shell.FullScreenOption = !Shell.FullScreenOption;
+                                      ToggleSwitch(FullScreenSwitch, Shell.FullScreenOption);
+                                  });
+    FullScreenSwitch->SetStateImage(1, nullptr);
+    ToggleSwitch(FullScreenSwitch, Shell.FullScreenOption);
+    MusicSwitch = MakeButton("b_off", 552, 236,
+                             [this]
+                             {
+                                 Shell.MusicOn = !Shell.MusicOn;
+                                 if (TModListItem* music = Sound3D->FindModule("menumusic"))
+                                 {
+                                     if (Shell.MusicOn)
+                                         music->Play();
+                                     else
+                                         music->Stop();
+                                 }
+                                 PlaySound("check");
+                                 ToggleSwitch(MusicSwitch, Shell.MusicOn);
+                             });
+    MusicSwitch->SetStateImage(1, nullptr);
+    ToggleSwitch(MusicSwitch, Shell.MusicOn);
+
+    MakeButton("b_menuleft", 433, 295,
+               [this]
+               {
+                   PlaySound("check");
+                   if (Shell.SoundVolumeLevel > 0)
+                   {
+                       Shell.SoundVolumeLevel -= 1;
+                       VolumeBar->Position = Shell.SoundVolumeLevel;
+                   }
+               });
+    MakeButton("b_menuright", 571, 295,
+               [this]
+               {
+                   PlaySound("check");
+                   if (Shell.SoundVolumeLevel < 5)
+                   {
+                       Shell.SoundVolumeLevel += 1;
+                       VolumeBar->Position = Shell.SoundVolumeLevel;
+                   }
+               });
+
+    VolumeBar = new TTavixScrollBar(ScreenGuiList);
+    VolumeBar->SetX(451);
+    VolumeBar->SetY(295);
+    VolumeBar->SetWidth(120);
+    VolumeBar->SetHeight(20);
+    VolumeBar->Vertical = false;
+    VolumeBar->Min = 0;
+    VolumeBar->Max = 5;
+    VolumeBar->Position = Shell.SoundVolumeLevel;
+    VolumeBar->SetStateImage(0, TavixImageList1->Find("opt_bar"));
+    VolumeBar->SetStateTile(0, 1);
+    VolumeBar->SetStateImage(3, TavixImageList1->Find("opt_bar"));
+
+    RebuildEditFont(14);
+    MenuEdit = MakeEdit("Edit", 394, 330);
+    MenuEdit->Text = WithoutTrailingPercent(Shell.AddText);
+    MenuEdit->OnClick = [this](TTavixGUIComponent*) { EditClicked = true; };
+    EndButtons();
+
+    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_opt", "scrOptions", 255, true);
+    SavedOptions = {Shell.FullScreenOption, Shell.MusicOn, Shell.SoundVolumeLevel, Shell.AddText};
+    EditClicked = false;
+}
+
+void TForm1::RunOptions()
+{
+    // 1. The volume reaches the sounds only here, while the options are shown.
+    Shell.SoundVolumeLevel = VolumeBar->Position;
+    const int32_t volume = static_cast<int32_t>(std::lround(Shell.SoundVolumeLevel / 5.0 * 25 + 75));
+    for (const auto& sound : Sound3D->SoundList())
+        sound->Volume = volume;
+    // 2.
+    if (EditClicked)
+        BlinkCaret();
+    // 3. Whether or not the edit has the focus.
+    if (TakeReleasedKey(VK_BACK) && !MenuEdit->Text.empty())
+        MenuEdit->Text.pop_back();
+    // 4.
+    if (TakeReleasedKey(VK_ESCAPE))
+    {
+        PlaySound("check2");
+        LeaveScreen(scrOptions);
+        RestoreOptions(false);
+        EnterScreen(scrMainMenu);
+        return;
+    }
+    BeginMenuFrame("undermenu", 0);
+    TavixSprite1->Draw();
+    TavixSprite1->ClearDead();
+    TavixSprite1->Move(0);
+    TavixGUI1->Draw();
+    EndMenuFrame();
+}
+
+void TForm1::ApplyOptions()
+{
+    PlaySound("check");
+    Shell.SoundVolumeLevel = VolumeBar->Position;
+    LeaveScreen(scrOptions);
+    if (Shell.FullScreenActive != Shell.FullScreenOption)
+        TavixScreen1->ToggleFullScreen();
+    EnterScreen(scrMainMenu);
+    Shell.FullScreenActive = Shell.FullScreenOption;
+    SavedOptions = {Shell.FullScreenOption, Shell.MusicOn, Shell.SoundVolumeLevel, Shell.AddText};
+}
+
+void TForm1::CancelOptions()
+{
+    LeaveScreen(scrOptions);
+    PlaySound("check");
+    EnterScreen(scrMainMenu);
+    RestoreOptions(true);
+}
+
+void TForm1::RestoreOptions(bool switchMusic)
+{
+    // The file was written on leaving, before this: it gets the restored values next time.
+    Shell.FullScreenOption = Shell.FullScreenActive;
+    Shell.SoundVolumeLevel = SavedOptions.SoundVolumeLevel;
+    const bool musicWas = Shell.MusicOn;
+    Shell.MusicOn = SavedOptions.MusicOn;
+    Shell.AddText = SavedOptions.AddText;
+    Shell.FullScreenActive = SavedOptions.FullScreenOption;
+    if (switchMusic && SavedOptions.MusicOn != musicWas)
+        if (TModListItem* music = Sound3D->FindModule("menumusic"))
+        {
+            if (SavedOptions.MusicOn)
+                music->Play();
+            else
+                music->Stop();
+        }
+}
+
+void TForm1::LeaveOptions()
+{
+    Shell.AddText = MenuEdit->Text;
+    MenuEdit->Unfocus();
+    SaveConfig();
+    ScreenGuiList->Clear();
+    MenuEdit = nullptr;
+    FullScreenSwitch = MusicSwitch = nullptr;
+    VolumeBar = nullptr;
+    KillPicture(MenuPicture);
+    TavixSprite1->ClearDead();
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrExitGame
+
+void TForm1::EnterExitGame()
+{
+    ClearReleasedKeys();
+    Shell.CurrentScreen = scrExitGame;
+    BeginButtons();
+    MakeButton("b_yes", 252, 339, [this] { QuitGame(); });
+    MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrExitGame, scrMainMenu, "check"); });
+    EndButtons();
+    MenuPicture =
+        new TMenuScreen(TavixSprite1.get(), 166, 164, 500, "scr_ExitTheGame", "exitthegame", 255, true);
+    Shell.FrameCounter = 0;
+}
+
+void TForm1::QuitGame()
+{
+    PlaySound("check");
+    SaveConfig();
+    // Closing the form ends the message loop; the form's destroy handler does the rest.
+    Application.Terminate();
+}
+
+void TForm1::RunExitGame()
+{
+    if (TakeReleasedKey(VK_ESCAPE))
+        ChangeScreen(scrExitGame, scrMainMenu, "check2");
+    else if (TakeReleasedKey(VK_RETURN))
+        QuitGame();
+    BeginMenuFrame("undermenu", 1);
+    TavixSprite1->Draw();
+    if (MenuPicture)
+        MenuPicture->DoDraw();
+    TavixGUI1->Draw();
+    TavixSprite1->Move(0);
+    EndMenuFrame();
+}
+
+void TForm1::LeaveExitGame()
+{
+    ScreenGuiList->Clear();
+    KillPicture(MenuPicture);
+    TavixSprite1->ClearDead();
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrClearHighScores
+
+void TForm1::EnterClearHighScores()
+{
+    ClearReleasedKeys();
+    Shell.CurrentScreen = scrClearHighScores;
+    BeginButtons();
+    MakeButton("b_yes", 252, 339,
+               [this]
+               {
+                   ResetHighScores();
+                   ChangeScreen(scrClearHighScores, scrHighScores, "check");
+               });
+    MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrClearHighScores, scrHighScores, "check"); });
+    EndButtons();
+    DialogPicture =
+        new TMenuScreen(TavixSprite1.get(), 166, 164, 22, "scr_clearhiscr", "clearhiscr", 255, true);
+}
+
+void TForm1::RunClearHighScores()
+{
+    if (TakeReleasedKey(VK_ESCAPE))
+        ChangeScreen(scrClearHighScores, scrHighScores, "check2");
+    BeginMenuFrame("undermenu", 0);
+    TavixSprite1->ClearDead();
+    TavixSprite1->Move(0);
+    TavixSprite1->Draw();
+    TavixGUI1->Draw();
+    EndMenuFrame();
+}
+
+void TForm1::LeaveClearHighScores()
+{
+    KillPicture(DialogPicture);
+    TavixSprite1->ClearDead();
+    ScreenGuiList->Clear();
+}

@@ -1,0 +1,302 @@
+// The four screens of the player profiles: the first name, the list, adding and deleting.
+#include "engine/TavixBitmapFont.h"
+#include "engine/TavixFont.h"
+#include "engine/TavixGUI.h"
+#include "engine/TavixImageList.h"
+#include "engine/TavixScreen.h"
+#include "game/Profiles.h"
+#include "game/form/Form.h"
+#include "game/race/MenuSprites.h"
+#include "platform/VirtualKeys.h"
+
+namespace
+{
+// The list of the change-player screen: rows 13 pixels apart from y 222, centred on x 392.
+constexpr int32_t kListTop = 222;
+constexpr int32_t kRowHeight = 13;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// scrNewPlayer
+
+void TForm1::EnterNewPlayer()
+{
+    ClearReleasedKeys();
+    Shell.CurrentScreen = scrNewPlayer;
+    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_add", "scr_add", 255, true);
+    BeginButtons();
+    RebuildEditFont(28);
+    MenuEdit = MakeEdit("e_name", 280, 260);
+    MakeButton("b_add", 354, 363, [this] { CreateFirstPlayer(); });
+    EndButtons();
+    // The edit has the keyboard focus at once.
+    MenuEdit->Click();
+}
+
+void TForm1::CreateFirstPlayer()
+{
+    if (!CreateFirstProfile(PlayerProfiles, MenuEdit->Text, Shell.CurrentPlayerName))
+        return;
+    ChangeScreen(scrNewPlayer, scrMainMenu, "check");
+}
+
+void TForm1::RunNewPlayer()
+{
+    BlinkCaret();
+    if (TakeReleasedKey(VK_BACK) && !MenuEdit->Text.empty())
+        MenuEdit->Text.pop_back();
+    // There is no way back: Escape does nothing here.
+    if (TakeReleasedKey(VK_RETURN) && !MenuEdit->Text.empty())
+    {
+        CreateFirstPlayer();
+        if (Shell.CurrentScreen != scrNewPlayer)
+            return;
+    }
+    BeginMenuFrame("undermenu", 1);
+    TavixSprite1->ClearDead();
+    TavixSprite1->Move(0);
+    TavixSprite1->Draw();
+    TavixGUI1->Draw();
+    EndMenuFrame();
+}
+
+void TForm1::LeaveNewPlayer()
+{
+    // The greeting takes the text as typed, blanks and all; the profile has the trimmed name.
+    Shell.CurrentPlayerName = MenuEdit->Text;
+    SaveConfig();
+    MenuEdit->Unfocus();
+    ScreenGuiList->Clear();
+    MenuEdit = nullptr;
+    KillPicture(MenuPicture);
+    TavixSprite1->ClearDead();
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrAddPlayer
+
+void TForm1::EnterAddPlayer()
+{
+    ClearReleasedKeys();
+    Shell.CurrentScreen = scrAddPlayer;
+    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_add", "scr_Add", 255, true);
+    BeginButtons();
+    RebuildEditFont(28);
+    MenuEdit = MakeEdit("e_name", 280, 260);
+    AddButton = MakeButton("b_add", 354, 363, [this] { AddPlayer(); });
+    SetButtonAllowed(AddButton, false);
+    EndButtons();
+    MenuEdit->Click();
+}
+
+void TForm1::AddPlayer()
+{
+    PlaySound("check");
+    if (!AddProfile(PlayerProfiles, MenuEdit->Text, Shell.CurrentPlayerName))
+        return;
+    ChangeScreen(scrAddPlayer, scrChangePlayer, "check2");
+}
+
+void TForm1::RunAddPlayer()
+{
+    BlinkCaret();
+    if (TakeReleasedKey(VK_BACK) && !MenuEdit->Text.empty())
+        MenuEdit->Text.pop_back();
+    SetButtonAllowed(AddButton, HasPlayerName(MenuEdit->Text));
+    if (TakeReleasedKey(VK_RETURN) && AddButton->Visible)
+    {
+        AddPlayer();
+        return;
+    }
+    if (TakeReleasedKey(VK_ESCAPE))
+    {
+        ChangeScreen(scrAddPlayer, scrChangePlayer, "check2");
+        return;
+    }
+    BeginMenuFrame("undermenu", 0);
+    TavixSprite1->ClearDead();
+    TavixSprite1->Move(0);
+    TavixSprite1->Draw();
+    TavixGUI1->Draw();
+    DrawGreyedButton(AddButton, "b_add");
+    EndMenuFrame();
+}
+
+void TForm1::LeaveAddPlayer()
+{
+    SaveConfig();
+    MenuEdit->Unfocus();
+    ScreenGuiList->Clear();
+    MenuEdit = nullptr;
+    AddButton = nullptr;
+    KillPicture(MenuPicture);
+    TavixSprite1->ClearDead();
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrChangePlayer
+
+void TForm1::EnterChangePlayer()
+{
+    ClearReleasedKeys();
+    Shell.CurrentScreen = scrChangePlayer;
+    BeginButtons();
+    UpButton = MakeButton("b_up", 566, 238, [this] { ChangePlayerUp(false); });
+    DownButton = MakeButton("b_down", 566, 288, [this] { ChangePlayerDown(false); });
+    AddButton = MakeButton("b_add", 297, 361,
+                           [this]
+                           {
+                               if (PlayerProfiles.PlayerCount > 9)
+                                   return;
+                               ChangeScreen(scrChangePlayer, scrAddPlayer, "check");
+                           });
+    DeleteButton = MakeButton("b_delete", 404, 361,
+                              [this]
+                              {
+                                  if (PlayerProfiles.PlayerCount == 0)
+                                      return;
+                                  ChangeScreen(scrChangePlayer, scrDeletePlayer, "check");
+                              });
+    BackButton = MakeButton("b_back2", 188, 361, [this] { ChangePlayerBack(); });
+    SelectButton = MakeButton("b_select", 511, 361, [this] { ChangePlayerSelect(false); });
+    EndButtons();
+    ChooseLine = new TChooseLine(TavixSprite1.get(), TavixImageList1.get(), 259, kListTop);
+    PlayerProfiles.SelectedPlayer = PlayerProfiles.CurrentPlayer;
+    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_change", "scr_change", 255, true);
+    TavixSprite1->Move(0.00001f);
+    Shell.FrameCounter = 0;
+}
+
+void TForm1::ChangePlayerUp(bool byKey)
+{
+    PlaySound("check");
+    if (SelectPreviousProfile(PlayerProfiles) && byKey)
+        PlaySound("check");
+}
+
+void TForm1::ChangePlayerDown(bool byKey)
+{
+    PlaySound("check");
+    if (SelectNextProfile(PlayerProfiles) && byKey)
+        PlaySound("check");
+}
+
+void TForm1::ChangePlayerSelect(bool byKey)
+{
+    SelectProfile(PlayerProfiles, Shell.CurrentPlayerName);
+    PlaySound("check");
+    if (byKey)
+        PlaySound("check2");
+}
+
+void TForm1::ChangePlayerBack()
+{
+    const int32_t current = PlayerProfiles.CurrentPlayer;
+    if (current >= 0 && current < kMaxPlayers)
+        Shell.CurrentPlayerName = PlayerProfiles.Players[static_cast<size_t>(current)].Name;
+    ChangeScreen(scrChangePlayer, scrMainMenu, "check");
+}
+
+void TForm1::RunChangePlayer()
+{
+    SetButtonAllowed(UpButton, CanMoveSelection(PlayerProfiles));
+    SetButtonAllowed(DownButton, CanMoveSelection(PlayerProfiles));
+    SetButtonAllowed(DeleteButton, CanUseProfile(PlayerProfiles));
+    SetButtonAllowed(BackButton, CanUseProfile(PlayerProfiles));
+    SetButtonAllowed(SelectButton, CanUseProfile(PlayerProfiles));
+    SetButtonAllowed(AddButton, CanAddProfile(PlayerProfiles));
+
+    if (TakeReleasedKey(VK_UP))
+        ChangePlayerUp(true);
+    if (TakeReleasedKey(VK_DOWN))
+        ChangePlayerDown(true);
+    if (TakeReleasedKey(VK_RETURN) && CanUseProfile(PlayerProfiles))
+        ChangePlayerSelect(true);
+    if (TakeReleasedKey(VK_ESCAPE) && PlayerProfiles.PlayerCount >= 1)
+    {
+        PlaySound("check2");
+        ChangePlayerBack();
+        return;
+    }
+
+    BeginMenuFrame("undermenu", 0);
+    TavixSprite1->ClearDead();
+    TavixSprite1->Move(0);
+    TavixSprite1->Draw();
+    TavixGUI1->Draw();
+    DrawGreyedButton(UpButton, "b_up");
+    DrawGreyedButton(DownButton, "b_down");
+    DrawGreyedButton(AddButton, "b_add");
+    DrawGreyedButton(DeleteButton, "b_delete");
+    DrawGreyedButton(BackButton, "b_back2");
+    DrawGreyedButton(SelectButton, "b_select");
+    TavixFont1->SetFont("Verdana", 8, fsBold);
+    for (int32_t i = 0; i < PlayerProfiles.PlayerCount && i < kMaxPlayers; ++i)
+    {
+        TavixFont1->SetColor(i == PlayerProfiles.CurrentPlayer ? ARGB(255, 86, 86, 255)
+                                                               : ARGB(21, 16, 137, 255));
+        DrawCentered(392, kListTop + kRowHeight * i, PlayerProfiles.Players[static_cast<size_t>(i)].Name);
+    }
+    EndMenuFrame();
+}
+
+void TForm1::LeaveChangePlayer()
+{
+    SaveConfig();
+    ScreenGuiList->Clear();
+    UpButton = DownButton = AddButton = DeleteButton = BackButton = SelectButton = nullptr;
+    KillPicture(MenuPicture);
+    if (ChooseLine)
+        ChooseLine->Dead();
+    ChooseLine = nullptr;
+    TavixSprite1->ClearDead();
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrDeletePlayer
+
+void TForm1::EnterDeletePlayer()
+{
+    ClearReleasedKeys();
+    Shell.CurrentScreen = scrDeletePlayer;
+    RebuildEditFont(28);
+    TavixFont1->SetFont("Verdana", 28, fsBold);
+    TavixFont1->SetColor(ARGB(21, 16, 137, 255));
+    BeginButtons();
+    MakeButton("b_yes", 247, 349, [this] { DeletePlayer(); });
+    MakeButton("b_no", 403, 349, [this] { ChangeScreen(scrDeletePlayer, scrChangePlayer, "check"); });
+    EndButtons();
+    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_delete", "scr_Delete", 255, true);
+    Shell.FrameCounter = 0;
+}
+
+void TForm1::DeletePlayer()
+{
+    DeleteSelectedProfile(PlayerProfiles, Shell.CurrentPlayerName);
+    ChangeScreen(scrDeletePlayer, scrChangePlayer, "check");
+}
+
+void TForm1::RunDeletePlayer()
+{
+    if (TakeReleasedKey(VK_ESCAPE))
+    {
+        ChangeScreen(scrDeletePlayer, scrChangePlayer, "check2");
+        return;
+    }
+    BeginMenuFrame("undermenu", 0);
+    TavixSprite1->ClearDead();
+    TavixSprite1->Move(0);
+    TavixSprite1->Draw();
+    TavixGUI1->Draw();
+    const int32_t selected = PlayerProfiles.SelectedPlayer;
+    if (selected >= 0 && selected < kMaxPlayers)
+        DrawCentered(400, 254, PlayerProfiles.Players[static_cast<size_t>(selected)].Name);
+    EndMenuFrame();
+}
+
+void TForm1::LeaveDeletePlayer()
+{
+    ScreenGuiList->Clear();
+    KillPicture(MenuPicture);
+    TavixSprite1->ClearDead();
+}

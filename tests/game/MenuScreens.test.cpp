@@ -1,0 +1,234 @@
+// The menu screens run inside a real form on the offscreen display.
+#include "engine/TavixGUI.h"
+#include "engine/TavixImageList.h"
+#include "game/Config.h"
+#include "game/HighScores.h"
+#include "game/Profiles.h"
+#include "game/form/Form.h"
+#include "platform/VirtualKeys.h"
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct TMenuFixture : ::testing::Test
+{
+    fs::path OldDir = fs::current_path();
+    fs::path Dir = MakeTempDir("menuscreens");
+    TVirtualClock Clock;
+    TApplication App{Clock};
+    std::unique_ptr<TForm1> Form;
+
+    void SetUp() override
+    {
+        for (const char* name : {"Data", "Sounds"})
+            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
+        fs::current_path(Dir);
+        std::string error;
+        ASSERT_TRUE(TForm1::CreateWindow(App, error)) << error;
+        Form = std::make_unique<TForm1>(App);
+        Form->FormCreate();
+        Form->FormShow();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        fs::current_path(OldDir);
+        fs::remove_all(Dir);
+    }
+
+    void Go(ScreenId to)
+    {
+        Form->LeaveScreen(Shell.CurrentScreen);
+        Form->EnterScreen(to);
+    }
+    void Release(int key)
+    {
+        Shell.KeyReleased[static_cast<size_t>(key)] = 1;
+        Form->RunScreenFrame(Shell.CurrentScreen);
+    }
+    bool MusicPlaying() const { return Form->Sound3D->FindModule("menumusic")->Playing(); }
+    int Plays(const std::string& name) const
+    {
+        const auto& counts = Form->Sound3D->PlayCounts();
+        const auto it = counts.find(name);
+        return it == counts.end() ? 0 : it->second;
+    }
+    std::string PictureName() const
+    {
+        return Form->MenuPicture && Form->MenuPicture->Image ? Form->MenuPicture->Image->Name : "";
+    }
+};
+} // namespace
+
+TEST_F(TMenuFixture, HelpPagesGoForwardAndBackAndStopAtBothEnds)
+{
+    Go(scrHelp);
+    EXPECT_EQ(Form->HelpPage, 1);
+    EXPECT_EQ(PictureName(), "scr_help");
+    const int checks = Plays("check");
+    Form->PreviousHelpPage();
+    EXPECT_EQ(Form->HelpPage, 1);
+    for (const char* picture : {"scr_help2", "scr_help3", "scr_help4", "scr_help4"})
+    {
+        Form->NextHelpPage();
+        EXPECT_EQ(PictureName(), picture);
+    }
+    EXPECT_EQ(Form->HelpPage, 4);
+    for (const char* picture : {"scr_help3", "scr_help2", "scr_help", "scr_help"})
+    {
+        Form->PreviousHelpPage();
+        EXPECT_EQ(PictureName(), picture);
+    }
+    EXPECT_EQ(Form->HelpPage, 1);
+    EXPECT_EQ(Plays("check"), checks + 9); // every press clicks, even at the ends
+    Release(VK_ESCAPE);
+    EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
+}
+
+TEST_F(TMenuFixture, EscapeOnTheOptionsKeepsTheMusicAsToggledButRestoresTheSetting)
+{
+    Go(scrOptions);
+    ASSERT_TRUE(Shell.MusicOn);
+    ASSERT_TRUE(MusicPlaying());
+    Form->MusicSwitch->OnClick(Form->MusicSwitch);
+    Form->VolumeBar->Position = 4;
+    Form->MenuEdit->Text = "free";
+    EXPECT_FALSE(Shell.MusicOn);
+    EXPECT_FALSE(MusicPlaying());
+    Form->RunScreenFrame(scrOptions);
+    EXPECT_EQ(Shell.SoundVolumeLevel, 4);
+
+    Release(VK_ESCAPE);
+    EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
+    EXPECT_TRUE(Shell.MusicOn);
+    EXPECT_FALSE(MusicPlaying());
+    EXPECT_EQ(Shell.SoundVolumeLevel, 0);
+    EXPECT_EQ(Shell.AddText, "");
+
+    // The file was written on leaving, before the values were restored.
+    TShellState stored;
+    THighScoreTable scores;
+    TPlayerProfiles profiles;
+    LoadConfig(kConfigFileName, {stored, scores, profiles});
+    EXPECT_FALSE(stored.MusicOn);
+    EXPECT_EQ(stored.SoundVolumeLevel, 4);
+    EXPECT_EQ(stored.AddText, "free");
+}
+
+TEST_F(TMenuFixture, CancelOnTheOptionsSwitchesTheMusicBack)
+{
+    Go(scrOptions);
+    Form->MusicSwitch->OnClick(Form->MusicSwitch);
+    Form->FullScreenSwitch->OnClick(Form->FullScreenSwitch);
+    EXPECT_TRUE(Shell.FullScreenOption);
+    EXPECT_FALSE(MusicPlaying());
+    Form->CancelOptions();
+    EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
+    EXPECT_TRUE(Shell.MusicOn);
+    EXPECT_TRUE(MusicPlaying());
+    EXPECT_FALSE(Shell.FullScreenOption);
+}
+
+TEST_F(TMenuFixture, ApplyKeepsTheNewOptions)
+{
+    Go(scrOptions);
+    Form->MusicSwitch->OnClick(Form->MusicSwitch);
+    Form->VolumeBar->Position = 5;
+    Form->MenuEdit->Text = "hi";
+    Form->ApplyOptions();
+    EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
+    EXPECT_FALSE(Shell.MusicOn);
+    EXPECT_FALSE(MusicPlaying());
+    EXPECT_EQ(Shell.SoundVolumeLevel, 5);
+    EXPECT_EQ(Shell.AddText, "hi");
+    EXPECT_EQ(Form->SavedOptions.SoundVolumeLevel, 5);
+
+    // Entering again and cancelling keeps what was applied.
+    Go(scrOptions);
+    Form->CancelOptions();
+    EXPECT_FALSE(Shell.MusicOn);
+    EXPECT_EQ(Shell.SoundVolumeLevel, 5);
+    EXPECT_EQ(Shell.AddText, "hi");
+}
+
+TEST_F(TMenuFixture, OptionsBackspaceWorksWithoutFocusAndTheVolumeReachesTheSounds)
+{
+    Shell.AddText = "abc%";
+    Go(scrOptions);
+    EXPECT_EQ(Form->MenuEdit->Text, "abc");
+    Release(VK_BACK);
+    EXPECT_EQ(Form->MenuEdit->Text, "ab");
+    Form->VolumeBar->Position = 2;
+    Form->RunScreenFrame(scrOptions);
+    for (const auto& sound : Form->Sound3D->SoundList())
+        ASSERT_EQ(sound->Volume, 85);
+}
+
+TEST_F(TMenuFixture, TheChangePlayerScreenGreysWhatIsNotAllowed)
+{
+    struct TCase
+    {
+        int Count;
+        bool Move, Use, Add;
+    };
+    for (const TCase c : {TCase{0, false, false, true}, TCase{1, false, true, true},
+                          TCase{3, true, true, true}, TCase{10, true, true, false}})
+    {
+        SCOPED_TRACE(c.Count);
+        PlayerProfiles = {};
+        for (int i = 0; i < c.Count; ++i)
+            PlayerProfiles.Players[static_cast<size_t>(i)].Name = "P" + std::to_string(i);
+        PlayerProfiles.PlayerCount = c.Count;
+        Go(scrChangePlayer);
+        Form->RunScreenFrame(scrChangePlayer);
+        EXPECT_EQ(Form->UpButton->Visible, c.Move);
+        EXPECT_EQ(Form->DownButton->Enabled, c.Move);
+        EXPECT_EQ(Form->SelectButton->Visible, c.Use);
+        EXPECT_EQ(Form->BackButton->Visible, c.Use);
+        EXPECT_EQ(Form->DeleteButton->Visible, c.Use);
+        EXPECT_EQ(Form->AddButton->Visible, c.Add);
+        // Escape leaves only when there is a profile to go back with.
+        Release(VK_ESCAPE);
+        EXPECT_EQ(Shell.CurrentScreen, c.Count > 0 ? scrMainMenu : scrChangePlayer);
+    }
+}
+
+TEST_F(TMenuFixture, ArrowsMoveTheSelectionAndEnterMakesItCurrent)
+{
+    PlayerProfiles = {};
+    for (const char* name : {"A", "B", "C"})
+        PlayerProfiles.Players[static_cast<size_t>(PlayerProfiles.PlayerCount++)].Name = name;
+    Go(scrChangePlayer);
+    Release(VK_DOWN);
+    Release(VK_DOWN);
+    Release(VK_DOWN);
+    EXPECT_EQ(PlayerProfiles.SelectedPlayer, 2);
+    Release(VK_RETURN);
+    EXPECT_EQ(PlayerProfiles.CurrentPlayer, 2);
+    EXPECT_EQ(Shell.CurrentPlayerName, "C");
+    EXPECT_EQ(Shell.CurrentScreen, scrChangePlayer);
+}
+
+TEST_F(TMenuFixture, ClearingTheTableRestoresTheDefaults)
+{
+    HighScores[0].Name = "Zed";
+    HighScores[0].ScoreText = "99999";
+    Go(scrHighScores);
+    Go(scrClearHighScores);
+    Release(VK_ESCAPE);
+    EXPECT_EQ(Shell.CurrentScreen, scrHighScores);
+    EXPECT_EQ(HighScores[0].Name, "Zed");
+    Go(scrClearHighScores);
+    // The "yes" button is the first widget of the dialog.
+    auto* yes = Form->ScreenGuiList->Components.at(0);
+    yes->OnClick(yes);
+    EXPECT_EQ(Shell.CurrentScreen, scrHighScores);
+    EXPECT_EQ(HighScores[0].Name, "Anonymous");
+    EXPECT_EQ(HighScores[0].ScoreText, "1000");
+}
