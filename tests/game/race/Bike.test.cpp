@@ -386,6 +386,12 @@ struct TBikeWithForm : ::testing::Test
     std::filesystem::path Previous = std::filesystem::current_path();
     TVirtualClock VirtualClock;
     TApplication App{VirtualClock};
+    // The display draws into the main window, so it must exist before the form.
+    bool HasWindow = [](TApplication& app)
+    {
+        std::string error;
+        return TForm1::CreateWindow(app, error);
+    }(App);
     TForm1 Form{App};
     TTavixSprite Engine;
 };
