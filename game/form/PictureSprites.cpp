@@ -16,6 +16,14 @@ TMenuScreen::TMenuScreen(TTavixImageList* images, TTavixSprite* engine, double x
     SetX(static_cast<float>(x));
     SetY(static_cast<float>(y));
     SetZ(z);
+    ShowPicture(images, imageName);
+    SetAlpha(alpha);
+    Visible = visible;
+    SetName(name);
+}
+
+void TMenuScreen::ShowPicture(TTavixImageList* images, const std::string& imageName)
+{
     // A picture missing from the archive leaves the sprite without an image (drawn as
     // nothing) instead of reading through a null item; the list records the name.
     if (TImageListItem* item = images ? images->Find(imageName) : nullptr)
@@ -24,9 +32,8 @@ TMenuScreen::TMenuScreen(TTavixImageList* images, TTavixSprite* engine, double x
         SetHeight(item->PictureHeight);
         SetImage(item);
     }
-    SetAlpha(alpha);
-    Visible = visible;
-    SetName(name);
+    else
+        SetImage(nullptr);
 }
 
 TGameMenuScreen::TGameMenuScreen(TTavixSprite* engine, double x, double y, int32_t z,

@@ -14,6 +14,9 @@ public:
     TMenuScreen(TTavixSprite* engine, double x, double y, int32_t z, const std::string& imageName,
                 const std::string& name, int32_t alpha, bool visible);
 
+    // Shows another picture of the same list in place, at its own size (the help pages).
+    void ShowPicture(TTavixImageList* images, const std::string& imageName);
+
 protected:
     TMenuScreen(TTavixImageList* images, TTavixSprite* engine, double x, double y, int32_t z,
                 const std::string& imageName, const std::string& name, int32_t alpha, bool visible);
