@@ -2,6 +2,8 @@
 
 #include "game/Profiles.h"
 #include "game/form/Form.h"
+#include "game/race/Bike.h"
+#include "game/race/RaceState.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -52,7 +54,21 @@ std::string JsonArray(const std::vector<std::string>& items)
         out += (i ? "," : "") + JsonString(items[i]);
     return out + "]";
 }
+
+std::string Number(double value)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", value);
+    return buf;
+}
 } // namespace
+
+std::string FormatRaceClock(int32_t minutes, int32_t seconds, int32_t hundredths)
+{
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%d:%02d.%02d", minutes, seconds, hundredths);
+    return buf;
+}
 
 std::string BuildStateLine(const TForm1& form, int64_t frame)
 {
@@ -66,21 +82,33 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     const char* screen = ScreenIdName(Shell.CurrentScreen);
     field("frame", std::to_string(frame));
     field("screen", *screen ? JsonString(screen) : "null");
-    // The race, the profiles, sound and pictures fill these as the game grows.
-    field("level", "null");
-    field("lives", "null");
-    field("score", "null");
-    field("kills", "null");
-    field("clock", "null");
+    // The race fields only mean something while a race exists: from the race screen's enter
+    // routine to its leave routine.
+    const TPlayer* bike = Race.Player;
+    auto raceField = [&](const char* name, const auto& value) { field(name, bike ? value() : "null"); };
+    raceField("level", [] { return std::to_string(Progress.Level); });
+    raceField("lives", [] { return std::to_string(Progress.Lives); });
+    raceField("score", [] { return std::to_string(Progress.Score); });
+    raceField("kills", [] { return std::to_string(Race.Kills); });
+    raceField("clock",
+              [] {
+                  return JsonString(
+                      FormatRaceClock(Clock.ClockMinutes, Clock.ClockSeconds, Clock.ClockHundredths));
+              });
     std::vector<std::string> players;
     for (int32_t i = 0; i < PlayerProfiles.PlayerCount && i < kMaxPlayers; ++i)
         players.push_back(PlayerProfiles.Players[static_cast<size_t>(i)].Name);
     field("players", JsonArray(players));
     field("current_player", JsonString(Shell.CurrentPlayerName));
-    field("health", "null");
-    field("speed", "null");
-    field("weapon", "null");
-    field("shield", "null");
+    raceField("health", [&] { return std::to_string(bike->Health); });
+    raceField("speed", [&] { return Number(bike->Speed); });
+    raceField("weapon",
+              [&]
+              {
+                  const bool known = bike->Weapon >= 0 && bike->Weapon < kWeaponCount;
+                  return known ? JsonString(kWeapons[static_cast<size_t>(bike->Weapon)].Name) : "null";
+              });
+    raceField("shield", [&] { return std::string(bike->ShieldOn ? "true" : "false"); });
     field("opponents", "null");
     field("sprites", form.TavixSprite1 ? std::to_string(form.TavixSprite1->Count()) : "null");
     field("messages", JsonArray(MessageBoxLog()));

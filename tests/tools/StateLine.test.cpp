@@ -1,0 +1,80 @@
+#include "tools/replay/StateLine.h"
+
+#include "game/form/Form.h"
+#include "game/race/Bike.h"
+#include "game/race/RaceState.h"
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A form without a window: the state line only reads it.
+struct TStateLineRace : ::testing::Test
+{
+    TVirtualClock VirtualClock;
+    TApplication App{VirtualClock};
+    TForm1 Form{App};
+    TTavixSprite Engine;
+
+    void TearDown() override
+    {
+        Race = {};
+        Progress = {};
+        Clock = {};
+    }
+};
+} // namespace
+
+TEST(StateLineClock, ShowsMinutesSecondsAndHundredths)
+{
+    EXPECT_EQ(FormatRaceClock(1, 20, 0), "1:20.00");
+    EXPECT_EQ(FormatRaceClock(0, 9, 5), "0:09.05");
+    EXPECT_EQ(FormatRaceClock(12, 60, 99), "12:60.99");
+}
+
+TEST_F(TStateLineRace, RaceFieldsAreNullWithoutARace)
+{
+    Race.Player = nullptr;
+    const std::string line = BuildStateLine(Form, 1);
+    for (const char* name :
+         {"level", "lives", "score", "kills", "clock", "health", "speed", "weapon", "shield"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(JsonField(line, name), "null");
+    }
+}
+
+TEST_F(TStateLineRace, RaceFieldsComeFromTheRunningRace)
+{
+    TPlayer* bike = new TPlayer(&Engine, 396, 460, "player", -90);
+    Race.Player = bike;
+    Progress = {4, 2, 1300};
+    Race.Kills = 7;
+    Clock.ClockMinutes = 1;
+    Clock.ClockSeconds = 5;
+    Clock.ClockHundredths = 3;
+    bike->Health = 64;
+    bike->Speed = 6.126;
+    bike->EquipWeapon(3);
+    bike->ShieldOn = true;
+
+    const std::string line = BuildStateLine(Form, 9);
+    EXPECT_EQ(JsonField(line, "level"), "4");
+    EXPECT_EQ(JsonField(line, "lives"), "2");
+    EXPECT_EQ(JsonField(line, "score"), "1300");
+    EXPECT_EQ(JsonField(line, "kills"), "7");
+    EXPECT_EQ(JsonField(line, "clock"), "\"1:05.03\"");
+    EXPECT_EQ(JsonField(line, "health"), "64");
+    EXPECT_EQ(JsonField(line, "speed"), "6.13");
+    EXPECT_EQ(JsonField(line, "weapon"), "\"bazooka\"");
+    EXPECT_EQ(JsonField(line, "shield"), "true");
+
+    bike->Speed = -1.5;
+    bike->EquipWeapon(0);
+    bike->ShieldOn = false;
+    const std::string next = BuildStateLine(Form, 10);
+    EXPECT_EQ(JsonField(next, "speed"), "-1.50");
+    EXPECT_EQ(JsonField(next, "weapon"), "\"gun\"");
+    EXPECT_EQ(JsonField(next, "shield"), "false");
+}
