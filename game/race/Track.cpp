@@ -2,6 +2,7 @@
 
 #include "game/GameRandom.h"
 #include "game/race/Bike.h"
+#include "game/race/Hud.h"
 #include "game/race/RaceState.h"
 #include "game/race/Road.h"
 
@@ -26,6 +27,9 @@ void BuildRace(TTavixSprite& engine)
 {
     Race.Engine = &engine;
 
+    new TPanel(&engine, 451, 471, 0);
+    new TPanel(&engine, 560, 471, 1);
+
     Race.Kills = 0;
     InitLaneTable();
     Race.OpponentAlive.fill(0);
@@ -40,6 +44,8 @@ void BuildRace(TTavixSprite& engine)
                            Difficulty.TimeLimitMinutes * 60000;
 
     Race.Player = new TPlayer(&engine, kBikeStartX, kBikeStartY, "player", -90);
+    Race.Player->HealthBar = new TBar(&engine, 677, 574);
+    Race.Player->FuelBar = new TFuelBar(&engine, 683, 488);
 
     Race.OpponentCount = 0;
 
@@ -70,6 +76,13 @@ void BuildRace(TTavixSprite& engine)
     Race.LastRoadPart = new TRoadPart(&engine, static_cast<float>(Track.RoadX),
                                       static_cast<float>(Track.RoadY), KindAt(5), false);
     Track.PieceIndex += 1;
+
+    TPlayer& bike = *Race.Player;
+    new TSpeedArrow(&engine, 627, 509, bike.MaxSpeed, bike.MaxReverseSpeed);
+    new TRadarArrow(&engine, 627, 575);
+    new TFuelLamp(&engine, 794, 494);
+    new TPanelWeapones(&engine, 487, 511);
+    new TPanelShield(&engine, 509, 532);
 
     Race.RaceFinished = false;
     Race.SpawnCounter = 0;

@@ -4,8 +4,8 @@
 
 class TTavixSprite;
 
-// Builds a complete race in the engine: the bike, the track plan, the first road pieces and the
-// route.
+// Builds a complete race in the engine: the HUD, the bike, the track plan, the first road pieces
+// and the route.
 void BuildRace(TTavixSprite& engine);
 // The track plan of the level: narrow and wide sections, each opened by a transition piece.
 void GeneratePieces();
