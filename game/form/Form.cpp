@@ -6,6 +6,7 @@
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
 #include "game/Profiles.h"
+#include "game/race/RaceState.h"
 #include "platform/MessageBox.h"
 
 #include <chrono>
@@ -57,6 +58,7 @@ TForm1::TForm1(TApplication& application) : Application(application)
 
     RaceTimer = std::make_unique<TSystemTimer>(Application);
     RaceTimer->SetInterval(10);
+    RaceTimer->OnTimer = [this] { RaceTimerTimer(); };
 
     TavixMusic1 = std::make_unique<TTavixMusic>();
     Sound3D = std::make_unique<TTavixSound3D>(Application.Clock());
@@ -73,6 +75,12 @@ TForm1::~TForm1()
     Application.OnKeyDown = nullptr;
     Application.OnKeyUp = nullptr;
     Application.OnClose = nullptr;
+    // The race world died with the sprite engine, and the race pictures with their list.
+    if (RaceImageList == GameImageList.get())
+        RaceImageList = nullptr;
+    Race.Player = nullptr;
+    Race.LastRoadPart = nullptr;
+    Race.Engine = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }

@@ -118,8 +118,9 @@ public:
 
     // Shared by the menu screens.
     void BeginButtons();
+    // Button images come from the menu images unless another list is given (the in-race dialogs).
     TTavixButton* MakeButton(const std::string& imageName, int32_t x, int32_t y,
-                             std::function<void()> onClick);
+                             std::function<void()> onClick, TTavixImageList* images = nullptr);
     void EndButtons();
     void ChangeScreen(ScreenId from, ScreenId to, const char* sound);
     bool TakeReleasedKey(int key);
@@ -134,6 +135,7 @@ public:
     void SetButtonAllowed(TTavixButton* button, bool allowed);
     void DrawGreyedButton(TTavixButton* button, const std::string& imageName);
     void DrawCentered(int32_t x, int32_t y, const std::string& text);
+    void DrawCentered(TTavixFont& font, int32_t x, int32_t y, const std::string& text);
 
     // Menu screens.
     void EnterLogo();
@@ -186,6 +188,49 @@ public:
     void RunHighScores();
     void LeaveHighScores();
     void DrawHighScores();
+    // The race flow.
+    void StartGame();
+    void LoadRaceImages();
+    void SwitchMusic(const char* from, const char* to);
+    void RaceTimerTimer();
+    void EnterRace();
+    void RunRace();
+    void LeaveRace();
+    void RunStartCountdown();
+    void DrawRaceStatus();
+    void RunFinishCountdown();
+    void ResetWrongWay();
+    void PutBikeOnRoute(int32_t lane, int32_t point);
+    void EnterPause();
+    void RunPause();
+    void LeavePause();
+    void EnterCrash();
+    void RunCrash();
+    void LeaveCrash();
+    void AnimateFall();
+    void ReturnFromCrash();
+    void EnterTimesUp();
+    void RunTimesUp();
+    void LeaveTimesUp();
+    void EnterRaceOver();
+    void RunRaceOver();
+    void LeaveRaceOver();
+    void NextLevel();
+    void EnterGameOver();
+    void RunGameOver();
+    void LeaveGameOver();
+    void DrawRaceDialog();
+    // Where a game that ended by time-out or game over goes once its own screen is done.
+    void ShowFinalScore(ScreenId from);
+    void EnterQuitRace();
+    void RunQuitRace();
+    void LeaveQuitRace();
+    void ResumeRace(const char* sound);
+    void QuitRace();
+    void KillGamePicture();
+
+    // The race-over screen's "bro_next".
+    TTavixButton* NextButton = nullptr;
 
 private:
     using TRoutine = void (TForm1::*)();

@@ -95,12 +95,12 @@ void TForm1::BeginButtons()
 }
 
 TTavixButton* TForm1::MakeButton(const std::string& imageName, int32_t x, int32_t y,
-                                 std::function<void()> onClick)
+                                 std::function<void()> onClick, TTavixImageList* images)
 {
     auto* button = new TTavixButton(ScreenGuiList);
     button->Caption.clear();
     button->TextColor = OpaqueBlack();
-    TImageListItem* image = TavixImageList1->Find(imageName);
+    TImageListItem* image = (images ? images : TavixImageList1.get())->Find(imageName);
     if (image)
     {
         button->SetWidth(image->TileWidth);
@@ -201,7 +201,12 @@ void TForm1::DrawGreyedButton(TTavixButton* button, const std::string& imageName
 
 void TForm1::DrawCentered(int32_t x, int32_t y, const std::string& text)
 {
-    TavixFont1->TextOut(x - TavixFont1->TextWidth(text) / 2, y, text);
+    DrawCentered(*TavixFont1, x, y, text);
+}
+
+void TForm1::DrawCentered(TTavixFont& font, int32_t x, int32_t y, const std::string& text)
+{
+    font.TextOut(x - font.TextWidth(text) / 2, y, text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,8 +254,7 @@ void TForm1::EnterMainMenu()
     TavixSprite1->Move(0);
     ClearReleasedKeys();
     BeginButtons();
-    // Starting a game belongs to the race; until it is there the button only clicks.
-    MakeButton("b_stgame", 163, 152, [this] { PlaySound("check"); });
+    MakeButton("b_stgame", 163, 152, [this] { StartGame(); });
     MakeButton("b_opt", 54, 199, [this] { ChangeScreen(scrMainMenu, scrOptions, "check"); });
     MakeButton("b_help", 16, 253, [this] { ChangeScreen(scrMainMenu, scrHelp, "check"); });
     MakeButton("b_hiscr", 16, 311, [this] { ChangeScreen(scrMainMenu, scrHighScores, "check"); });

@@ -21,6 +21,13 @@ const std::array<TForm1::TScreenRoutines, kScreenIdCount>& TForm1::ScreenTable()
         t[scrDeletePlayer] = {&TForm1::EnterDeletePlayer, &TForm1::RunDeletePlayer,
                               &TForm1::LeaveDeletePlayer};
         t[scrHighScores] = {&TForm1::EnterHighScores, &TForm1::RunHighScores, &TForm1::LeaveHighScores};
+        t[scrRace] = {&TForm1::EnterRace, &TForm1::RunRace, &TForm1::LeaveRace};
+        t[scrPause] = {&TForm1::EnterPause, &TForm1::RunPause, &TForm1::LeavePause};
+        t[scrCrash] = {&TForm1::EnterCrash, &TForm1::RunCrash, &TForm1::LeaveCrash};
+        t[scrTimesUp] = {&TForm1::EnterTimesUp, &TForm1::RunTimesUp, &TForm1::LeaveTimesUp};
+        t[scrRaceOver] = {&TForm1::EnterRaceOver, &TForm1::RunRaceOver, &TForm1::LeaveRaceOver};
+        t[scrGameOver] = {&TForm1::EnterGameOver, &TForm1::RunGameOver, &TForm1::LeaveGameOver};
+        t[scrQuitRace] = {&TForm1::EnterQuitRace, &TForm1::RunQuitRace, &TForm1::LeaveQuitRace};
         return t;
     }();
     return table;
