@@ -10,6 +10,7 @@
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/Effects.h"
+#include "game/race/Hud.h"
 #include "game/race/MenuSprites.h"
 #include "game/race/RaceState.h"
 #include "game/race/Track.h"
@@ -248,15 +249,18 @@ void TForm1::RunRace()
 
 void TForm1::LeaveRace()
 {
-    // 1. The health bar's and the fuel bar's pictures get their full width back with the HUD.
+    // 1. The bar pictures are shared by the whole image list: the next race needs them whole.
+    RestoreBarImages();
     // 2.
     for (TSprite* sprite : TavixSprite1->SpriteList())
         if (!KeptOnRaceLeave(sprite->Name))
             sprite->Dead();
     if (TPlayer* bike = Race.Player)
     {
-        if (bike->Shadow)
-            bike->Shadow->Dead();
+        for (TSprite* owned : {static_cast<TSprite*>(bike->Shadow), static_cast<TSprite*>(bike->HealthBar),
+                               static_cast<TSprite*>(bike->FuelBar)})
+            if (owned)
+                owned->Dead();
         bike->Dead();
     }
     // 3. The opponents are removed here once there are opponents.

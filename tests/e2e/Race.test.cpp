@@ -1,0 +1,105 @@
+// A game as a player plays it, through the harness running the real game.
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// A game root of its own, so that the Config.cfg a run writes is seen only by this test.
+struct TFreshRoot
+{
+    fs::path Dir = MakeTempDir("race");
+    TFreshRoot()
+    {
+        for (const char* name : {"Data", "Sounds", "play.url"})
+            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
+    }
+    ~TFreshRoot() { fs::remove_all(Dir); }
+};
+
+std::map<int, std::string> StatesByFrame(const TReplayRun& run)
+{
+    std::map<int, std::string> states;
+    for (const std::string& line : run.StateLines())
+        states[std::stoi(JsonField(line, "frame"))] = line;
+    return states;
+}
+
+// The name typed on the first start, then "b_stgame" clicked: the race is built at frame 501
+// and its countdown ends 300 frames later.
+const char* const kStartGame = "455 text Ann\n"
+                               "460 press 13\n"
+                               "500 click 268 174\n"
+                               "505 state\n";
+} // namespace
+
+TEST(RaceEndToEnd, PauseAndEscapeFreezeTheRaceAndResumeIt)
+{
+    TFreshRoot root;
+    std::string script = kStartGame;
+    script += "850 press 80\n860 state\n900 state\n900 press 80\n910 state\n"
+              "950 press 27\n960 state\n1000 state\n1000 press 27\n1010 state\n";
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir.string(), "--frames", "1010"}, script);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    auto states = StatesByFrame(run);
+    EXPECT_EQ(JsonField(states[505], "screen"), "\"scrRace\"");
+    EXPECT_EQ(JsonField(states[505], "level"), "1");
+    EXPECT_EQ(JsonField(states[505], "lives"), "3");
+    EXPECT_EQ(JsonField(states[505], "music"), "\"gamemusic\"");
+    EXPECT_EQ(JsonField(states[505], "missing_images"), "[]");
+
+    struct TFreeze
+    {
+        int From, To;
+        const char* Screen;
+    };
+    for (const TFreeze f : {TFreeze{860, 900, "\"scrPause\""}, TFreeze{960, 1000, "\"scrQuitRace\""}})
+    {
+        SCOPED_TRACE(f.Screen);
+        EXPECT_EQ(JsonField(states[f.From], "screen"), f.Screen);
+        EXPECT_EQ(JsonField(states[f.To], "screen"), f.Screen);
+        EXPECT_EQ(JsonField(states[f.From], "clock"), JsonField(states[f.To], "clock"));
+        const std::string& resumed = states[f.To + 10];
+        EXPECT_EQ(JsonField(resumed, "screen"), "\"scrRace\"");
+        EXPECT_LT(JsonField(resumed, "clock"), JsonField(states[f.To], "clock"));
+    }
+    EXPECT_EQ(JsonField(states[1010], "missing_images"), "[]");
+}
+
+TEST(RaceEndToEnd, RidingIntoTheWallThreeTimesCostsTwoLivesAndEndsTheGame)
+{
+    TFreshRoot root;
+    std::string script = kStartGame;
+    // Full throttle and hard right from the start: the bike falls at the wall, is put back on
+    // the road, and rides into the wall again.
+    script += "805 down 38\n805 down 39\n";
+    for (int frame = 810; frame <= 2400; frame += 10)
+        script += std::to_string(frame) + " state\n";
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir.string(), "--frames", "2400"}, script);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const auto& [frame, line] : StatesByFrame(run))
+    {
+        if (frame < 810)
+            continue;
+        std::pair<std::string, std::string> now{JsonField(line, "screen"), JsonField(line, "lives")};
+        if (seen.empty() || seen.back() != now)
+            seen.push_back(now);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"\"scrRace\"", "3"}, {"\"scrCrash\"", "3"}, {"\"scrRace\"", "2"},     {"\"scrCrash\"", "2"},
+        {"\"scrRace\"", "1"}, {"\"scrCrash\"", "1"}, {"\"scrGameOver\"", "1"}, {"\"scrMainMenu\"", "null"},
+    };
+    EXPECT_EQ(seen, expected);
+    const auto lines = run.StateLines();
+    EXPECT_EQ(JsonField(lines.back(), "music"), "\"menumusic\"");
+    EXPECT_EQ(JsonField(lines.back(), "missing_images"), "[]");
+}

@@ -1,0 +1,388 @@
+// The race flow runs inside a real form on the offscreen display, frame by frame.
+#include "engine/TavixGUI.h"
+#include "engine/TavixImageList.h"
+#include "game/form/Form.h"
+#include "game/race/Bike.h"
+#include "game/race/Effects.h"
+#include "game/race/RaceState.h"
+#include "game/race/Words.h"
+#include "platform/VirtualKeys.h"
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct TRaceFixture : ::testing::Test
+{
+    fs::path OldDir = fs::current_path();
+    fs::path Dir = MakeTempDir("racescreens");
+    TVirtualClock VirtualClock;
+    TApplication App{VirtualClock};
+    std::unique_ptr<TForm1> Form;
+
+    void SetUp() override
+    {
+        Progress = {};
+        Race = {};
+        Clock = {};
+        Difficulty = {};
+        for (const char* name : {"Data", "Sounds"})
+            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
+        fs::current_path(Dir);
+        std::string error;
+        ASSERT_TRUE(TForm1::CreateWindow(App, error)) << error;
+        Form = std::make_unique<TForm1>(App);
+        Form->FormCreate();
+        Form->FormShow();
+        Form->LeaveScreen(scrLogo);
+        Form->EnterScreen(scrMainMenu);
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        fs::current_path(OldDir);
+        fs::remove_all(Dir);
+    }
+
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Form->RunScreenFrame(Shell.CurrentScreen);
+    }
+    void Release(int key)
+    {
+        Shell.KeyReleased[static_cast<size_t>(key)] = 1;
+        Frames(1);
+    }
+    // Starts a game and runs the countdown: the bike can be ridden and the clock runs.
+    void StartRace()
+    {
+        Form->StartGame();
+        Frames(301);
+        ASSERT_TRUE(Race.Player->ControlsEnabled);
+    }
+    int Plays(const std::string& name) const
+    {
+        const auto& counts = Form->Sound3D->PlayCounts();
+        const auto it = counts.find(name);
+        return it == counts.end() ? 0 : it->second;
+    }
+    // A click through the widget layer, as the mouse gives it.
+    void Click(const TTavixGUIComponent& widget)
+    {
+        const int x = widget.X + widget.Width / 2;
+        const int y = widget.Y + widget.Height / 2;
+        App.PostMessage({TMessageKind::MouseMove, 0, x, y});
+        App.PostMessage({TMessageKind::LButtonDown, 0, x, y});
+        App.PostMessage({TMessageKind::LButtonUp, 0, x, y});
+        App.ProcessMessages();
+    }
+    bool ModulePlaying(const char* name) const { return Form->Sound3D->FindModule(name)->Playing(); }
+    std::string BikeImage() const { return Race.Player->Image ? Race.Player->Image->Name : ""; }
+    template <typename T> std::vector<T*> SpritesOf() const
+    {
+        std::vector<T*> found;
+        for (TSprite* sprite : Form->TavixSprite1->SpriteList())
+            if (auto* s = dynamic_cast<T*>(sprite); s && !s->IsDead)
+                found.push_back(s);
+        return found;
+    }
+    std::vector<std::pair<float, float>> Positions() const
+    {
+        std::vector<std::pair<float, float>> positions;
+        // The pointer follows the mouse whatever the screen.
+        for (TSprite* sprite : Form->TavixSprite1->SpriteList())
+            if (sprite->Name != "cursor")
+                positions.emplace_back(sprite->X, sprite->Y);
+        return positions;
+    }
+    // The bike stands where a route point, offset into a driving lane, was brought.
+    bool BikeOnALane() const
+    {
+        const TPlayer& bike = *Race.Player;
+        for (int32_t k = 1; k <= Route.RoutePointCount; ++k)
+        {
+            const TRoutePoint& p = Route.RoutePoints[static_cast<size_t>(k)];
+            for (size_t lane = 0; lane < 4; ++lane)
+                if (std::fabs(p.X + RaceTables.LaneTable[lane][static_cast<size_t>(p.PieceKind)] - bike.X) <
+                        0.01 &&
+                    std::fabs(p.Y - bike.Y) < 0.01)
+                    return true;
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(TRaceFixture, StartingLoadsTheRaceImagesWithTheLoadingPictureOnlyOnce)
+{
+    int presents = 0;
+    Form->TavixScreen1->SetPresentHook([&](SDL_Renderer*) { ++presents; });
+    Form->StartGame();
+    EXPECT_EQ(presents, 1);
+    EXPECT_NE(Form->GameImageList->Find("biker1"), nullptr);
+    EXPECT_EQ(RaceImageList, Form->GameImageList.get());
+    EXPECT_EQ(Shell.CurrentScreen, scrRace);
+    EXPECT_TRUE(ModulePlaying("gamemusic"));
+    EXPECT_FALSE(ModulePlaying("menumusic"));
+    EXPECT_EQ(Progress.Level, 1);
+    EXPECT_EQ(Progress.Lives, 3);
+
+    // Quit from the dialog: the race is torn down to the pointer and the two menu lights.
+    Release(VK_ESCAPE);
+    ASSERT_EQ(Shell.CurrentScreen, scrQuitRace);
+    Release(VK_RETURN);
+    EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
+    EXPECT_EQ(Race.Player, nullptr);
+    EXPECT_EQ(Form->TavixSprite1->Count(), 3);
+    EXPECT_TRUE(ModulePlaying("menumusic"));
+    EXPECT_FALSE(ModulePlaying("gamemusic"));
+
+    presents = 0;
+    Form->StartGame();
+    EXPECT_EQ(presents, 0);
+    EXPECT_EQ(Shell.CurrentScreen, scrRace);
+    Form->TavixScreen1->SetPresentHook(nullptr);
+}
+
+TEST_F(TRaceFixture, TheCountdownShowsThreeWordsAndThenStartsTheBikeAndTheClock)
+{
+    Form->StartGame();
+    const TPlayer& bike = *Race.Player;
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        Frames(100 * (kind + 1) - Shell.FrameCounter);
+        EXPECT_FALSE(bike.ControlsEnabled);
+        EXPECT_FALSE(Form->RaceTimer->Enabled());
+        Frames(1);
+        const auto words = SpritesOf<TWords>();
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words.back()->Kind, kind);
+    }
+    EXPECT_TRUE(bike.ControlsEnabled);
+    EXPECT_TRUE(Form->RaceTimer->Enabled());
+    Frames(100);
+    EXPECT_EQ(Shell.FrameCounter, 331);
+
+    // The clock counts real time through the form's 10 ms timer: 1:20.00 less one second.
+    VirtualClock.Advance(TVirtualClock::kFrequency);
+    App.FireTimers();
+    EXPECT_EQ(Clock.ClockMinutes, 1);
+    EXPECT_EQ(Clock.ClockSeconds, 19);
+    EXPECT_EQ(Clock.ClockHundredths, 0);
+}
+
+TEST_F(TRaceFixture, TheRaceClockCountsDownAndSoundsTheLastTenSeconds)
+{
+    struct TCase
+    {
+        int32_t M, S, H;
+        int Ticks;
+        int32_t EndM, EndS, EndH;
+        int TimeSounds;
+    };
+    const TCase cases[] = {
+        {0, 10, 0, 1000, 0, 0, 0, 10}, // ten second steps, each with a "time"
+        {0, 11, 0, 100, 0, 10, 0, 0},  {1, 10, 0, 1, 1, 9, 99, 0},
+        {0, 0, 50, 50, 0, 0, 0, 0},    {1, 0, 0, 1, 0, 59, 99, 0}, // a minute rolls into 59 seconds
+        {0, 60, 0, 101, 0, 58, 99, 0}, // 60 seconds count down without rolling into minutes
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.M) + ":" + std::to_string(c.S) + "." + std::to_string(c.H));
+        Clock.ClockMinutes = c.M;
+        Clock.ClockSeconds = c.S;
+        Clock.ClockHundredths = c.H;
+        const int before = Plays("time");
+        for (int i = 0; i < c.Ticks; ++i)
+            Form->RaceTimerTimer();
+        EXPECT_EQ(Clock.ClockMinutes, c.EndM);
+        EXPECT_EQ(Clock.ClockSeconds, c.EndS);
+        EXPECT_EQ(Clock.ClockHundredths, c.EndH);
+        EXPECT_EQ(Plays("time") - before, c.TimeSounds);
+        EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
+    }
+}
+
+TEST_F(TRaceFixture, TheClockAtZeroEndsTheRaceWithTheTimeOutScreen)
+{
+    StartRace();
+    Shell.CurrentPlayerName = "Ann%%";
+    Clock = {};
+    Form->RaceTimerTimer();
+    ASSERT_EQ(Shell.CurrentScreen, scrTimesUp);
+    EXPECT_EQ(Plays("timesup"), 1);
+    EXPECT_EQ(Shell.CurrentPlayerName, "Ann");
+    EXPECT_FALSE(Form->RaceTimer->Enabled());
+    EXPECT_FALSE(Race.Player->ControlsEnabled);
+    ASSERT_NE(Form->GameMenuPicture, nullptr);
+    Frames(299);
+    EXPECT_FALSE(Form->GameMenuPicture->Visible);
+    Frames(1);
+    EXPECT_TRUE(Form->GameMenuPicture->Visible);
+    Frames(199);
+    EXPECT_EQ(Shell.CurrentScreen, scrTimesUp);
+    // Until the score screens exist, the game ends at the main menu with the race torn down.
+    Frames(1);
+    EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
+    EXPECT_EQ(Race.Player, nullptr);
+    EXPECT_EQ(Form->TavixSprite1->Count(), 3);
+    EXPECT_TRUE(ModulePlaying("menumusic"));
+}
+
+TEST_F(TRaceFixture, PauseAndTheQuitDialogFreezeTheRaceAndResumeIt)
+{
+    struct TCase
+    {
+        int Key;
+        ScreenId Screen;
+        int ResumeKey;
+    };
+    StartRace();
+    Shell.KeyHeld[VK_UP] = 1;
+    for (const TCase c : {TCase{'P', scrPause, 'P'}, TCase{VK_F1, scrPause, VK_ESCAPE},
+                          TCase{VK_ESCAPE, scrQuitRace, VK_ESCAPE}})
+    {
+        SCOPED_TRACE(c.Key);
+        Frames(20);
+        Release(c.Key);
+        ASSERT_EQ(Shell.CurrentScreen, c.Screen);
+        EXPECT_FALSE(Form->RaceTimer->Enabled());
+        EXPECT_TRUE(Shell.Cursor->Visible);
+        const auto positions = Positions();
+        const TRaceClock clock = Clock;
+        const int32_t counter = Shell.FrameCounter;
+        Frames(30);
+        EXPECT_EQ(Positions(), positions);
+        EXPECT_EQ(Clock.ClockHundredths, clock.ClockHundredths);
+        Release(c.ResumeKey);
+        EXPECT_EQ(Shell.CurrentScreen, scrRace);
+        EXPECT_TRUE(Form->RaceTimer->Enabled());
+        EXPECT_FALSE(Shell.Cursor->Visible);
+        EXPECT_EQ(Shell.FrameCounter, counter); // not rebuilt
+        Frames(2);
+        EXPECT_NE(Positions(), positions);
+    }
+}
+
+TEST_F(TRaceFixture, AFallCostsALifeUnlessItIsTheLastOne)
+{
+    for (const int32_t lives : {2, 1})
+    {
+        SCOPED_TRACE(lives);
+        StartRace();
+        Progress.Lives = lives;
+        Race.PlayerCrashed = true;
+        Frames(1);
+        ASSERT_EQ(Shell.CurrentScreen, scrCrash);
+        EXPECT_EQ(BikeImage(), "biker_fall");
+        EXPECT_FALSE(Race.Player->ControlsEnabled);
+        EXPECT_FALSE(Race.Player->Shadow->Visible);
+        // The fall runs from pattern 3 to 9: one step at once, then every 7 frames.
+        Frames(1);
+        EXPECT_EQ(Race.Player->PatternIndex, 4);
+        Frames(7);
+        EXPECT_EQ(Race.Player->PatternIndex, 5);
+        Frames(191);
+        EXPECT_EQ(Race.Player->PatternIndex, 9);
+        EXPECT_EQ(Shell.CurrentScreen, scrCrash);
+        Frames(1);
+        if (lives == 2)
+        {
+            EXPECT_EQ(Shell.CurrentScreen, scrRace);
+            EXPECT_EQ(Progress.Lives, 1);
+            const TPlayer& bike = *Race.Player;
+            EXPECT_EQ(BikeImage(), "biker1");
+            EXPECT_EQ(bike.Health, 100);
+            EXPECT_TRUE(bike.ControlsEnabled);
+            EXPECT_TRUE(bike.Invulnerable);
+            EXPECT_FALSE(Race.PlayerCrashed);
+            EXPECT_EQ(bike.Heading, -90);
+            EXPECT_TRUE(BikeOnALane());
+            EXPECT_EQ(Shell.FrameCounter, 301);
+            Release(VK_ESCAPE);
+            Release(VK_RETURN);
+            ASSERT_EQ(Shell.CurrentScreen, scrMainMenu);
+        }
+        else
+        {
+            EXPECT_EQ(Shell.CurrentScreen, scrGameOver);
+            EXPECT_EQ(Progress.Lives, 1);
+            EXPECT_FALSE(Form->RaceTimer->Enabled());
+            Frames(200);
+            EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
+            EXPECT_EQ(Race.Player, nullptr);
+            EXPECT_EQ(Form->TavixSprite1->Count(), 3);
+        }
+    }
+}
+
+TEST_F(TRaceFixture, PauseDuringTheFallStartsTheFallAgainOnReturn)
+{
+    StartRace();
+    Race.PlayerCrashed = true;
+    Frames(50);
+    Release('P');
+    ASSERT_EQ(Shell.CurrentScreen, scrPause);
+    Release('P');
+    ASSERT_EQ(Shell.CurrentScreen, scrRace);
+    Frames(1);
+    EXPECT_EQ(Shell.CurrentScreen, scrCrash);
+    EXPECT_EQ(Shell.FrameCounter, 0);
+    EXPECT_EQ(Progress.Lives, 3);
+}
+
+TEST_F(TRaceFixture, TheRaceOverScreenRevealsKillsScoreAndButtonAndLeadsToTheNextLevel)
+{
+    StartRace();
+    Progress.Score = 1234;
+    Progress.Lives = 2;
+    Race.Kills = 5;
+    Race.RaceFinished = true;
+    Race.RaceOverCounter = 0;
+    Frames(150);
+    EXPECT_EQ(Shell.CurrentScreen, scrRace);
+    Frames(1);
+    ASSERT_EQ(Shell.CurrentScreen, scrRaceOver);
+    EXPECT_FALSE(Form->RaceTimer->Enabled());
+    EXPECT_EQ(Plays("finish"), 1);
+
+    struct TStage
+    {
+        int Frame, Stage;
+        bool Button;
+    };
+    int run = 0;
+    for (const TStage s : {TStage{110, 2, false}, TStage{111, 3, false}, TStage{180, 3, false},
+                           TStage{181, 4, false}, TStage{350, 4, false}, TStage{351, 4, true}})
+    {
+        SCOPED_TRACE(s.Frame);
+        Frames(s.Frame - run);
+        run = s.Frame;
+        EXPECT_EQ(Race.RaceOverStage, s.Stage);
+        ASSERT_NE(Form->NextButton, nullptr);
+        EXPECT_EQ(Form->NextButton->Visible, s.Button);
+    }
+
+    Click(*Form->NextButton);
+    EXPECT_EQ(Shell.CurrentScreen, scrRace);
+    EXPECT_EQ(Progress.Level, 2);
+    EXPECT_EQ(Progress.Score, 1234);
+    EXPECT_EQ(Progress.Lives, 2);
+    EXPECT_EQ(Difficulty.TrackLength, 70);
+    // Level 2 adds 16 seconds to the 1:20 allowance, and the new race's clock starts from it.
+    EXPECT_EQ(Clock.ClockMinutes, 1);
+    EXPECT_EQ(Clock.ClockSeconds, 36);
+    EXPECT_EQ(Race.Player->Health, 100);
+    EXPECT_FALSE(Race.RaceFinished);
+    EXPECT_EQ(Shell.FrameCounter, 0);
+    EXPECT_EQ(SpritesOf<TPlayer>().size(), 1u);
+}
