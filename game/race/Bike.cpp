@@ -142,6 +142,10 @@ void TPlayer::DoMove(float)
     PushX = 0;
     PushY = 0;
 
+    // The push it may set moves the world sprites after the bike in this frame and before it in
+    // the next.
+    CheckContacts();
+
     // A second decay outside SpinStep: the bike's spins fade twice as fast as a car's.
     if (SpinRate > 0)
     {
@@ -392,6 +396,36 @@ void TPlayer::MakeInvulnerable()
     InvulnerableFrames = 200;
     InvulnerableCounter = 0;
     Invulnerable = true;
+}
+
+void TPlayer::CheckContacts()
+{
+    // Without opponents the contacts of the last frame stay as they were.
+    if (Race.OpponentCount == 0)
+    {
+        return;
+    }
+    std::fill(Contacts.begin(), Contacts.begin() + kOpponentSlots, uint8_t{0});
+    for (size_t j = 0; j < kOpponentSlots; ++j)
+    {
+        if (Race.OpponentAlive[j] == 0)
+        {
+            continue;
+        }
+        const TCar& car = *Race.Opponents[j];
+        if (std::hypot(CentreX(*this) - CentreX(car), CentreY(*this) - CentreY(car)) >= 200)
+        {
+            continue;
+        }
+        Contacts[j] = QuadsOverlap(Corners, car.Corners) ? 1 : 0;
+    }
+    for (size_t j = 0; j < kOpponentSlots; ++j)
+    {
+        if (Contacts[j] != 0 && !Invulnerable)
+        {
+            Bump(*Race.Opponents[j]);
+        }
+    }
 }
 
 void TPlayer::Bump(const TCar& other)

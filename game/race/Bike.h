@@ -19,6 +19,8 @@ public:
     void Heal(int32_t amount);
     void EquipWeapon(int32_t weapon);
     void MakeInvulnerable();
+    // Bumps every opponent whose quad the bike's overlaps in this frame.
+    void CheckContacts();
     // The bike's response to a touch of another car's quad.
     void Bump(const TCar& other);
     void ExtendRoad();

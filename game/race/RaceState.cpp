@@ -5,6 +5,8 @@
 #include "engine/TavixSprite.h"
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
+#include "game/race/EnemyLines.h"
+#include "game/race/FinishLine.h"
 #include "game/race/Road.h"
 
 #include <cmath>
@@ -17,6 +19,7 @@ TTrackPlan Track;
 TRoute Route;
 TRaceTables RaceTables;
 TTavixImageList* RaceImageList = nullptr;
+std::function<void()> StopRaceClock;
 
 void SetGameStartValues()
 {
@@ -103,7 +106,8 @@ namespace
 bool IsWorldSprite(TSprite* sprite)
 {
     return dynamic_cast<TRoadRock*>(sprite) != nullptr || dynamic_cast<TRoadBack*>(sprite) != nullptr ||
-           dynamic_cast<TRoadPart*>(sprite) != nullptr || dynamic_cast<TRoadPaint*>(sprite) != nullptr;
+           dynamic_cast<TRoadPart*>(sprite) != nullptr || dynamic_cast<TRoadPaint*>(sprite) != nullptr ||
+           dynamic_cast<TFinishLine*>(sprite) != nullptr || dynamic_cast<TEnemyLines*>(sprite) != nullptr;
 }
 } // namespace
 

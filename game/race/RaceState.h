@@ -4,12 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TSprite;
 class TTavixSprite;
 class TPlayer;
-class TEnemyCar;
+class TCar;
 class TEnemyLines;
 class TRoadPart;
 class TTavixImageList;
@@ -30,7 +31,8 @@ struct TRaceObjects
     // The engine the race world lives in; set when the race is built.
     TTavixSprite* Engine = nullptr;
     TPlayer* Player = nullptr;
-    std::array<TEnemyCar*, kOpponentSlots> Opponents{};
+    // The cars in the opponent slots; whatever car a slot holds, the bike tests it for contacts.
+    std::array<TCar*, kOpponentSlots> Opponents{};
     std::array<uint8_t, kOpponentSlots> OpponentAlive{};
     int32_t OpponentCount = 0;
     TEnemyLines* EnemyLines = nullptr;
@@ -125,6 +127,9 @@ extern TDifficulty Difficulty;
 extern TTrackPlan Track;
 extern TRoute Route;
 extern TRaceTables RaceTables;
+// Stops the race clock when the bike crosses the finish line. The form, which owns the clock, sets
+// it; the race world runs without it in its own tests.
+extern std::function<void()> StopRaceClock;
 // Where race sprites find their pictures: the form's race image list once it is loaded.
 extern TTavixImageList* RaceImageList;
 

@@ -2,6 +2,8 @@
 
 #include "game/GameRandom.h"
 #include "game/race/Bike.h"
+#include "game/race/EnemyLines.h"
+#include "game/race/FinishLine.h"
 #include "game/race/Hud.h"
 #include "game/race/RaceState.h"
 #include "game/race/Road.h"
@@ -63,6 +65,7 @@ void BuildRace(TTavixSprite& engine)
     Track.RoadY -= 1200;
 
     BuildRoutePoints();
+    CreateFinishLine(engine);
 
     for (int32_t i = 0; i <= 4; ++i)
     {
@@ -87,6 +90,21 @@ void BuildRace(TTavixSprite& engine)
     Race.RaceFinished = false;
     Race.SpawnCounter = 0;
     Race.SpawnInterval = 200;
+
+    Race.EnemyLines = new TEnemyLines(&engine, 400, 0);
+}
+
+void SpawnTick()
+{
+    if (Race.SpawnCounter == Race.SpawnInterval)
+    {
+        if (Race.OpponentCount < Difficulty.MaxEnemies && Race.Player->ControlsEnabled)
+        {
+            // SpawnOpponent places an opponent here; the opponents arrive with the combat work.
+        }
+        Race.SpawnCounter = 0;
+    }
+    Race.SpawnCounter += 1;
 }
 
 void GeneratePieces()

@@ -4,9 +4,12 @@
 
 class TTavixSprite;
 
-// Builds a complete race in the engine: the HUD, the bike, the track plan, the first road pieces
-// and the route.
+// Builds a complete race in the engine: the HUD, the bike, the track plan, the first road pieces,
+// the route, the finish line and the formation lines.
 void BuildRace(TTavixSprite& engine);
+// Once per race frame: every SpawnInterval frames, an opponent is placed while there is room for
+// one and the race has started.
+void SpawnTick();
 // The track plan of the level: narrow and wide sections, each opened by a transition piece.
 void GeneratePieces();
 // Closes the generated track and adds the twenty narrow pieces of the run-out.

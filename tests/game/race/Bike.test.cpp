@@ -3,6 +3,7 @@
 #include "game/form/Form.h"
 
 #include "platform/VirtualKeys.h"
+#include "tests/game/race/RaceImages.h"
 #include "tests/game/race/RaceWorld.h"
 
 #include <gtest/gtest.h>
@@ -410,4 +411,80 @@ TEST_F(TBikeWithForm, EachShotPlaysTheWeaponsSound)
     bike.EquipWeapon(1);
     bike.Fire();
     EXPECT_EQ(Form.Sound3D->PlayCounts().at("shotgun"), 1);
+}
+
+namespace
+{
+struct TBikeContacts : TRaceImages
+{
+    TPlayer* Bike = nullptr;
+    TCar* Car = nullptr;
+    static constexpr size_t kSlot = 7;
+
+    void SetUp() override
+    {
+        TRaceImages::SetUp();
+        AddImage("car1", 46, 84, 5, 1);
+        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
+        Race.Player = Bike;
+    }
+
+    void PlaceCar(double dx, bool alive)
+    {
+        Car = new TCar(&Engine, 396 + dx, 460, 0, "enemycar", -90, 0);
+        Car->UpdateCorners();
+        Race.Opponents[kSlot] = Car;
+        Race.OpponentAlive[kSlot] = alive ? 1 : 0;
+        Race.OpponentCount = 1;
+    }
+};
+} // namespace
+
+TEST_F(TBikeContacts, TheBikeBumpsTheOpponentsItTouches)
+{
+    struct TCase
+    {
+        const char* Name;
+        double Dx;
+        bool Alive;
+        bool Invulnerable;
+        uint8_t Contact;
+        double PushX;
+    };
+    // A standing car pushes the world by 1.5 pixels away from itself, along the line between the
+    // centres.
+    const TCase cases[] = {
+        {"touching on the right", 20, true, false, 1, 1.5},
+        {"touching on the left", -20, true, false, 1, -1.5},
+        {"beside without touching", 60, true, false, 0, 0},
+        {"touching an empty slot", 20, false, false, 0, 0},
+        {"touching while invulnerable", 20, true, true, 1, 0},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Bike->Contacts.fill(1);
+        Bike->Invulnerable = c.Invulnerable;
+        Bike->InvulnerableFrames = 200;
+        PlaceCar(c.Dx, c.Alive);
+        Bike->DoMove(0);
+        EXPECT_EQ(Bike->Contacts[kSlot], c.Contact);
+        EXPECT_EQ(Bike->Contacts[0], 0) << "every slot is cleared first";
+        EXPECT_NEAR(Bike->PushX, c.PushX, 1e-9);
+        EXPECT_NEAR(Bike->PushY, 0, 1e-9);
+        EXPECT_FALSE(Race.PlayerCrashed);
+        Car->Dead();
+        Engine.ClearDead();
+    }
+}
+
+TEST_F(TBikeContacts, WithoutOpponentsTheOldContactsStay)
+{
+    PlaceCar(20, true);
+    Race.OpponentCount = 0;
+    Bike->Contacts[3] = 1;
+    Bike->DoMove(0);
+    EXPECT_EQ(Bike->Contacts[3], 1);
+    EXPECT_EQ(Bike->Contacts[kSlot], 0);
+    EXPECT_EQ(Bike->PushX, 0);
 }
