@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/VirtualKeys.h"
+#include "tools/replay/Autopilot.h"
 #include "tools/replay/StateLine.h"
 
 #include <charconv>
@@ -133,17 +134,27 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     for (const auto& e : events)
         pending.emplace(e.Frame, e);
 
+    std::optional<TAutopilot> autopilot;
+    if (options.Autopilot)
+        autopilot.emplace(app);
+
     const uint64_t frameTicks = TVirtualClock::kFrequency / 90;
     int64_t frame = 0;
     while (frame < frames && !app.IsTerminated())
     {
         const int64_t next = frame + 1;
         std::vector<TReplayEvent> after; // state lines, printed once the frame has run
+        // The autopilot decides first, so it is known whether it holds the arrows this frame.
+        if (autopilot)
+            autopilot->Step();
         // Events scheduled at frame 0 are delivered before the first frame.
         for (auto it = pending.begin(); it != pending.end() && it->first <= next;)
         {
             const TReplayEvent e = it->second;
             it = pending.erase(it);
+            const bool keyVerb = e.Verb == TVerb::Down || e.Verb == TVerb::Up || e.Verb == TVerb::Press;
+            if (keyVerb && autopilot && autopilot->Owns(e.Key))
+                continue;
             switch (e.Verb)
             {
             case TVerb::Down:

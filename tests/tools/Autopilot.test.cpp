@@ -1,0 +1,247 @@
+#include "tools/replay/Autopilot.h"
+
+#include "engine/TavixImageList.h"
+#include "game/GameRandom.h"
+#include "game/race/Bike.h"
+#include "game/race/Track.h"
+#include "platform/VirtualKeys.h"
+#include "tests/game/race/RaceWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+// A straight route up the screen from Y 0, kinds given bottom to top, centre at X 400.
+TRoute StraightRoute(const std::vector<int32_t>& kinds)
+{
+    TRoute route;
+    int32_t index = 0;
+    for (int32_t kind : kinds)
+    {
+        ++index;
+        route.RoutePoints[static_cast<size_t>(index)] = {400, -300.0 * (index - 1), index, kind};
+    }
+    route.RoutePointCount = index;
+    return route;
+}
+
+TAutopilotBike BikeAt(double x, double y, double heading, double speed)
+{
+    TAutopilotBike bike;
+    bike.X = x;
+    bike.Y = y;
+    bike.Heading = heading;
+    bike.Speed = speed;
+    return bike;
+}
+} // namespace
+
+TEST(AutopilotLane, FollowsALaneOfItsSideBetweenRoutePoints)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::vector<int32_t> Kinds;
+        double Y;
+        bool LeftSide;
+        double X;
+    };
+    // Route points lie 300 apart from Y 0 up, on the centre line at X 400.
+    const TCase cases[] = {
+        {"below the first point: its lane", {0, 5, 2}, 100, false, 442},
+        {"on a narrow piece: lane 0", {0, 5, 2}, 0, false, 442},
+        {"half way to a widening piece's lane 1", {0, 5, 2}, -150, false, 476},
+        {"half way from lane 3 to lane 2", {0, 5, 2}, -450, true, 261.5},
+        {"on the very wide piece: lane 2", {0, 5, 2}, -600, true, 233},
+        {"beyond the last point: its lane", {0, 5, 2}, -5000, false, 567},
+        {"where a very wide road of two pieces meets its barrier ends", {0, 5, 6, 0}, -450, false, 505},
+        {"the same on the left", {0, 5, 6, 0}, -450, true, 295},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        EXPECT_NEAR(AutopilotLaneX(StraightRoute(c.Kinds), kLaneTable, c.Y, c.LeftSide), c.X, 1e-9);
+    }
+}
+
+TEST(AutopilotDecision, HoldsUpAndSteersTowardsTheLaneAhead)
+{
+    const TRoute route = StraightRoute({1, 1, 1, 1});
+    struct TCase
+    {
+        const char* Name;
+        TAutopilotBike Bike;
+        TAutopilotKeys Keys;
+    };
+    // Lane 0 of a wide road lies 60 right of the centre, lane 2 60 left of it.
+    const TCase cases[] = {
+        {"on the right lane, straight up", BikeAt(460, 0, -90, 6), {true, false, false, false}},
+        {"right of the centre, left of its lane", BikeAt(420, 0, -90, 6), {true, false, false, true}},
+        {"left of the centre keeps to the left lane", BikeAt(380, 0, -90, 6), {true, false, true, false}},
+        {"headings are not wrapped", BikeAt(460, 0, 270, 6), {true, false, false, false}},
+        {"turned far right: ease off and steer back", BikeAt(460, 0, -50, 6), {false, false, true, false}},
+        {"turned far right when slow: keep the throttle", BikeAt(460, 0, -50, 2), {true, false, true, false}},
+        {"pointing down the road: turn", BikeAt(460, 0, 95, 6), {false, false, false, true}},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const TAutopilotKeys keys = DecideAutopilotKeys(c.Bike, route, kLaneTable);
+        EXPECT_EQ(keys.Up, c.Keys.Up);
+        EXPECT_EQ(keys.Down, c.Keys.Down);
+        EXPECT_EQ(keys.Left, c.Keys.Left);
+        EXPECT_EQ(keys.Right, c.Keys.Right);
+    }
+}
+
+namespace
+{
+// A race with the generated race pictures, so the bike and the walls have their real extents.
+struct TAutopilotRide : TRaceWorld
+{
+    TTavixImageList Images;
+
+    void SetUp() override
+    {
+        TRaceWorld::SetUp();
+        Images.LoadFromFile((std::filesystem::path(DRAVELO_GAME_ROOT) / "Data" / "data2.oil").string());
+        RaceImageList = &Images;
+    }
+
+    void TearDown() override
+    {
+        RaceImageList = nullptr;
+        TRaceWorld::TearDown();
+    }
+
+    static void SetKey(int key, bool held)
+    {
+        const auto k = static_cast<size_t>(key);
+        if (held)
+            Shell.KeyHeld[k] = 1;
+        else if (Shell.KeyHeld[k] != 0)
+        {
+            // As a key-up message leaves the tables.
+            Shell.KeyHeld[k] = 0;
+            Shell.KeyReleased[k] = 1;
+        }
+    }
+
+    // Builds the race of the level and lets the autopilot ride until the bike heads past the
+    // finish line's route point, counted as the game counts route points: the frames it took,
+    // or -1 when it touched a wall.
+    int Ride(int32_t level, uint64_t seed, int maxFrames)
+    {
+        SetGameStartValues();
+        for (int32_t n = 2; n <= level; ++n)
+            ApplyLevelRules(Difficulty, n);
+        Randomize(seed);
+        BuildRace(Engine);
+        TPlayer& bike = *Race.Player;
+        bike.ControlsEnabled = true;
+        const int32_t finishPoint = Track.PieceCount - 6;
+        for (int frame = 1; frame <= maxFrames; ++frame)
+        {
+            TAutopilotBike seen;
+            if (!ReadAutopilotBike(seen))
+                return -1;
+            const TAutopilotKeys keys = DecideAutopilotKeys(seen, Route, RaceTables.LaneTable);
+            SetKey(VK_UP, keys.Up);
+            SetKey(VK_DOWN, keys.Down);
+            SetKey(VK_LEFT, keys.Left);
+            SetKey(VK_RIGHT, keys.Right);
+            Engine.ClearDead();
+            Engine.Move(0);
+            ScrollRoutePoints();
+            if (Race.PlayerCrashed)
+                return -1;
+            if (bike.NextRoutePoint > finishPoint)
+                return frame;
+        }
+        return maxFrames + 1;
+    }
+};
+} // namespace
+
+TEST_F(TAutopilotRide, ReachesTheFinishWithoutTouchingAWallInEveryTheme)
+{
+    struct TCase
+    {
+        int32_t Level;
+        uint64_t Seed;
+    };
+    // Level 1 for several tracks, a track that closes with a very wide road only two pieces long
+    // (the barrier's ends meet), and one level of each of the other two themes, whose short
+    // sections change the road's width most often.
+    const TCase cases[] = {{1, 1}, {1, 2}, {1, 3}, {3, 102}, {4, 5}, {7, 6}};
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << c.Level << " seed " << c.Seed);
+        for (TSprite* sprite : Engine.SpriteList())
+            sprite->Dead();
+        Engine.ClearDead();
+        Race = {};
+        const int frames = Ride(c.Level, c.Seed, 30000);
+        EXPECT_GT(frames, 0) << "the rider fell";
+        const int allowance = (Difficulty.TimeLimitMinutes * 60 + Difficulty.TimeLimitSeconds) * 90;
+        EXPECT_LE(frames, allowance);
+        EXPECT_TRUE(Images.MissingNames().empty());
+    }
+}
+
+namespace
+{
+// The harness's rider on a race of its own, with the application's key messages recorded.
+struct TAutopilotKeysPosted : TRaceWorld
+{
+    TVirtualClock VirtualClock;
+    TApplication App{VirtualClock};
+    TAutopilot Autopilot{App};
+    std::vector<std::pair<char, int>> Posted;
+
+    void SetUp() override
+    {
+        TRaceWorld::SetUp();
+        App.OnKeyDown = [this](int key) { Posted.emplace_back('d', key); };
+        App.OnKeyUp = [this](int key) { Posted.emplace_back('u', key); };
+        BuildRace(Engine);
+    }
+
+    std::vector<std::pair<char, int>> StepAndCollect()
+    {
+        Posted.clear();
+        Autopilot.Step();
+        App.ProcessMessages();
+        return Posted;
+    }
+};
+} // namespace
+
+TEST_F(TAutopilotKeysPosted, PostsOnlyTheChangesToTheGamesKeyTable)
+{
+    using TPosted = std::vector<std::pair<char, int>>;
+    // The bike rides straight up the lead-in, just left of the centre: it keeps to the left lane,
+    // well left of it.
+    Race.Player->ControlsEnabled = true;
+    Race.Player->Speed = 5;
+    Shell.KeyHeld[VK_RIGHT] = 1;
+    Shell.KeyHeld[VK_DOWN] = 1;
+    EXPECT_EQ(StepAndCollect(), (TPosted{{'d', VK_UP}, {'u', VK_DOWN}, {'d', VK_LEFT}, {'u', VK_RIGHT}}));
+    EXPECT_TRUE(Autopilot.Owns(VK_LEFT));
+    EXPECT_FALSE(Autopilot.Owns(VK_SPACE));
+
+    // What the table already holds is not sent again.
+    Shell.KeyHeld.fill(0);
+    Shell.KeyHeld[VK_UP] = 1;
+    Shell.KeyHeld[VK_LEFT] = 1;
+    EXPECT_EQ(StepAndCollect(), TPosted{});
+
+    // Without controls the rider leaves the keys alone and the script's arrows pass.
+    Race.Player->ControlsEnabled = false;
+    EXPECT_EQ(StepAndCollect(), TPosted{});
+    EXPECT_FALSE(Autopilot.Owns(VK_LEFT));
+}
