@@ -59,6 +59,8 @@ TForm1::TForm1(TApplication& application) : Application(application)
     RaceTimer = std::make_unique<TSystemTimer>(Application);
     RaceTimer->SetInterval(10);
     RaceTimer->OnTimer = [this] { RaceTimerTimer(); };
+    // The finish line stops the clock without the race world knowing the form.
+    StopRaceClock = [this] { RaceTimer->SetEnabled(false); };
 
     TavixMusic1 = std::make_unique<TTavixMusic>();
     Sound3D = std::make_unique<TTavixSound3D>(Application.Clock());
@@ -81,6 +83,7 @@ TForm1::~TForm1()
     Race.Player = nullptr;
     Race.LastRoadPart = nullptr;
     Race.Engine = nullptr;
+    StopRaceClock = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }

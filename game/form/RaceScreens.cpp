@@ -188,7 +188,8 @@ void TForm1::ResetWrongWay()
 void TForm1::RunRace()
 {
     TPlayer& bike = *Race.Player;
-    // 1. The opponents' spawner joins here once there are opponents.
+    // 1.
+    SpawnTick();
     // 2. The frame shows the positions of the previous step.
     TavixScreen1->Clear(0, 0, 0, 255);
     TavixSprite1->ClearDead();

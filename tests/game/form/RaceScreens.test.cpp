@@ -4,6 +4,7 @@
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/Effects.h"
+#include "game/race/FinishLine.h"
 #include "game/race/RaceState.h"
 #include "game/race/Words.h"
 #include "platform/VirtualKeys.h"
@@ -346,13 +347,22 @@ TEST_F(TRaceFixture, TheRaceOverScreenRevealsKillsScoreAndButtonAndLeadsToTheNex
     Progress.Score = 1234;
     Progress.Lives = 2;
     Race.Kills = 5;
-    Race.RaceFinished = true;
-    Race.RaceOverCounter = 0;
-    Frames(150);
+    // Put the finish line across the bike's front corners, as riding up to it would: crossing it
+    // stops the clock at once.
+    const auto lines = SpritesOf<TFinishLine>();
+    ASSERT_EQ(lines.size(), 1u);
+    const TPlayer& bike = *Race.Player;
+    lines[0]->SetX(static_cast<float>(bike.X + bike.Width / 2.0 - lines[0]->Width / 2.0));
+    lines[0]->SetY(static_cast<float>(bike.Corners[0].Y - lines[0]->Height / 2.0));
+    Frames(1);
+    ASSERT_TRUE(Race.RaceFinished);
+    EXPECT_FALSE(Form->RaceTimer->Enabled());
+    EXPECT_FALSE(bike.ControlsEnabled);
+    // The race runs on for 150 frames after the finish.
+    Frames(149);
     EXPECT_EQ(Shell.CurrentScreen, scrRace);
     Frames(1);
     ASSERT_EQ(Shell.CurrentScreen, scrRaceOver);
-    EXPECT_FALSE(Form->RaceTimer->Enabled());
     EXPECT_EQ(Plays("finish"), 1);
 
     struct TStage
