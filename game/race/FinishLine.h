@@ -5,8 +5,6 @@
 
 #include <array>
 
-class TTavixSprite;
-
 // The banner over the road that marks the finish line.
 class TFLineImage final : public TSprite
 {
