@@ -1,0 +1,74 @@
+// The harness's autopilot riding whole races of the real game.
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// A game root of its own, so that the Config.cfg a run writes is seen only by this test.
+struct TFreshRoot
+{
+    fs::path Dir = MakeTempDir("autopilot");
+    TFreshRoot()
+    {
+        for (const char* name : {"Data", "Sounds", "play.url"})
+            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
+    }
+    ~TFreshRoot() { fs::remove_all(Dir); }
+};
+
+std::map<int, std::string> StatesByFrame(const TReplayRun& run)
+{
+    std::map<int, std::string> states;
+    for (const std::string& line : run.StateLines())
+        states[std::stoi(JsonField(line, "frame"))] = line;
+    return states;
+}
+
+// The name typed on the first start and "b_stgame" clicked; the race starts at frame 801 and
+// the autopilot finishes level 1 in about 3100 frames, so the race-over screen comes at about
+// 4050 and shows its "bro_next" button some 350 frames later.
+const char* const kRideLevelOne = "455 text Ann\n"
+                                  "460 press 13\n"
+                                  "500 click 268 174\n"
+                                  "2500 state\n"
+                                  "4450 state\n"
+                                  "4500 click 401 374\n"
+                                  "4510 state\n";
+} // namespace
+
+class AutopilotEndToEnd : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(AutopilotEndToEnd, FinishesLevelOneInTimeAndGoesOnToLevelTwo)
+{
+    TFreshRoot root;
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir.string(), "--autopilot", "--seed",
+                                             std::to_string(GetParam()), "--frames", "4510"},
+                                            kRideLevelOne);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    auto states = StatesByFrame(run);
+
+    EXPECT_EQ(JsonField(states[2500], "screen"), "\"scrRace\"");
+    EXPECT_GT(std::stod(JsonField(states[2500], "speed")), 5) << "the autopilot holds the throttle";
+
+    const std::string& over = states[4450];
+    EXPECT_EQ(JsonField(over, "screen"), "\"scrRaceOver\"");
+    EXPECT_EQ(JsonField(over, "level"), "1");
+    EXPECT_EQ(JsonField(over, "lives"), "3") << "no fall on the way";
+    EXPECT_NE(JsonField(over, "clock"), "\"0:00.00\"");
+
+    const std::string& next = states[4510];
+    EXPECT_EQ(JsonField(next, "screen"), "\"scrRace\"");
+    EXPECT_EQ(JsonField(next, "level"), "2");
+    EXPECT_EQ(JsonField(next, "lives"), "3");
+    EXPECT_EQ(JsonField(next, "missing_images"), "[]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AutopilotEndToEnd, ::testing::Values(1, 2, 3));
