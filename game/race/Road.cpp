@@ -172,6 +172,12 @@ void TRoadPart::DoMove(float)
     MarkProbe(*Race.Player->RearProbe);
     if (Y > 3000)
     {
+        // The bike extends the road from the top piece; once that piece is gone past the end of
+        // the road there is nothing left to extend from, and it must not be read after it is freed.
+        if (Race.LastRoadPart == this)
+        {
+            Race.LastRoadPart = nullptr;
+        }
         Dead();
     }
 }

@@ -258,3 +258,20 @@ TEST_F(TRoad, TheBikeExtendsTheRoadOnePieceAtATimeUntilTheLast)
     bike.DoMove(0);
     EXPECT_EQ(Race.LastRoadPart, seventh) << "the road ends after piece PieceCount";
 }
+
+TEST_F(TRoad, TheTopPieceLeftFarBehindAtTheEndOfTheRoadIsNoLongerExtendedFrom)
+{
+    BuildRace(Engine);
+    TPlayer& bike = *Race.Player;
+    Track.PieceIndex = Track.PieceCount + 1;
+
+    // Riding on past the end of the road: every piece, the top one too, drops below the screen.
+    ShiftWorld(0, 6000);
+    Engine.Move(0);
+    Engine.ClearDead();
+    EXPECT_EQ(Race.LastRoadPart, nullptr);
+    EXPECT_EQ(CountOf<TRoadPart>(), 0);
+
+    bike.DoMove(0);
+    EXPECT_EQ(Race.LastRoadPart, nullptr);
+}
