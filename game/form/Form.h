@@ -199,6 +199,7 @@ public:
     void RunStartCountdown();
     void DrawRaceStatus();
     void RunFinishCountdown();
+    bool EnterQuitOrPauseOnKey();
     void ResetWrongWay();
     void PutBikeOnRoute(int32_t lane, int32_t point);
     void EnterPause();

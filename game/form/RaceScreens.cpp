@@ -185,6 +185,19 @@ void TForm1::ResetWrongWay()
     bike.WrongWayDistance = 0;
 }
 
+// Escape and the pause keys leave the race and the fall alike; true when one did.
+bool TForm1::EnterQuitOrPauseOnKey()
+{
+    ScreenId next = scrPause;
+    if (TakeReleasedKey(VK_ESCAPE))
+        next = scrQuitRace;
+    else if (!TakeReleasedKey(kPauseKey) && !TakeReleasedKey(kPauseKeyF1))
+        return false;
+    PlaySound("check2");
+    EnterScreen(next);
+    return true;
+}
+
 void TForm1::RunRace()
 {
     TPlayer& bike = *Race.Player;
@@ -223,20 +236,9 @@ void TForm1::RunRace()
     // fall in the finish frame would start over the race-over screen.
     if (Shell.CurrentScreen != scrRace)
         return;
-    // 10.
-    if (TakeReleasedKey(VK_ESCAPE))
-    {
-        PlaySound("check2");
-        EnterScreen(scrQuitRace);
+    // 10., 11.
+    if (EnterQuitOrPauseOnKey())
         return;
-    }
-    // 11.
-    if (TakeReleasedKey(kPauseKey) || TakeReleasedKey(kPauseKeyF1))
-    {
-        PlaySound("check2");
-        EnterScreen(scrPause);
-        return;
-    }
     // 12.
     if (TakeReleasedKey(kHornKey) || TakeReleasedKey(kHornKeyPad))
         PlaySound("horn");
@@ -431,18 +433,8 @@ void TForm1::RunCrash()
     if (Shell.CurrentScreen != scrCrash)
         return;
     // 5.
-    if (TakeReleasedKey(VK_ESCAPE))
-    {
-        PlaySound("check2");
-        EnterScreen(scrQuitRace);
+    if (EnterQuitOrPauseOnKey())
         return;
-    }
-    if (TakeReleasedKey(kPauseKey) || TakeReleasedKey(kPauseKeyF1))
-    {
-        PlaySound("check2");
-        EnterScreen(scrPause);
-        return;
-    }
     // 6. The last life is never used: a fall with one life left ends the game.
     if (Shell.FrameCounter == kFallFrames)
     {

@@ -3,33 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
-
-namespace fs = std::filesystem;
 
 namespace
 {
-// A game root of its own, so that the Config.cfg a run writes is seen only by this test.
-struct TFreshRoot
-{
-    fs::path Dir = MakeTempDir("autopilot");
-    TFreshRoot()
-    {
-        for (const char* name : {"Data", "Sounds", "play.url"})
-            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
-    }
-    ~TFreshRoot() { fs::remove_all(Dir); }
-};
-
-std::map<int, std::string> StatesByFrame(const TReplayRun& run)
-{
-    std::map<int, std::string> states;
-    for (const std::string& line : run.StateLines())
-        states[std::stoi(JsonField(line, "frame"))] = line;
-    return states;
-}
-
 // The name typed on the first start and "b_stgame" clicked; the race starts at frame 801 and
 // the autopilot finishes level 1 in about 3100 frames, so the race-over screen comes at about
 // 4050 and shows its "bro_next" button some 350 frames later.
@@ -48,10 +25,10 @@ class AutopilotEndToEnd : public ::testing::TestWithParam<int>
 
 TEST_P(AutopilotEndToEnd, FinishesLevelOneInTimeAndGoesOnToLevelTwo)
 {
-    TFreshRoot root;
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir.string(), "--autopilot", "--seed",
-                                             std::to_string(GetParam()), "--frames", "4510"},
-                                            kRideLevelOne);
+    TFreshRoot root("autopilot");
+    const TReplayRun run = RunReplayProcess(
+        {"--root", root.Dir, "--autopilot", "--seed", std::to_string(GetParam()), "--frames", "4510"},
+        kRideLevelOne);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     auto states = StatesByFrame(run);
 

@@ -10,27 +10,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// A game root of its own, so that the Config.cfg a run writes is seen only by this test.
-struct TFreshRoot
-{
-    fs::path Dir = MakeTempDir("menus");
-    TFreshRoot()
-    {
-        for (const char* name : {"Data", "Sounds", "play.url"})
-            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
-    }
-    ~TFreshRoot() { fs::remove_all(Dir); }
-};
-
-// The state lines of a run by frame number.
-std::map<int, std::string> StatesByFrame(const TReplayRun& run)
-{
-    std::map<int, std::string> states;
-    for (const std::string& line : run.StateLines())
-        states[std::stoi(JsonField(line, "frame"))] = line;
-    return states;
-}
-
 std::string Screen(const std::string& line)
 {
     return JsonField(line, "screen");
@@ -53,8 +32,8 @@ const char* const kFirstStart = "449 state\n"
 
 TEST(MenusEndToEnd, AFirstStartGoesFromTheLogoToTheNameAndOnToTheMainMenu)
 {
-    TFreshRoot root;
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir.string(), "--frames", "480"}, kFirstStart);
+    TFreshRoot root("menus");
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "480"}, kFirstStart);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     auto states = StatesByFrame(run);
     EXPECT_EQ(Screen(states[449]), "\"scrLogo\"");
@@ -64,11 +43,10 @@ TEST(MenusEndToEnd, AFirstStartGoesFromTheLogoToTheNameAndOnToTheMainMenu)
     EXPECT_EQ(JsonField(states[470], "players"), "[\"Ann\"]");
     EXPECT_EQ(JsonField(states[470], "current_player"), "\"Ann\"");
     EXPECT_EQ(JsonField(states[470], "missing_images"), "[]");
-    EXPECT_TRUE(fs::exists(root.Dir / "Config.cfg"));
+    EXPECT_TRUE(fs::exists(fs::path(root.Dir) / "Config.cfg"));
 
     // The second start remembers the player and skips the name.
-    const TReplayRun second =
-        RunReplayProcess({"--root", root.Dir.string(), "--frames", "460"}, "452 state\n");
+    const TReplayRun second = RunReplayProcess({"--root", root.Dir, "--frames", "460"}, "452 state\n");
     ASSERT_EQ(second.ExitCode, 0) << second.Err;
     states = StatesByFrame(second);
     EXPECT_EQ(Screen(states[452]), "\"scrMainMenu\"");
@@ -78,7 +56,7 @@ TEST(MenusEndToEnd, AFirstStartGoesFromTheLogoToTheNameAndOnToTheMainMenu)
 
 TEST(MenusEndToEnd, EveryMenuScreenIsReachedWithAllItsPictures)
 {
-    TFreshRoot root;
+    TFreshRoot root("menus");
     std::string script = kFirstStart;
     struct TStep
     {
@@ -107,7 +85,7 @@ TEST(MenusEndToEnd, EveryMenuScreenIsReachedWithAllItsPictures)
     };
     for (const TStep& step : steps)
         script += step.Event + std::to_string(step.Frame + 10) + " state\n";
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir.string(), "--frames", "840"}, script);
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "840"}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     auto states = StatesByFrame(run);
     for (const TStep& step : steps)
@@ -123,11 +101,11 @@ TEST(MenusEndToEnd, EveryMenuScreenIsReachedWithAllItsPictures)
 
 TEST(MenusEndToEnd, ExitingFromTheMenuSavesAndEndsTheProgram)
 {
-    TFreshRoot root;
+    TFreshRoot root("menus");
     std::string script = kFirstStart;
     script += "500 press 27\n";
     script += "520 press 13\n";
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir.string(), "--frames", "600"}, script);
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "600"}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const auto lines = run.StateLines();
     ASSERT_FALSE(lines.empty());

@@ -3,35 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace
 {
-// A game root of its own, so that the Config.cfg a run writes is seen only by this test.
-struct TFreshRoot
-{
-    fs::path Dir = MakeTempDir("race");
-    TFreshRoot()
-    {
-        for (const char* name : {"Data", "Sounds", "play.url"})
-            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
-    }
-    ~TFreshRoot() { fs::remove_all(Dir); }
-};
-
-std::map<int, std::string> StatesByFrame(const TReplayRun& run)
-{
-    std::map<int, std::string> states;
-    for (const std::string& line : run.StateLines())
-        states[std::stoi(JsonField(line, "frame"))] = line;
-    return states;
-}
-
 // The name typed on the first start, then "b_stgame" clicked: the race is built at frame 501
 // and its countdown ends 300 frames later.
 const char* const kStartGame = "455 text Ann\n"
@@ -42,11 +19,11 @@ const char* const kStartGame = "455 text Ann\n"
 
 TEST(RaceEndToEnd, PauseAndEscapeFreezeTheRaceAndResumeIt)
 {
-    TFreshRoot root;
+    TFreshRoot root("race");
     std::string script = kStartGame;
     script += "850 press 80\n860 state\n900 state\n900 press 80\n910 state\n"
               "950 press 27\n960 state\n1000 state\n1000 press 27\n1010 state\n";
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir.string(), "--frames", "1010"}, script);
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "1010"}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     auto states = StatesByFrame(run);
     EXPECT_EQ(JsonField(states[505], "screen"), "\"scrRace\"");
@@ -75,14 +52,14 @@ TEST(RaceEndToEnd, PauseAndEscapeFreezeTheRaceAndResumeIt)
 
 TEST(RaceEndToEnd, RidingIntoTheWallThreeTimesCostsTwoLivesAndEndsTheGame)
 {
-    TFreshRoot root;
+    TFreshRoot root("race");
     std::string script = kStartGame;
     // Full throttle and hard right from the start: the bike falls at the wall, is put back on
     // the road, and rides into the wall again.
     script += "805 down 38\n805 down 39\n";
     for (int frame = 810; frame <= 2400; frame += 10)
         script += std::to_string(frame) + " state\n";
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir.string(), "--frames", "2400"}, script);
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "2400"}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
     std::vector<std::pair<std::string, std::string>> seen;

@@ -121,3 +121,23 @@ std::string JsonField(const std::string& line, const std::string& name)
     }
     return line.substr(start, i - start);
 }
+
+TFreshRoot::TFreshRoot(const std::string& tag) : Dir(MakeTempDir(tag))
+{
+    for (const char* name : {"Data", "Sounds", "play.url"})
+        fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, fs::path(Dir) / name);
+}
+
+TFreshRoot::~TFreshRoot()
+{
+    std::error_code ignored;
+    fs::remove_all(Dir, ignored);
+}
+
+std::map<int, std::string> StatesByFrame(const TReplayRun& run)
+{
+    std::map<int, std::string> states;
+    for (const std::string& line : run.StateLines())
+        states[std::stoi(JsonField(line, "frame"))] = line;
+    return states;
+}

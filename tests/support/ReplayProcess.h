@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,17 @@ std::string MakeTempDir(const std::string& tag);
 
 // The raw text of a field of a one-line JSON object ("10", "\"scrLogo\"", "null", "[...]").
 std::string JsonField(const std::string& line, const std::string& name);
+
+// A game root of its own, linking the build's data, so that the Config.cfg a run writes is
+// seen only by the test that made it. Removed with the object.
+struct TFreshRoot
+{
+    explicit TFreshRoot(const std::string& tag);
+    ~TFreshRoot();
+    TFreshRoot(const TFreshRoot&) = delete;
+    TFreshRoot& operator=(const TFreshRoot&) = delete;
+    std::string Dir;
+};
+
+// The state lines of a run by frame number.
+std::map<int, std::string> StatesByFrame(const TReplayRun& run);
