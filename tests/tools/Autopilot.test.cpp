@@ -98,6 +98,113 @@ TEST(AutopilotDecision, HoldsUpAndSteersTowardsTheLaneAhead)
     }
 }
 
+TEST(AutopilotDecision, KeepsClearOfObstaclesAhead)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::vector<int32_t> Kinds;
+        TAutopilotBike Bike;
+        std::vector<TAutopilotObstacle> Obstacles;
+        // The chosen aim's offset from the road's centre lies in [Low, High].
+        double Low;
+        double High;
+        TAutopilotKeys Keys;
+    };
+    // The bike rides lane 0 of a wide road, 60 right of the centre at X 400 (a very wide road:
+    // 167 right, with the barrier between the sides). It looks 350 up the road.
+    const TCase cases[] = {
+        {"nothing ahead: its lane",
+         {1, 1, 1, 1},
+         BikeAt(460, 0, -90, 6),
+         {},
+         60,
+         60,
+         {true, false, false, false}},
+        {"a hazard beside the path: its lane",
+         {1, 1, 1, 1},
+         BikeAt(460, 0, -90, 6),
+         {{330, -200, 20, 20, false}},
+         60,
+         60,
+         {true, false, false, false}},
+        {"a hazard behind: its lane",
+         {1, 1, 1, 1},
+         BikeAt(460, 0, -90, 6),
+         {{460, 200, 20, 20, false}},
+         60,
+         60,
+         {true, false, false, false}},
+        {"a hazard in its lane: round it, easing off for the sharp turn",
+         {1, 1, 1, 1},
+         BikeAt(460, 0, -90, 6),
+         {{460, -200, 20, 20, false}},
+         -100,
+         -35,
+         {false, false, true, false}},
+        {"a hazard and a car leave the right open",
+         {1, 1, 1, 1},
+         BikeAt(460, 0, -90, 6),
+         {{460, -200, 20, 20, false}, {340, -250, 30, 45, true}},
+         150,
+         200,
+         {true, false, false, true}},
+        {"on the very wide road it passes on its own side",
+         {2, 2, 2, 2},
+         BikeAt(567, 0, -90, 6),
+         {{567, -250, 20, 20, false}},
+         100,
+         198,
+         {true, false, false, false}},
+        {"a car across the road far ahead: ease off",
+         {1, 1, 1, 1},
+         BikeAt(460, 0, -90, 6),
+         {{400, -180, 400, 45, true}},
+         -1000,
+         1000,
+         {false, false, false, false}},
+        {"a car across the road close ahead: brake",
+         {1, 1, 1, 1},
+         BikeAt(460, 0, -90, 6),
+         {{400, -100, 400, 45, true}},
+         -1000,
+         1000,
+         {false, true, false, false}},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TAutopilotMemory memory;
+        const TAutopilotKeys keys =
+            DecideAutopilotKeys(c.Bike, StraightRoute(c.Kinds), kLaneTable, c.Obstacles, &memory);
+        EXPECT_GE(memory.Offset, c.Low);
+        EXPECT_LE(memory.Offset, c.High);
+        EXPECT_EQ(keys.Up, c.Keys.Up);
+        EXPECT_EQ(keys.Down, c.Keys.Down);
+        if (c.Low != -1000)
+        {
+            EXPECT_EQ(keys.Left, c.Keys.Left);
+            EXPECT_EQ(keys.Right, c.Keys.Right);
+        }
+    }
+}
+
+TEST(AutopilotDecision, KeepsItsWayRoundUntilTheObstacleIsPassed)
+{
+    // Two ways round a hazard in the lane are equally good; once one is taken it is kept, and
+    // when the hazard is behind the bike it goes back to its lane.
+    const TRoute route = StraightRoute({1, 1, 1, 1});
+    TAutopilotMemory memory;
+    DecideAutopilotKeys(BikeAt(460, 0, -90, 6), route, kLaneTable, {{460, -300, 20, 20, false}}, &memory);
+    const double first = memory.Offset;
+    EXPECT_NE(first, 60);
+    memory.Offset = 60 + (60 - first);
+    DecideAutopilotKeys(BikeAt(460, 0, -90, 6), route, kLaneTable, {{460, -300, 20, 20, false}}, &memory);
+    EXPECT_DOUBLE_EQ(memory.Offset, 60 + (60 - first)) << "the other way round, once taken, is kept";
+    DecideAutopilotKeys(BikeAt(460, 0, -90, 6), route, kLaneTable, {{460, 100, 20, 20, false}}, &memory);
+    EXPECT_DOUBLE_EQ(memory.Offset, 60);
+}
+
 namespace
 {
 // A race with the generated race pictures, so the bike and the walls have their real extents.
@@ -144,12 +251,14 @@ struct TAutopilotRide : TRaceWorld
         TPlayer& bike = *Race.Player;
         bike.ControlsEnabled = true;
         const int32_t finishPoint = Track.PieceCount - 6;
+        TAutopilotMemory memory;
         for (int frame = 1; frame <= maxFrames; ++frame)
         {
             TAutopilotBike seen;
             if (!ReadAutopilotBike(seen))
                 return -1;
-            const TAutopilotKeys keys = DecideAutopilotKeys(seen, Route, RaceTables.LaneTable);
+            const TAutopilotKeys keys =
+                DecideAutopilotKeys(seen, Route, RaceTables.LaneTable, ReadAutopilotObstacles(), &memory);
             SetKey(VK_UP, keys.Up);
             SetKey(VK_DOWN, keys.Down);
             SetKey(VK_LEFT, keys.Left);

@@ -3,6 +3,7 @@
 #include "game/race/RaceState.h"
 
 #include <array>
+#include <vector>
 
 class TApplication;
 
@@ -24,6 +25,25 @@ struct TAutopilotKeys
     bool Right = false;
 };
 
+// Something on the road ahead the bike should not touch: a car or a hazard, as the box it
+// covers on the screen.
+struct TAutopilotObstacle
+{
+    double X = 0;
+    double Y = 0;
+    double HalfWidth = 0;
+    double HalfHeight = 0;
+    // A car moves and can be followed; a hazard lies still and can only be passed.
+    bool Car = false;
+};
+
+// What the autopilot remembers from one frame to the next: the lane offset it last chose, so it
+// does not flick between two equally good ways round an obstacle.
+struct TAutopilotMemory
+{
+    double Offset = 0;
+};
+
 struct TAutopilotTuning
 {
     // How far up the road the steering aims.
@@ -34,6 +54,24 @@ struct TAutopilotTuning
     double EaseOffError = 20;
     // ... but never below this speed, so it keeps moving.
     double EaseOffMinSpeed = 4;
+    // Obstacles this far up the road and a little beside the bike are looked at.
+    double WatchAhead = 450;
+    double WatchBehind = 30;
+    // The sideways room the bike needs beside an obstacle's box: its own half width and a margin.
+    double Clearance = 30;
+    // Offsets from the lane tried round an obstacle, in steps, at most this many each way.
+    double OffsetStep = 30;
+    int OffsetSteps = 5;
+    // The bike's side of the road keeps this far from the edge ...
+    double EdgeMargin = 45;
+    // ... and within this distance of the road's centre, where its progress along the route counts.
+    double MaxFromCentre = 198;
+    // Where a barrier divides the road, the bike keeps at least this far from the centre on its
+    // side, and no more than 60 pixels inside its lane.
+    double BarrierMargin = 100;
+    // A car still in the way this close ahead: ease off, and brake when closer still.
+    double FollowDistance = 220;
+    double BrakeDistance = 110;
 };
 
 // The X of the autopilot's lane on one side of the road at the height Y of the screen: the inner
@@ -46,12 +84,24 @@ double AutopilotLaneX(const TRoute& route, const TLaneTable& lanes, double y, bo
 // distance up the road. Between route points the lane is interpolated, so the bike is already
 // clear of the barrier's ends in the transition pieces; keeping its side, it never crosses the
 // central barrier of a very wide road.
+//
+// With obstacles, it tries offsets from that lane within its side of the road and takes the one
+// whose straight path to the aim passes them with the most room, preferring the lane and the
+// offset it took last (memory, may be null). A car that blocks every path close ahead makes it
+// ease off, then brake.
 TAutopilotKeys DecideAutopilotKeys(const TAutopilotBike& bike, const TRoute& route, const TLaneTable& lanes,
+                                   const TAutopilotTuning& tuning = {});
+TAutopilotKeys DecideAutopilotKeys(const TAutopilotBike& bike, const TRoute& route, const TLaneTable& lanes,
+                                   const std::vector<TAutopilotObstacle>& obstacles, TAutopilotMemory* memory,
                                    const TAutopilotTuning& tuning = {});
 
 // The bike of the running race as the autopilot sees it; false when there is none or its
 // controls are off.
 bool ReadAutopilotBike(TAutopilotBike& bike);
+
+// The opponents and the hazards of the running race that the bike should keep clear of; a closed
+// manhole is harmless and left out.
+std::vector<TAutopilotObstacle> ReadAutopilotObstacles();
 
 // The harness's rider: before each frame it compares what it wants held with the game's key
 // table and posts the missing KeyDown and KeyUp messages, the way a player's keys arrive.
@@ -68,4 +118,5 @@ public:
 private:
     TApplication& Application;
     bool Riding = false;
+    TAutopilotMemory Memory;
 };
