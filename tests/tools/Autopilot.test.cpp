@@ -1,4 +1,5 @@
 #include "tools/replay/Autopilot.h"
+#include "tools/replay/AutopilotRide.h"
 
 #include "engine/TavixImageList.h"
 #include "game/GameRandom.h"
@@ -224,59 +225,10 @@ struct TAutopilotRide : TRaceWorld
         RaceImageList = nullptr;
         TRaceWorld::TearDown();
     }
-
-    static void SetKey(int key, bool held)
-    {
-        const auto k = static_cast<size_t>(key);
-        if (held)
-            Shell.KeyHeld[k] = 1;
-        else if (Shell.KeyHeld[k] != 0)
-        {
-            // As a key-up message leaves the tables.
-            Shell.KeyHeld[k] = 0;
-            Shell.KeyReleased[k] = 1;
-        }
-    }
-
-    // Builds the race of the level and lets the autopilot ride until the bike heads past the
-    // finish line's route point, counted as the game counts route points: the frames it took,
-    // or -1 when it touched a wall.
-    int Ride(int32_t level, uint64_t seed, int maxFrames)
-    {
-        SetGameStartValues();
-        for (int32_t n = 2; n <= level; ++n)
-            ApplyLevelRules(Difficulty, n);
-        Randomize(seed);
-        BuildRace(Engine);
-        TPlayer& bike = *Race.Player;
-        bike.ControlsEnabled = true;
-        const int32_t finishPoint = Track.PieceCount - 6;
-        TAutopilotMemory memory;
-        for (int frame = 1; frame <= maxFrames; ++frame)
-        {
-            TAutopilotBike seen;
-            if (!ReadAutopilotBike(seen))
-                return -1;
-            const TAutopilotKeys keys =
-                DecideAutopilotKeys(seen, Route, RaceTables.LaneTable, ReadAutopilotObstacles(), &memory);
-            SetKey(VK_UP, keys.Up);
-            SetKey(VK_DOWN, keys.Down);
-            SetKey(VK_LEFT, keys.Left);
-            SetKey(VK_RIGHT, keys.Right);
-            Engine.ClearDead();
-            Engine.Move(0);
-            ScrollRoutePoints();
-            if (Race.PlayerCrashed)
-                return -1;
-            if (bike.NextRoutePoint > finishPoint)
-                return frame;
-        }
-        return maxFrames + 1;
-    }
 };
 } // namespace
 
-TEST_F(TAutopilotRide, ReachesTheFinishWithoutTouchingAWallInEveryTheme)
+TEST_F(TAutopilotRide, ReachesTheFinishWithoutAFallInEveryTheme)
 {
     struct TCase
     {
@@ -294,10 +246,9 @@ TEST_F(TAutopilotRide, ReachesTheFinishWithoutTouchingAWallInEveryTheme)
             sprite->Dead();
         Engine.ClearDead();
         Race = {};
-        const int frames = Ride(c.Level, c.Seed, 30000);
-        EXPECT_GT(frames, 0) << "the rider fell";
-        const int allowance = (Difficulty.TimeLimitMinutes * 60 + Difficulty.TimeLimitSeconds) * 90;
-        EXPECT_LE(frames, allowance);
+        const TAutopilotRideResult ride = RideLevelWithAutopilot(Engine, c.Level, c.Seed, {false, false});
+        EXPECT_FALSE(ride.Fell);
+        EXPECT_GT(ride.Frames, 0) << "the rider did not finish in time";
         EXPECT_TRUE(Images.MissingNames().empty());
     }
 }
