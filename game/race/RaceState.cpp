@@ -5,6 +5,7 @@
 #include "engine/TavixSprite.h"
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
+#include "game/race/Bonus.h"
 #include "game/race/EnemyLines.h"
 #include "game/race/FinishLine.h"
 #include "game/race/Road.h"
@@ -107,7 +108,8 @@ bool IsWorldSprite(TSprite* sprite)
 {
     return dynamic_cast<TRoadRock*>(sprite) != nullptr || dynamic_cast<TRoadBack*>(sprite) != nullptr ||
            dynamic_cast<TRoadPart*>(sprite) != nullptr || dynamic_cast<TRoadPaint*>(sprite) != nullptr ||
-           dynamic_cast<TFinishLine*>(sprite) != nullptr || dynamic_cast<TEnemyLines*>(sprite) != nullptr;
+           dynamic_cast<TBonus*>(sprite) != nullptr || dynamic_cast<TFinishLine*>(sprite) != nullptr ||
+           dynamic_cast<TEnemyLines*>(sprite) != nullptr;
 }
 } // namespace
 
