@@ -2,6 +2,7 @@
 
 #include "game/GameRandom.h"
 #include "game/race/Bike.h"
+#include "game/race/Bonus.h"
 #include "game/race/RaceState.h"
 
 #include <cmath>
@@ -155,8 +156,11 @@ TRoadPart::TRoadPart(TTavixSprite* engine, float x, float y, int32_t kind, bool 
 
     // The lane is drawn whether or not bonuses follow, so every piece takes the same draws.
     const int32_t lane = Random(4);
-    (void)lane;
-    (void)withBonuses;
+    if (withBonuses)
+    {
+        PlaceBonusGroup(x + RaceTables.LaneTable[static_cast<size_t>(lane)][static_cast<size_t>(Kind)],
+                        y - 150.0);
+    }
 
     const TPieceWidth& widths = RaceTables.PieceWidths[static_cast<size_t>(Kind)];
     Left = widths.Left;

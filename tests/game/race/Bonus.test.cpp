@@ -4,6 +4,8 @@
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/Effects.h"
+#include "game/race/Road.h"
+#include "game/race/Track.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "tests/game/race/RaceImages.h"
@@ -600,6 +602,56 @@ TEST_F(THazards, GroupsTakeTheirLayouts)
               (std::set<std::string>{"single 0", "single 1", "single 2", "single 3", "cones /", "cones \\",
                                      "cones row", "row 4", "zigzag 4", "column 4", "row 6", "zigzag 6",
                                      "column 6", "row 7", "zigzag 7", "column 7"}));
+}
+
+TEST_F(THazards, ARoadPiecePlacesItsGroupOnADrivingLaneInItsMiddle)
+{
+    InitLaneTable();
+    InitPieceWidths();
+    Difficulty.BonusPieceChance = 1000;
+    Difficulty.BonusGroupRange = 1;
+    std::set<double> offsets;
+    for (int i = 0; i < 40; ++i)
+    {
+        KillAll();
+        new TRoadPart(&Engine, 400, 1000, 1, true);
+        const std::vector<TBonus*> hazards = Hazards();
+        ASSERT_EQ(hazards.size(), 1u);
+        EXPECT_DOUBLE_EQ(CentreY(*hazards[0]), 850);
+        offsets.insert(CentreX(*hazards[0]) - 400);
+    }
+    EXPECT_EQ(offsets, (std::set<double>{-170, -60, 60, 170}));
+
+    KillAll();
+    new TRoadPart(&Engine, 400, 1000, 1, false);
+    EXPECT_TRUE(Hazards().empty());
+}
+
+TEST_F(THazards, OnlyThePiecesBetweenTheStartAndTheLastTwelveCarryGroups)
+{
+    KillAll();
+    Difficulty.BonusPieceChance = 1000;
+    Difficulty.BonusGroupRange = 1;
+    BuildRace(Engine);
+    EXPECT_TRUE(Hazards().empty()) << "the lead-in and pieces 0..5";
+
+    TPlayer& bike = *Race.Player;
+    struct TCase
+    {
+        int32_t FromEnd;
+        bool Carries;
+    };
+    const TCase cases[] = {{Track.PieceCount - 6, true}, {12, true}, {11, false}, {5, false}, {0, false}};
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.FromEnd);
+        Track.PieceIndex = Track.PieceCount - c.FromEnd;
+        ShiftWorld(0, -300 - Race.LastRoadPart->Y);
+        const size_t before = Hazards().size();
+        bike.ExtendRoad();
+        ASSERT_EQ(Track.PieceIndex, Track.PieceCount - c.FromEnd + 1);
+        EXPECT_EQ(Hazards().size() > before, c.Carries);
+    }
 }
 
 TEST_F(THazards, ShiftingTheWorldMovesTheHazards)
