@@ -1,0 +1,206 @@
+// dravelo-bench: what one race frame costs, with and without drawing, on a short and a long
+// road, and what reading the two image archives costs. Runs headless (offscreen video, dummy
+// audio) from the game root, like the replay harness.
+
+#include "engine/TavixImageList.h"
+#include "engine/TavixScreen.h"
+#include "engine/TavixSprite.h"
+#include "game/GameRandom.h"
+#include "game/form/Form.h"
+#include "game/form/Shell.h"
+#include "game/race/Bike.h"
+#include "game/race/RaceState.h"
+#include "game/race/Road.h"
+#include "game/race/Track.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/VirtualKeys.h"
+#include "tools/replay/Autopilot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace
+{
+// The game the benchmarks run in: created once, the first time a benchmark needs it.
+struct TBenchGame
+{
+    TVirtualClock Clock;
+    TApplication App{Clock};
+    std::unique_ptr<TForm1> Form;
+
+    TBenchGame()
+    {
+        App.SetHeadless(true);
+        std::string error;
+        if (!TForm1::CreateWindow(App, error))
+        {
+            std::fprintf(stderr, "dravelo-bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        Form = std::make_unique<TForm1>(App);
+        Form->Seed = 1;
+        Form->FormCreate();
+        Form->LoadRaceImages();
+        RaceImageList = Form->GameImageList.get();
+    }
+};
+
+TBenchGame& Game()
+{
+    static TBenchGame game;
+    return game;
+}
+
+// A fresh race of that level, its countdown over and the bike under way.
+void StartRace(int32_t level)
+{
+    TTavixSprite& engine = *Game().Form->TavixSprite1;
+    Randomize(static_cast<uint64_t>(level));
+    SetGameStartValues();
+    for (int32_t n = 2; n <= level; ++n)
+    {
+        Progress.Level = n;
+        ApplyLevelRules(Difficulty, n);
+    }
+    for (TSprite* sprite : engine.SpriteList())
+    {
+        sprite->Dead();
+    }
+    engine.ClearDead();
+    Race = {};
+    Shell.CurrentScreen = scrRace;
+    Shell.KeyHeld.fill(0);
+    BuildRace(engine);
+    Race.Player->ControlsEnabled = true;
+}
+
+// The autopilot's keys, written straight into the key table.
+void Steer()
+{
+    TAutopilotBike bike;
+    if (!ReadAutopilotBike(bike))
+    {
+        return;
+    }
+    const TAutopilotKeys keys = DecideAutopilotKeys(bike, Route, RaceTables.LaneTable);
+    Shell.KeyHeld[VK_UP] = keys.Up ? 1 : 0;
+    Shell.KeyHeld[VK_DOWN] = keys.Down ? 1 : 0;
+    Shell.KeyHeld[VK_LEFT] = keys.Left ? 1 : 0;
+    Shell.KeyHeld[VK_RIGHT] = keys.Right ? 1 : 0;
+}
+
+// The world's step of a race frame, in the race screen's order, without its pictures. The rider
+// never falls here: a fall would leave the race screen, and the benchmark measures riding.
+void RaceLogic()
+{
+    TTavixSprite& engine = *Game().Form->TavixSprite1;
+    Steer();
+    SpawnTick();
+    engine.ClearDead();
+    engine.Move(0);
+    ScrollRoutePoints();
+    Race.PlayerCrashed = false;
+}
+
+void RaceFrame(bool draw)
+{
+    TForm1& form = *Game().Form;
+    if (!draw)
+    {
+        RaceLogic();
+        return;
+    }
+    TTavixSprite& engine = *form.TavixSprite1;
+    Steer();
+    SpawnTick();
+    form.TavixScreen1->Clear(0, 0, 0, 255);
+    engine.ClearDead();
+    form.TavixScreen1->BeginScene();
+    engine.Draw();
+    engine.Move(0);
+    ScrollRoutePoints();
+    form.TavixScreen1->EndScene();
+    Race.PlayerCrashed = false;
+}
+
+// Races are rebuilt when the road runs out; that frame is not counted.
+void KeepRacing(benchmark::State& state, int32_t level)
+{
+    if (Race.LastRoadPart == nullptr || Race.RaceFinished)
+    {
+        state.PauseTiming();
+        StartRace(level);
+        state.ResumeTiming();
+    }
+}
+
+void BM_RaceFrame(benchmark::State& state)
+{
+    const auto level = static_cast<int32_t>(state.range(0));
+    const bool draw = state.range(1) != 0;
+    StartRace(level);
+    // Ride a while first, so the road ahead carries its hazards and the opponents are out.
+    for (int frame = 0; frame < 400; ++frame)
+    {
+        RaceFrame(false);
+    }
+    for (auto _ : state)
+    {
+        KeepRacing(state, level);
+        RaceFrame(draw);
+    }
+    state.counters["sprites"] = static_cast<double>(Game().Form->TavixSprite1->Count());
+    state.counters["opponents"] = Race.OpponentCount;
+}
+
+void BM_LoadArchive(benchmark::State& state, const char* fileName)
+{
+    TTavixScreen* screen = Game().Form->TavixScreen1.get();
+    for (auto _ : state)
+    {
+        TTavixImageList list(screen);
+        list.LoadFromFile(fileName);
+        list.CreateTextures();
+        benchmark::DoNotOptimize(list.ImageList.Count());
+    }
+}
+} // namespace
+
+// Arguments: level, drawing (0 or 1).
+BENCHMARK(BM_RaceFrame)
+    ->ArgNames({"level", "draw"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({11, 0})
+    ->Args({11, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadArchive, data1, "Data/data1.oil")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadArchive, data2, "Data/data2.oil")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // Never shown, never heard: the same headless set-up as the replay harness.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The game reads its data relative to the game root, where this binary lives.
+    std::error_code error;
+    if (!std::filesystem::exists("Data/data2.oil"))
+    {
+        std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path(), error);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Race = {};
+    return 0;
+}
