@@ -179,9 +179,15 @@ BENCHMARK(BM_RaceFrame)
     ->Args({1, 1})
     ->Args({11, 0})
     ->Args({11, 1})
+    // The renderer draws on threads of its own (llvmpipe), so the whole process's time counts.
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_LoadArchive, data1, "Data/data1.oil")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadArchive, data2, "Data/data2.oil")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadArchive, data1, "Data/data1.oil")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadArchive, data2, "Data/data2.oil")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
