@@ -145,7 +145,7 @@ bool Watched(const TAutopilotBike& bike, const TAutopilotObstacle& obstacle, con
 }
 
 // How bad a path is: touching an obstacle costs far more than anything else, more the nearer it
-// is; passing close costs a little.
+// is and the deeper the path runs into it; passing close costs a little.
 double PathDanger(const TAutopilotBike& bike, double aimX, double aimY,
                   const std::vector<TAutopilotObstacle>& obstacles, const TAutopilotTuning& tuning)
 {
@@ -158,7 +158,8 @@ double PathDanger(const TAutopilotBike& bike, double aimX, double aimY,
         if (gap < 0)
         {
             const double nearness = 1 - std::clamp((bike.Y - obstacle.Y) / tuning.WatchAhead, 0.0, 1.0);
-            danger += 1000 * (1 + nearness);
+            // When every way touches, the one that touches least is the best hope.
+            danger += 1000 * (1 + nearness) - 10 * gap;
         }
         else if (gap < 25)
             danger += (25 - gap) * 0.04;
@@ -183,12 +184,12 @@ double ChooseAimX(const TAutopilotBike& bike, const TRoute& route, const TLaneTa
         return laneX;
     }
 
-    // Where a barrier divides the road the bike stays on its side, clear of the barrier and its
-    // ends; elsewhere the whole road between the margins is open.
+    // Near a central barrier the way round keeps its distance from the barrier; elsewhere the
+    // whole road between the margins is open.
     const double side = leftSide ? -1 : 1;
-    const bool barrier = BarrierBetween(route, bike.Y, aimY);
     const double laneFromCentre = side * (laneX - centre);
-    const double nearLimit = barrier ? std::max(tuning.BarrierMargin, laneFromCentre - 60) : -1e9;
+    const double nearLimit =
+        BarrierBetween(route, bike.Y, aimY) ? std::min(laneFromCentre, tuning.BarrierMargin) : -1e9;
     const double ownEdge =
         std::min(EdgeDistanceAt(route, lanes, aimY, leftSide) - tuning.EdgeMargin, tuning.MaxFromCentre);
     const double otherEdge =
@@ -196,13 +197,17 @@ double ChooseAimX(const TAutopilotBike& bike, const TRoute& route, const TLaneTa
 
     double bestX = laneX;
     double bestCost = std::numeric_limits<double>::infinity();
+    // The ways round lie on a grid fixed to the road's centre, so that they stay put while the
+    // lane itself moves across the transition pieces.
+    const double laneStep = std::round(laneFromCentre / tuning.OffsetStep);
     for (int step = -tuning.OffsetSteps; step <= tuning.OffsetSteps; ++step)
     {
-        const double x = laneX + step * tuning.OffsetStep;
-        const double fromCentre = side * (x - centre);
+        const double fromCentre = step == 0 ? laneFromCentre : (laneStep + step) * tuning.OffsetStep;
+        const double x = centre + side * fromCentre;
         if (step != 0 && (fromCentre < nearLimit || fromCentre > ownEdge || -fromCentre > otherEdge))
             continue;
-        double cost = PathDanger(bike, x, aimY, obstacles, tuning) + 0.5 * std::abs(step);
+        double cost =
+            PathDanger(bike, x, aimY, obstacles, tuning) + 0.5 * std::fabs(x - laneX) / tuning.OffsetStep;
         if (memory != nullptr && std::fabs((x - centre) - memory->Offset) > tuning.OffsetStep / 2)
             cost += 0.3;
         if (cost < bestCost)
@@ -241,6 +246,10 @@ TAutopilotKeys DecideAutopilotKeys(const TAutopilotBike& bike, const TRoute& rou
     keys.Right = error > tuning.SteerDeadBand;
     keys.Left = error < -tuning.SteerDeadBand;
     if (std::fabs(error) > tuning.EaseOffError && bike.Speed > tuning.EaseOffMinSpeed)
+        keys.Up = false;
+    // Turned far off the road's way (after a spin): creep round, slow enough not to reach a wall
+    // before it points up the road again; the bike turns only while it moves.
+    if (std::fabs(error) > tuning.TurnRoundError && bike.Speed > tuning.TurnRoundSpeed)
         keys.Up = false;
 
     // A car that no path gets round: drop back behind it rather than ride into it.

@@ -54,11 +54,14 @@ struct TAutopilotTuning
     double EaseOffError = 20;
     // ... but never below this speed, so it keeps moving.
     double EaseOffMinSpeed = 4;
+    // Beyond this heading error the bike creeps at this speed while it turns.
+    double TurnRoundError = 60;
+    double TurnRoundSpeed = 1;
     // Obstacles this far up the road and a little beside the bike are looked at.
     double WatchAhead = 450;
     double WatchBehind = 30;
     // The sideways room the bike needs beside an obstacle's box: its own half width and a margin.
-    double Clearance = 30;
+    double Clearance = 22;
     // Offsets from the lane tried round an obstacle, in steps, at most this many each way.
     double OffsetStep = 30;
     int OffsetSteps = 5;
@@ -66,8 +69,8 @@ struct TAutopilotTuning
     double EdgeMargin = 45;
     // ... and within this distance of the road's centre, where its progress along the route counts.
     double MaxFromCentre = 198;
-    // Where a barrier divides the road, the bike keeps at least this far from the centre on its
-    // side, and no more than 60 pixels inside its lane.
+    // Where a central barrier divides the road, the bike keeps at least this far from the centre
+    // (or as far as its lane, when that is nearer).
     double BarrierMargin = 100;
     // A car still in the way this close ahead: ease off, and brake when closer still.
     double FollowDistance = 220;
