@@ -66,6 +66,31 @@ std::optional<std::string> ReadInternetShortcut(const std::string& path)
     return std::nullopt;
 }
 
+std::string ReadScoreServer(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    // An address is one short line; a longer first line is not one and is not read whole.
+    constexpr size_t kMaxAddressLength = 2048;
+    std::string line;
+    for (char c = 0; line.size() <= kMaxAddressLength && in.get(c) && c != '\n';)
+        line.push_back(c);
+    if (line.size() > kMaxAddressLength)
+        return {};
+    std::string address = TrimLine(line);
+    while (!address.empty() && address.back() == '/')
+        address.pop_back();
+    if (!IsWebAddress(address))
+        return {};
+    return address;
+}
+
+void LoadScoreServer()
+{
+    ScoreServer = ReadScoreServer(kScoreServerFileName);
+}
+
 void OpenPlayLink()
 {
     if (const auto url = ReadInternetShortcut(kPlayLinkFileName))

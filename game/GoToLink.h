@@ -4,9 +4,18 @@
 #include <string>
 
 inline constexpr const char* kPlayLinkFileName = "play.url";
+// One line naming the score server's address; no file, or an empty line, means no server.
+inline constexpr const char* kScoreServerFileName = "Server.cfg";
 
 // The score server's address ("http://host" or "https://host"); empty while no server is set.
 extern std::string ScoreServer;
+
+// The address the first line of a server setting file names, without a trailing "/". Empty
+// when the file is missing or its line is empty or no http or https address.
+std::string ReadScoreServer(const std::string& path);
+
+// ScoreServer := the address of "Server.cfg" in the working directory.
+void LoadScoreServer();
 
 // The web address an Internet shortcut names: the "URL=" line of its "[InternetShortcut]"
 // section. Nothing when the file is missing, unreadable or names no http or https address.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 // One place of the local high-score table. ScoreText holds a decimal integer; Rank stays
@@ -20,3 +21,8 @@ extern THighScoreTable HighScores;
 
 // Place i (1..10) gets rank i, "Anonymous" and 1100 - 100 i.
 void ResetHighScores(THighScoreTable& table = HighScores);
+
+// Enters a score under a name when it reaches the table: it takes the first place whose score
+// is lower or equal (so it goes above an equal one), the places below move down one and the
+// tenth drops out. Returns whether an entry was made.
+bool RecordScore(int32_t score, const std::string& name, THighScoreTable& table = HighScores);

@@ -86,3 +86,39 @@ TEST(GoToLink, TheBuildPutsAShortcutToTheGamesPageIntoTheGameRoot)
     ASSERT_TRUE(url.has_value());
     EXPECT_TRUE(IsWebAddress(*url));
 }
+
+TEST_F(TGoToLinkFixture, TheServerSettingIsTheAddressOnItsFirstLine)
+{
+    struct TCase
+    {
+        std::string Content;
+        const char* Server;
+    };
+    const TCase cases[] = {
+        {"http://127.0.0.1:8317\n", "http://127.0.0.1:8317"},
+        {"  https://scores.example.org/ \r\nhttp://second.line\r\n", "https://scores.example.org"},
+        {"http://a.b", "http://a.b"},
+        {"", ""},
+        {" \r\n", ""},
+        {"\nhttp://second.line\n", ""},
+        {"ftp://a.b\n", ""},
+        {"http://a b\n", ""},
+        {"http://" + std::string(5000, 'a') + "\n", ""},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Content.substr(0, 40));
+        std::ofstream(Dir / kScoreServerFileName, std::ios::binary) << c.Content;
+        LoadScoreServer();
+        EXPECT_EQ(ScoreServer, c.Server);
+    }
+    fs::remove(Dir / kScoreServerFileName);
+    LoadScoreServer();
+    EXPECT_EQ(ScoreServer, "");
+}
+
+TEST(GoToLink, TheBuildNamesTheLocalScoreServer)
+{
+    EXPECT_EQ(ReadScoreServer(std::string(DRAVELO_GAME_ROOT) + "/" + kScoreServerFileName),
+              "http://127.0.0.1:8317");
+}
