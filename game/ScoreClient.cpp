@@ -1,0 +1,142 @@
+#include "game/ScoreClient.h"
+
+#include "game/BitTextCoder.h"
+#include "platform/MessageBox.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace ScoreClient
+{
+namespace
+{
+size_t AppendReply(char* data, size_t size, size_t count, void* user)
+{
+    auto* reply = static_cast<std::string*>(user);
+    const size_t bytes = size * count;
+    if (reply->size() + bytes > kMaxReplySize)
+        return 0; // makes curl fail the transfer
+    reply->append(data, bytes);
+    return bytes;
+}
+
+bool IsUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+} // namespace
+
+std::string TokenOf(std::string_view reply)
+{
+    std::string_view piece;
+    for (int i = 0; i < 5; ++i)
+    {
+        const size_t bar = reply.find('|');
+        if (bar == std::string_view::npos)
+            return {};
+        piece = reply.substr(0, bar);
+        reply.remove_prefix(bar + 1);
+    }
+    return std::string(piece);
+}
+
+std::string FieldText(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+    {
+        if (c == '|')
+            c = '/';
+        else if (c == '=')
+            c = '-';
+    }
+    return result;
+}
+
+std::string ScoreLine(std::string_view name, int32_t score, std::string_view token, std::string_view addText)
+{
+    std::string line = "type=0";
+    line += "|name=" + FieldText(name);
+    line += "|score=" + std::to_string(score);
+    line += "|key=" + std::string(kKey);
+    line += "|p=" + std::string(token);
+    line += "|add=" + FieldText(addText);
+    line += "|z=";
+    while (line.size() % 5 != 0)
+        line += '0';
+    return line;
+}
+
+std::string UrlEncode(std::string_view text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    for (const unsigned char c : text)
+    {
+        if (IsUnreserved(c))
+            result += static_cast<char>(c);
+        else
+        {
+            result += '%';
+            result += kHex[c >> 4];
+            result += kHex[c & 15];
+        }
+    }
+    return result;
+}
+
+bool HttpGet(const std::string& url, std::string& reply)
+{
+    reply.clear();
+    // Once, and thread-safe: the score server's tests ask from several threads.
+    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!curlReady)
+        return false;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl)
+        return false;
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+        curl_slist_append(curl_slist_append(nullptr, "Accept: text/html, */*"), "Content-Type: text/html"),
+        &curl_slist_free_all);
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_COOKIEFILE, ""); // cookies on, kept for this request only
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendReply);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+    if (curl_easy_perform(c) != CURLE_OK)
+    {
+        reply.clear();
+        return false;
+    }
+    return true;
+}
+
+void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText)
+{
+    // 1.
+    std::string reply;
+    if (!server.empty())
+        HttpGet(server + kVersionPath, reply);
+    // 2.
+    if (reply.rfind("OK", 0) != 0)
+    {
+        ShowMessageBox(kCannotConnect, "Information");
+        return;
+    }
+    // 3. - 5.
+    const std::string code = BitTextCoder::Encode(ScoreLine(name, score, TokenOf(reply), addText));
+    // 6. The reply says nothing the game uses.
+    std::string ignored;
+    HttpGet(server + kScorePath + UrlEncode(code), ignored);
+}
+} // namespace ScoreClient
