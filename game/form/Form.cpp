@@ -129,6 +129,7 @@ void TForm1::FormCreate()
     Shell.Cursor = new TCursor(TavixSprite1.get());
     // 14.
     LoadConfig();
+    LoadScoreServer();
     // 15.
     TavixFont1->SetFont("Arial", 30, fsBold);
     TavixFont1->SetColor(ARGB(255, 255, 255, 255));

@@ -223,6 +223,19 @@ public:
     void DrawRaceDialog();
     // Where a game that ended by time-out or game over goes once its own screen is done.
     void ShowFinalScore(ScreenId from);
+    // The end of a game: the score, the question whether to send it, the table.
+    void EnterYourScore();
+    void RunYourScore();
+    void LeaveYourScore();
+    void EnterSendScore();
+    void RunSendScore();
+    void LeaveSendScore();
+    void BeginScoreDialog(ScreenId id);
+    void EndScoreDialog(const char* image, const char* name);
+    // "b_yes1" and "b_no1": tear the race down, enter the score, and send it when asked.
+    void FinishGame(bool send);
+    void SendScore();
+    void DrawSendingFrame();
     void EnterQuitRace();
     void RunQuitRace();
     void LeaveQuitRace();
@@ -230,7 +243,7 @@ public:
     void QuitRace();
     void KillGamePicture();
 
-    // The race-over screen's "bro_next".
+    // The "bro_next" of the race-over and the your-score screens.
     TTavixButton* NextButton = nullptr;
 
 private:

@@ -476,13 +476,8 @@ void TForm1::DrawRaceDialog()
 
 void TForm1::ShowFinalScore(ScreenId from)
 {
-    // Until the score screens exist, a finished game goes straight back to the main menu,
-    // tearing the race down as the score screens will.
     LeaveScreen(from);
-    SwitchMusic("gamemusic", "menumusic");
-    LeaveScreen(scrRace);
-    CreateMenuLights();
-    EnterScreen(scrMainMenu);
+    EnterScreen(scrYourScore);
 }
 
 // ---------------------------------------------------------------------------------------------

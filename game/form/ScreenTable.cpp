@@ -27,6 +27,8 @@ const std::array<TForm1::TScreenRoutines, kScreenIdCount>& TForm1::ScreenTable()
         t[scrTimesUp] = {&TForm1::EnterTimesUp, &TForm1::RunTimesUp, &TForm1::LeaveTimesUp};
         t[scrRaceOver] = {&TForm1::EnterRaceOver, &TForm1::RunRaceOver, &TForm1::LeaveRaceOver};
         t[scrGameOver] = {&TForm1::EnterGameOver, &TForm1::RunGameOver, &TForm1::LeaveGameOver};
+        t[scrYourScore] = {&TForm1::EnterYourScore, &TForm1::RunYourScore, &TForm1::LeaveYourScore};
+        t[scrSendScore] = {&TForm1::EnterSendScore, &TForm1::RunSendScore, &TForm1::LeaveSendScore};
         t[scrQuitRace] = {&TForm1::EnterQuitRace, &TForm1::RunQuitRace, &TForm1::LeaveQuitRace};
         return t;
     }();

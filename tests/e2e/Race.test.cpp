@@ -73,10 +73,10 @@ TEST(RaceEndToEnd, RidingIntoTheWallThreeTimesCostsTwoLivesAndEndsTheGame)
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"\"scrRace\"", "3"}, {"\"scrCrash\"", "3"}, {"\"scrRace\"", "2"},     {"\"scrCrash\"", "2"},
-        {"\"scrRace\"", "1"}, {"\"scrCrash\"", "1"}, {"\"scrGameOver\"", "1"}, {"\"scrMainMenu\"", "null"},
+        {"\"scrRace\"", "1"}, {"\"scrCrash\"", "1"}, {"\"scrGameOver\"", "1"}, {"\"scrYourScore\"", "1"},
     };
     EXPECT_EQ(seen, expected);
     const auto lines = run.StateLines();
-    EXPECT_EQ(JsonField(lines.back(), "music"), "\"menumusic\"");
+    EXPECT_EQ(JsonField(lines.back(), "music"), "\"losemusic\"");
     EXPECT_EQ(JsonField(lines.back(), "missing_images"), "[]");
 }

@@ -231,12 +231,11 @@ TEST_F(TRaceFixture, TheClockAtZeroEndsTheRaceWithTheTimeOutScreen)
     EXPECT_TRUE(Form->GameMenuPicture->Visible);
     Frames(199);
     EXPECT_EQ(Shell.CurrentScreen, scrTimesUp);
-    // Until the score screens exist, the game ends at the main menu with the race torn down.
+    // The score is shown over the race, which stays until the score screens tear it down.
     Frames(1);
-    EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
-    EXPECT_EQ(Race.Player, nullptr);
-    EXPECT_EQ(Form->TavixSprite1->Count(), 3);
-    EXPECT_TRUE(ModulePlaying("menumusic"));
+    EXPECT_EQ(Shell.CurrentScreen, scrYourScore);
+    EXPECT_NE(Race.Player, nullptr);
+    EXPECT_TRUE(ModulePlaying("losemusic"));
 }
 
 TEST_F(TRaceFixture, PauseAndTheQuitDialogFreezeTheRaceAndResumeIt)
@@ -319,9 +318,8 @@ TEST_F(TRaceFixture, AFallCostsALifeUnlessItIsTheLastOne)
             EXPECT_EQ(Progress.Lives, 1);
             EXPECT_FALSE(Form->RaceTimer->Enabled());
             Frames(200);
-            EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
-            EXPECT_EQ(Race.Player, nullptr);
-            EXPECT_EQ(Form->TavixSprite1->Count(), 3);
+            EXPECT_EQ(Shell.CurrentScreen, scrYourScore);
+            EXPECT_NE(Race.Player, nullptr);
         }
     }
 }

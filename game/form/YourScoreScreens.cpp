@@ -1,0 +1,140 @@
+// The end of a game: the score shown over the frozen race, the question whether to send it, the
+// local table and the online exchange.
+#include "engine/TavixFont.h"
+#include "engine/TavixGUI.h"
+#include "engine/TavixImageList.h"
+#include "engine/TavixScreen.h"
+#include "engine/TavixSprite.h"
+#include "game/GoToLink.h"
+#include "game/HighScores.h"
+#include "game/ScoreClient.h"
+#include "game/form/Form.h"
+#include "game/race/RaceState.h"
+
+namespace
+{
+// The score shows after this many frames, the button to go on once the counter reaches the last.
+constexpr int32_t kScoreShownAfter = 100;
+constexpr int32_t kNextButtonFrame = 201;
+} // namespace
+
+void TForm1::BeginScoreDialog(ScreenId id)
+{
+    Shell.KeyReleased.fill(0);
+    Shell.KeyHeld.fill(0);
+    Shell.CurrentScreen = id;
+    TavixFont1->SetFont("Arial", 20, fsBold);
+    TavixFont1->SetColor(ARGB(30, 30, 30, 255));
+    BeginButtons();
+}
+
+void TForm1::EndScoreDialog(const char* image, const char* name)
+{
+    EndButtons();
+    GameMenuPicture = new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, image, name, 255, true);
+    Shell.FrameCounter = 0;
+    Shell.Cursor->Visible = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrYourScore
+
+void TForm1::EnterYourScore()
+{
+    SwitchMusic("gamemusic", "losemusic");
+    BeginScoreDialog(scrYourScore);
+    NextButton = MakeButton(
+        "bro_next", 343, 349, [this] { ChangeScreen(scrYourScore, scrSendScore, "check"); },
+        GameImageList.get());
+    NextButton->Visible = false;
+    EndScoreDialog("scr_yourscore", "yourscore");
+}
+
+void TForm1::RunYourScore()
+{
+    TavixScreen1->Clear(0, 0, 0, 255);
+    TavixScreen1->BeginScene();
+    DrawRaceDialog();
+    if (Shell.FrameCounter > kScoreShownAfter)
+        DrawCentered(*TavixFont1, 398, 258, std::to_string(Progress.Score));
+    if (Shell.FrameCounter < kNextButtonFrame)
+    {
+        Shell.FrameCounter += 1;
+        if (Shell.FrameCounter == kNextButtonFrame && NextButton)
+            NextButton->Visible = true;
+    }
+    Shell.Cursor->DoDraw();
+    TavixScreen1->EndScene();
+}
+
+void TForm1::LeaveYourScore()
+{
+    KillGamePicture();
+    ScreenGuiList->Clear();
+    NextButton = nullptr;
+    TavixSprite1->ClearDead();
+}
+
+// ---------------------------------------------------------------------------------------------
+// scrSendScore
+
+void TForm1::EnterSendScore()
+{
+    BeginScoreDialog(scrSendScore);
+    MakeButton(
+        "b_yes1", 252, 339, [this] { FinishGame(true); }, GameImageList.get());
+    MakeButton(
+        "b_no1", 404, 339, [this] { FinishGame(false); }, GameImageList.get());
+    EndScoreDialog("scr_send", "sendscore");
+}
+
+void TForm1::RunSendScore()
+{
+    TavixScreen1->Clear(0, 0, 0, 255);
+    TavixScreen1->BeginScene();
+    DrawRaceDialog();
+    Shell.Cursor->DoDraw();
+    TavixScreen1->EndScene();
+}
+
+void TForm1::LeaveSendScore()
+{
+    KillGamePicture();
+    ScreenGuiList->Clear();
+    TavixSprite1->ClearDead();
+}
+
+void TForm1::FinishGame(bool send)
+{
+    SwitchMusic("losemusic", "menumusic");
+    PlaySound("check");
+    LeaveScreen(scrSendScore);
+    LeaveScreen(scrRace);
+    const bool entered = RecordScore(Progress.Score, Shell.CurrentPlayerName);
+    CreateMenuLights();
+    EnterScreen(entered ? scrHighScores : scrMainMenu);
+    // After the next screen is set up and before its first frame: the player sees the table
+    // once the exchange is over.
+    if (send)
+        SendScore();
+}
+
+void TForm1::SendScore()
+{
+    DrawSendingFrame();
+    ScoreClient::SendScore(ScoreServer, Shell.CurrentPlayerName, Progress.Score, Shell.AddText);
+}
+
+void TForm1::DrawSendingFrame()
+{
+    // The exchange blocks the loop for up to the client's time-outs; this frame stays on the
+    // screen meanwhile, so the game does not look hung.
+    TavixScreen1->Clear(0, 0, 0, 255);
+    TavixScreen1->BeginScene();
+    if (TImageListItem* image = TavixImageList1->Find("undermenu"))
+        image->Draw(0, 0, 0);
+    TavixFont1->SetFont("Arial", 20, fsBold);
+    TavixFont1->SetColor(ARGB(21, 16, 137, 255));
+    DrawCentered(*TavixFont1, 400, 290, "Sending...");
+    TavixScreen1->EndScene();
+}

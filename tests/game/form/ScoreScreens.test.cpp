@@ -1,0 +1,187 @@
+// The end of a game inside a real form on the offscreen display: the score, the send dialog,
+// the local table and the hand-over to the menus.
+#include "engine/TavixGUI.h"
+#include "engine/TavixScreen.h"
+#include "engine/TavixSound3D.h"
+#include "game/GoToLink.h"
+#include "game/HighScores.h"
+#include "game/ScoreClient.h"
+#include "game/form/Form.h"
+#include "game/race/RaceState.h"
+#include "platform/MessageBox.h"
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct TScoreScreensFixture : ::testing::Test
+{
+    fs::path OldDir = fs::current_path();
+    fs::path Dir = MakeTempDir("scorescreens");
+    TVirtualClock VirtualClock;
+    TApplication App{VirtualClock};
+    std::unique_ptr<TForm1> Form;
+
+    void SetUp() override
+    {
+        Progress = {};
+        Race = {};
+        Clock = {};
+        Difficulty = {};
+        for (const char* name : {"Data", "Sounds"})
+            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
+        fs::current_path(Dir);
+        SetMessageBoxesHeadless(true);
+        ClearMessageBoxLog();
+        std::string error;
+        ASSERT_TRUE(TForm1::CreateWindow(App, error)) << error;
+        Form = std::make_unique<TForm1>(App);
+        Form->FormCreate();
+        Form->FormShow();
+        Form->LeaveScreen(scrLogo);
+        Form->EnterScreen(scrMainMenu);
+        Shell.CurrentPlayerName = "Ann";
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        fs::current_path(OldDir);
+        fs::remove_all(Dir);
+        ScoreServer.clear();
+    }
+
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Form->RunScreenFrame(Shell.CurrentScreen);
+    }
+    void ClickAt(int x, int y)
+    {
+        // The widget layer takes a mouse move only every so often.
+        VirtualClock.Advance(TVirtualClock::kFrequency / 10);
+        App.PostMessage({TMessageKind::MouseMove, 0, x, y});
+        App.PostMessage({TMessageKind::LButtonDown, 0, x, y});
+        App.PostMessage({TMessageKind::LButtonUp, 0, x, y});
+        App.ProcessMessages();
+    }
+    bool ModulePlaying(const char* name) const { return Form->Sound3D->FindModule(name)->Playing(); }
+    // A game just over, its score on the screen (the hand-over itself is the race screens' test).
+    void EndGame(int32_t score)
+    {
+        Form->StartGame();
+        Frames(1);
+        Progress.Score = score;
+        Form->EnterScreen(scrYourScore);
+        ASSERT_EQ(Shell.CurrentScreen, scrYourScore);
+    }
+    // On the send dialog; the way there through "bro_next" is a test of its own.
+    void ReachSendDialog(int32_t score)
+    {
+        EndGame(score);
+        Form->LeaveScreen(scrYourScore);
+        Form->EnterScreen(scrSendScore);
+        Frames(1);
+    }
+};
+
+constexpr int kYesX = 252 + 72, kNoX = 404 + 72, kDialogButtonY = 339 + 20;
+} // namespace
+
+TEST_F(TScoreScreensFixture, TheScoreShowsOverTheRaceAndTheButtonComesAfter201Frames)
+{
+    EndGame(1230);
+    EXPECT_TRUE(ModulePlaying("losemusic"));
+    EXPECT_FALSE(ModulePlaying("gamemusic"));
+    ASSERT_NE(Form->GameMenuPicture, nullptr);
+    EXPECT_EQ(Form->GameMenuPicture->Name, "yourscore");
+    EXPECT_TRUE(Shell.Cursor->Visible);
+    ASSERT_NE(Form->NextButton, nullptr);
+    Frames(200);
+    EXPECT_FALSE(Form->NextButton->Visible);
+    // No key leaves the screen, and the hidden button takes no click.
+    Shell.KeyReleased[27] = 1;
+    Shell.KeyReleased[13] = 1;
+    ClickAt(343 + 52, 349 + 18);
+    Frames(1);
+    EXPECT_EQ(Shell.CurrentScreen, scrYourScore);
+    EXPECT_TRUE(Form->NextButton->Visible);
+    ClickAt(343 + 52, 349 + 18);
+    ASSERT_EQ(Shell.CurrentScreen, scrSendScore);
+    EXPECT_EQ(Form->GameMenuPicture->Name, "sendscore");
+    EXPECT_TRUE(ModulePlaying("losemusic"));
+    EXPECT_NE(Race.Player, nullptr);
+}
+
+TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSends)
+{
+    struct TCase
+    {
+        int32_t Score;
+        bool Send;
+        ScreenId Next;
+        bool Asked; // the server was asked, and there is none
+    };
+    for (const TCase c : {TCase{1230, false, scrHighScores, false}, TCase{0, false, scrMainMenu, false},
+                          TCase{150, true, scrHighScores, true}, TCase{0, true, scrMainMenu, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.Score << (c.Send ? " yes" : " no"));
+        ResetHighScores();
+        ClearMessageBoxLog();
+        ReachSendDialog(c.Score);
+        int presents = 0;
+        Form->TavixScreen1->SetPresentHook([&](SDL_Renderer*) { ++presents; });
+        ClickAt(c.Send ? kYesX : kNoX, kDialogButtonY);
+        Form->TavixScreen1->SetPresentHook(nullptr);
+        EXPECT_EQ(Shell.CurrentScreen, c.Next);
+        EXPECT_EQ(Race.Player, nullptr);
+        EXPECT_EQ(Form->GameMenuPicture, nullptr);
+        EXPECT_NE(Form->MenuLights[0], nullptr);
+        EXPECT_TRUE(ModulePlaying("menumusic"));
+        EXPECT_FALSE(ModulePlaying("losemusic"));
+        const bool entered = c.Next == scrHighScores;
+        const size_t place = c.Score > 1000 ? 0 : 9;
+        EXPECT_EQ(HighScores[place].ScoreText, entered ? std::to_string(c.Score) : "100");
+        EXPECT_EQ(HighScores[place].Name, entered ? "Ann" : "Anonymous");
+        // Only the sending frame is presented before the next screen's first frame.
+        EXPECT_EQ(presents, c.Send ? 1 : 0);
+        EXPECT_EQ(MessageBoxLog(), c.Asked ? std::vector<std::string>{ScoreClient::kCannotConnect}
+                                           : std::vector<std::string>{});
+        Frames(1);
+        if (entered)
+        {
+            Shell.KeyReleased[27] = 1;
+            Frames(1);
+        }
+        ASSERT_EQ(Shell.CurrentScreen, scrMainMenu);
+    }
+}
+
+TEST_F(TScoreScreensFixture, TheSendingFrameShowsItsWordOnTheMenuBackground)
+{
+    int darkBlue = 0;
+    Form->TavixScreen1->SetPresentHook(
+        [&](SDL_Renderer* renderer)
+        {
+            const SDL_Rect band{300, 285, 200, 40};
+            std::vector<uint32_t> pixels(static_cast<size_t>(band.w * band.h));
+            ASSERT_EQ(
+                SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_ARGB8888, pixels.data(), band.w * 4),
+                0);
+            for (const uint32_t p : pixels)
+            {
+                const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                if (b > 100 && r < 60 && g < 60)
+                    ++darkBlue;
+            }
+        });
+    Form->DrawSendingFrame();
+    Form->TavixScreen1->SetPresentHook(nullptr);
+    EXPECT_GT(darkBlue, 30);
+}
