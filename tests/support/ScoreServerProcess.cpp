@@ -1,0 +1,87 @@
+#include "tests/support/ScoreServerProcess.h"
+
+#include "tests/support/ReplayProcess.h"
+
+#include <curl/curl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+TScoreServerProcess::TScoreServerProcess(std::vector<std::string> extraArgs)
+    : Dir(MakeTempDir("scored")), DbPath(Dir + "/scores.db")
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return;
+    std::vector<std::string> args = {std::string(DRAVELO_GAME_ROOT) + "/dravelo-scored", "--port", "0",
+                                     "--db", DbPath};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        Pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    // The server names its port on its first line once it listens.
+    FILE* lines = fdopen(out[0], "r");
+    char line[256] = {};
+    if (Pid > 0 && std::fgets(line, sizeof line, lines) &&
+        std::sscanf(line, "dravelo-scored: listening on http://127.0.0.1:%d", &Port) == 1)
+        Address = "http://127.0.0.1:" + std::to_string(Port);
+    std::fclose(lines);
+}
+
+int TScoreServerProcess::Stop()
+{
+    if (Pid <= 0)
+        return -1;
+    kill(Pid, SIGTERM);
+    int status = 0;
+    waitpid(Pid, &status, 0);
+    Pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TScoreServerProcess::~TScoreServerProcess()
+{
+    Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
+}
+
+long HttpStatusGet(const std::string& url, std::string& body)
+{
+    body.clear();
+    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!curlReady)
+        return 0;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(
+        curl.get(), CURLOPT_WRITEFUNCTION,
+        +[](char* data, size_t size, size_t count, void* user)
+        {
+            static_cast<std::string*>(user)->append(data, size * count);
+            return size * count;
+        });
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    long status = 0;
+    if (curl_easy_perform(curl.get()) == CURLE_OK)
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}

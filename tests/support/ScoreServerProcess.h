@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// build/game/dravelo-scored running as its own process on a free loopback port, with a database
+// of its own. Stopped (SIGTERM) and its folder removed with the object.
+struct TScoreServerProcess
+{
+    explicit TScoreServerProcess(std::vector<std::string> extraArgs = {});
+    ~TScoreServerProcess();
+    TScoreServerProcess(const TScoreServerProcess&) = delete;
+    TScoreServerProcess& operator=(const TScoreServerProcess&) = delete;
+
+    // Stops the server and returns its exit code (128 + signal when killed by one).
+    int Stop();
+    bool Running() const { return Pid > 0; }
+
+    std::string Dir;
+    std::string DbPath;
+    pid_t Pid = -1;
+    int Port = 0;
+    // "http://127.0.0.1:PORT", empty when the server did not start.
+    std::string Address;
+};
+
+// One GET, whatever its status: the status (0 when no answer came) and the body.
+long HttpStatusGet(const std::string& url, std::string& body);

@@ -1,0 +1,160 @@
+#include "tools/scored/ScoreStore.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace
+{
+using TStatementPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+TStatementPtr Prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    return TStatementPtr(statement, &sqlite3_finalize);
+}
+
+void Bind(sqlite3_stmt* statement, int index, const std::string& text)
+{
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void StepToEnd(sqlite3* db, sqlite3_stmt* statement)
+{
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+                : std::string();
+}
+} // namespace
+
+TScoreStore::TScoreStore(const std::string& path)
+{
+    if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    {
+        const std::string reason = Db ? sqlite3_errmsg(Db) : "out of memory";
+        sqlite3_close(Db);
+        throw std::runtime_error("cannot open " + path + ": " + reason);
+    }
+    try
+    {
+        sqlite3_busy_timeout(Db, 5000);
+        Execute("PRAGMA journal_mode=WAL");
+        // With WAL a commit survives a crash of the server; only a power cut may lose the last ones.
+        Execute("PRAGMA synchronous=NORMAL");
+        Execute("CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY, expires INTEGER NOT NULL)");
+        Execute("CREATE INDEX IF NOT EXISTS tokens_by_expiry ON tokens (expires)");
+        Execute("CREATE TABLE IF NOT EXISTS scores (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                "score INTEGER NOT NULL, add_text TEXT NOT NULL, created INTEGER NOT NULL)");
+        Execute("CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (score DESC, id)");
+    }
+    catch (...)
+    {
+        sqlite3_close(Db);
+        throw;
+    }
+}
+
+TScoreStore::~TScoreStore()
+{
+    sqlite3_close(Db);
+}
+
+void TScoreStore::Execute(const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(Db, sql, nullptr, nullptr, &error) != SQLITE_OK)
+    {
+        const std::string reason = error ? error : sqlite3_errmsg(Db);
+        sqlite3_free(error);
+        throw std::runtime_error(reason);
+    }
+}
+
+void TScoreStore::RollBack() noexcept
+{
+    // Nothing to do when a failed statement has already ended the transaction.
+    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void TScoreStore::AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs)
+{
+    std::lock_guard guard(Lock);
+    Execute("BEGIN IMMEDIATE");
+    try
+    {
+        auto expired = Prepare(Db, "DELETE FROM tokens WHERE expires <= ?1");
+        sqlite3_bind_int64(expired.get(), 1, nowMs);
+        StepToEnd(Db, expired.get());
+        auto insert = Prepare(Db, "INSERT INTO tokens (token, expires) VALUES (?1, ?2)");
+        Bind(insert.get(), 1, token);
+        sqlite3_bind_int64(insert.get(), 2, expiresMs);
+        StepToEnd(Db, insert.get());
+        auto oldest =
+            Prepare(Db, "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens ORDER BY expires "
+                        "LIMIT max(0, (SELECT count(*) FROM tokens) - ?1))");
+        sqlite3_bind_int64(oldest.get(), 1, kMaxTokens);
+        StepToEnd(Db, oldest.get());
+        Execute("COMMIT");
+    }
+    catch (...)
+    {
+        RollBack();
+        throw;
+    }
+}
+
+bool TScoreStore::AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score)
+{
+    std::lock_guard guard(Lock);
+    Execute("BEGIN IMMEDIATE");
+    try
+    {
+        auto use = Prepare(Db, "DELETE FROM tokens WHERE token = ?1 AND expires > ?2");
+        Bind(use.get(), 1, token);
+        sqlite3_bind_int64(use.get(), 2, nowMs);
+        StepToEnd(Db, use.get());
+        if (sqlite3_changes(Db) != 1)
+        {
+            RollBack();
+            return false;
+        }
+        auto insert =
+            Prepare(Db, "INSERT INTO scores (name, score, add_text, created) VALUES (?1, ?2, ?3, ?4)");
+        Bind(insert.get(), 1, score.Name);
+        sqlite3_bind_int64(insert.get(), 2, score.Score);
+        Bind(insert.get(), 3, score.AddText);
+        sqlite3_bind_int64(insert.get(), 4, nowMs);
+        StepToEnd(Db, insert.get());
+        Execute("COMMIT");
+        return true;
+    }
+    catch (...)
+    {
+        RollBack();
+        throw;
+    }
+}
+
+std::vector<TStoredScore> TScoreStore::TopScores(int count)
+{
+    std::lock_guard guard(Lock);
+    auto select = Prepare(Db, "SELECT name, score, add_text FROM scores ORDER BY score DESC, id LIMIT ?1");
+    sqlite3_bind_int(select.get(), 1, count);
+    std::vector<TStoredScore> scores;
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(select.get())) == SQLITE_ROW)
+        scores.push_back({ColumnText(select.get(), 0), sqlite3_column_int64(select.get(), 1),
+                          ColumnText(select.get(), 2)});
+    if (result != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(Db));
+    return scores;
+}
