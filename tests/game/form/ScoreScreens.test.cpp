@@ -10,6 +10,7 @@
 #include "game/race/RaceState.h"
 #include "platform/MessageBox.h"
 #include "tests/support/ReplayProcess.h"
+#include "tests/support/ScoreServerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -121,17 +122,22 @@ TEST_F(TScoreScreensFixture, TheScoreShowsOverTheRaceAndTheButtonComesAfter201Fr
 
 TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSends)
 {
+    TScoreServerProcess stopped;
+    ASSERT_FALSE(stopped.Address.empty());
+    stopped.Stop();
     struct TCase
     {
         int32_t Score;
         bool Send;
+        std::string Server;
         ScreenId Next;
-        bool Asked; // the server was asked, and there is none
     };
-    for (const TCase c : {TCase{1230, false, scrHighScores, false}, TCase{0, false, scrMainMenu, false},
-                          TCase{150, true, scrHighScores, true}, TCase{0, true, scrMainMenu, true}})
+    for (const TCase& c :
+         {TCase{1230, false, stopped.Address, scrHighScores}, TCase{0, false, "", scrMainMenu},
+          TCase{150, true, stopped.Address, scrHighScores}, TCase{0, true, "", scrMainMenu}})
     {
-        SCOPED_TRACE(testing::Message() << c.Score << (c.Send ? " yes" : " no"));
+        SCOPED_TRACE(testing::Message() << c.Score << (c.Send ? " yes " : " no ") << c.Server);
+        ScoreServer = c.Server;
         ResetHighScores();
         ClearMessageBoxLog();
         ReachSendDialog(c.Score);
@@ -151,8 +157,9 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
         EXPECT_EQ(HighScores[place].Name, entered ? "Ann" : "Anonymous");
         // Only the sending frame is presented before the next screen's first frame.
         EXPECT_EQ(presents, c.Send ? 1 : 0);
-        EXPECT_EQ(MessageBoxLog(), c.Asked ? std::vector<std::string>{ScoreClient::kCannotConnect}
-                                           : std::vector<std::string>{});
+        // Neither no server nor a stopped one answers.
+        EXPECT_EQ(MessageBoxLog(), c.Send ? std::vector<std::string>{ScoreClient::kCannotConnect}
+                                          : std::vector<std::string>{});
         Frames(1);
         if (entered)
         {
