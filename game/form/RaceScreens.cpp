@@ -10,6 +10,7 @@
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/Effects.h"
+#include "game/race/EnemyCar.h"
 #include "game/race/Hud.h"
 #include "game/race/MenuSprites.h"
 #include "game/race/RaceState.h"
@@ -266,7 +267,10 @@ void TForm1::LeaveRace()
                 owned->Dead();
         bike->Dead();
     }
-    // 3. The opponents are removed here once there are opponents.
+    // 3.
+    for (size_t i = 0; i < kOpponentSlots; ++i)
+        if (Race.OpponentAlive[i] != 0)
+            Race.Opponents[i]->Remove();
     // 4.
     TavixSprite1->ClearDead();
     Race.Player = nullptr;

@@ -1,9 +1,12 @@
 #include "game/race/Bike.h"
 
+#include "game/GameRandom.h"
 #include "game/form/Shell.h"
 #include "game/race/Effects.h"
+#include "game/race/EnemyCar.h"
 #include "game/race/RaceState.h"
 #include "game/race/Road.h"
+#include "game/race/Shots.h"
 #include "platform/VirtualKeys.h"
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 namespace
 {
 constexpr int32_t kUpright = 3;
+constexpr int32_t kRifle = 2;
 
 bool Held(int32_t key)
 {
@@ -341,7 +345,19 @@ void TPlayer::Fire()
     {
         return;
     }
-    PlayRaceSound(kWeapons.at(static_cast<size_t>(Weapon)).Sound);
+    const TWeapon& weapon = kWeapons.at(static_cast<size_t>(Weapon));
+    const TCarCorner muzzle = MuzzlePoint();
+    PlayRaceSound(weapon.Sound);
+    new TFire(Engine, muzzle.X, muzzle.Y, Weapon, Heading + 90);
+    for (int32_t k = 0; k < weapon.ShotCount; ++k)
+    {
+        double angle = Heading + weapon.ShotAngles[static_cast<size_t>(k)];
+        if (Weapon == kRifle)
+        {
+            angle += Random(kRifleSpreadDraw) / 10.0;
+        }
+        new TPlayerPula(Engine, muzzle.X, muzzle.Y, weapon.ShotKind, angle);
+    }
     FireCounter = 1;
 }
 

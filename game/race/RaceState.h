@@ -10,7 +10,7 @@
 class TSprite;
 class TTavixSprite;
 class TPlayer;
-class TCar;
+class TEnemyCar;
 class TEnemyLines;
 class TRoadPart;
 class TTavixImageList;
@@ -31,8 +31,8 @@ struct TRaceObjects
     // The engine the race world lives in; set when the race is built.
     TTavixSprite* Engine = nullptr;
     TPlayer* Player = nullptr;
-    // The cars in the opponent slots; whatever car a slot holds, the bike tests it for contacts.
-    std::array<TCar*, kOpponentSlots> Opponents{};
+    // A slot holds a car only while its OpponentAlive entry is set.
+    std::array<TEnemyCar*, kOpponentSlots> Opponents{};
     std::array<uint8_t, kOpponentSlots> OpponentAlive{};
     int32_t OpponentCount = 0;
     TEnemyLines* EnemyLines = nullptr;

@@ -2,6 +2,7 @@
 
 #include "game/GameRandom.h"
 #include "game/race/Bike.h"
+#include "game/race/EnemyCar.h"
 #include "game/race/EnemyLines.h"
 #include "game/race/FinishLine.h"
 #include "game/race/Hud.h"
@@ -100,11 +101,44 @@ void SpawnTick()
     {
         if (Race.OpponentCount < Difficulty.MaxEnemies && Race.Player->ControlsEnabled)
         {
-            // SpawnOpponent places an opponent here; the opponents arrive with the combat work.
+            SpawnOpponent();
         }
         Race.SpawnCounter = 0;
     }
     Race.SpawnCounter += 1;
+}
+
+void SpawnOpponent()
+{
+    int32_t slot = 0;
+    while (slot < kOpponentSlots && Race.OpponentAlive[static_cast<size_t>(slot)] != 0)
+    {
+        slot += 1;
+    }
+    if (slot == kOpponentSlots)
+    {
+        return;
+    }
+    TEnemyLines& lines = *Race.EnemyLines;
+    int32_t line = 0;
+    // Only a free line above the top of the screen takes a new opponent, so none appears in sight.
+    while (line < kEnemyLineCount && !(lines.Lines[static_cast<size_t>(line)] < 0 &&
+                                       lines.LineOccupancy[static_cast<size_t>(line)] == 0))
+    {
+        line += 1;
+    }
+    if (line == kEnemyLineCount)
+    {
+        return;
+    }
+    const double lineY = lines.Lines[static_cast<size_t>(line)];
+    const int32_t k = NearestRoutePointByY(lineY);
+    const TRoutePoint& point = Route.RoutePoints[static_cast<size_t>(k)];
+    const int32_t kind = Random(7);
+    Race.Opponents[static_cast<size_t>(slot)] =
+        new TEnemyCar(Race.Engine, point.X, lineY, kind, "enemy", slot, -90, k + 2, line, point.PieceKind);
+    Race.OpponentAlive[static_cast<size_t>(slot)] = 1;
+    lines.LineOccupancy[static_cast<size_t>(line)] += 1;
 }
 
 void GeneratePieces()

@@ -10,6 +10,8 @@ void BuildRace(TTavixSprite& engine);
 // Once per race frame: every SpawnInterval frames, an opponent is placed while there is room for
 // one and the race has started.
 void SpawnTick();
+// Puts a new opponent on the first free formation line above the screen, in the first free slot.
+void SpawnOpponent();
 // The track plan of the level: narrow and wide sections, each opened by a transition piece.
 void GeneratePieces();
 // Closes the generated track and adds the twenty narrow pieces of the run-out.

@@ -109,7 +109,7 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
                   return known ? JsonString(kWeapons[static_cast<size_t>(bike->Weapon)].Name) : "null";
               });
     raceField("shield", [&] { return std::string(bike->ShieldOn ? "true" : "false"); });
-    field("opponents", "null");
+    raceField("opponents", [] { return std::to_string(Race.OpponentCount); });
     field("sprites", form.TavixSprite1 ? std::to_string(form.TavixSprite1->Count()) : "null");
     field("messages", JsonArray(MessageBoxLog()));
     std::vector<std::string> missing;

@@ -1,4 +1,5 @@
 #include "game/race/Bike.h"
+#include "game/race/EnemyCar.h"
 
 #include "game/form/Form.h"
 
@@ -418,7 +419,7 @@ namespace
 struct TBikeContacts : TRaceImages
 {
     TPlayer* Bike = nullptr;
-    TCar* Car = nullptr;
+    TEnemyCar* Car = nullptr;
     static constexpr size_t kSlot = 7;
 
     void SetUp() override
@@ -431,7 +432,9 @@ struct TBikeContacts : TRaceImages
 
     void PlaceCar(double dx, bool alive)
     {
-        Car = new TCar(&Engine, 396 + dx, 460, 0, "enemycar", -90, 0);
+        Car = new TEnemyCar(&Engine, 396 + dx, 460, TEnemyChoice{0, 0}, static_cast<int32_t>(kSlot), -90, 1,
+                            0, 0);
+        Car->Speed = 0;
         Car->UpdateCorners();
         Race.Opponents[kSlot] = Car;
         Race.OpponentAlive[kSlot] = alive ? 1 : 0;

@@ -1,0 +1,238 @@
+#include "game/race/Shots.h"
+
+#include "engine/TavixSound3D.h"
+#include "game/form/Form.h"
+#include "game/race/Bike.h"
+#include "game/race/Effects.h"
+#include "game/race/EnemyCar.h"
+#include "game/race/RaceState.h"
+
+#include <array>
+#include <cstddef>
+
+namespace
+{
+// One kind of shot: its picture, its speed and acceleration in pixels per frame, its damage.
+struct TShotKind
+{
+    const char* Image;
+    double Speed;
+    double SpeedGain;
+    int32_t Damage;
+};
+
+constexpr std::array<TShotKind, 4> kPlayerShots{{
+    {"pula1", 5, 0, 5},
+    {"pula1_2", 9, 0, 3},
+    {"pula1_2", 7, 0, 3},
+    {"pula1_3", 4, 0.05, 20},
+}};
+
+constexpr std::array<TShotKind, 3> kEnemyShots{{
+    {"pula2", 5, 0, 8},
+    {"pula2_2", 6, 0, 12},
+    {"pula2_3", 2, 0.05, 25},
+}};
+
+constexpr int32_t kShotgun = 1;
+constexpr int32_t kBazooka = 3;
+constexpr int32_t kRocket = 2;
+
+// Shots die beyond these bounds; the lower one lies further out than the others.
+constexpr double kFieldLeft = -50;
+constexpr double kFieldRight = 850;
+constexpr double kFieldTop = -50;
+constexpr double kFieldBottom = 700;
+// Where a dead shot waits to be freed, out of reach of every hit test.
+constexpr float kParkedY = 900;
+
+TQuadCorners ShotSquare(const TSprite& shot)
+{
+    const double x = shot.X;
+    const double y = shot.Y;
+    return {{{x, y, 0, 0}, {x + 3, y, 0, 0}, {x + 3, y + 3, 0, 0}, {x, y + 3, 0, 0}}};
+}
+
+bool OutsideField(const TSprite& shot)
+{
+    return shot.Y < kFieldTop || shot.Y > kFieldBottom || shot.X < kFieldLeft || shot.X > kFieldRight;
+}
+
+// Hits make a "pula" each, but never two at once.
+void PlayHitSound()
+{
+    if (Form1 != nullptr && Form1->Sound3D)
+    {
+        if (TSoundListItem* sound = Form1->Sound3D->FindSound("pula"))
+        {
+            if (!sound->IsPlaying())
+            {
+                sound->Play();
+            }
+        }
+    }
+}
+
+void StepAndFly(TSprite& shot, double direction, double speed)
+{
+    shot.SetX(static_cast<float>(shot.X + CosDeg(direction) * speed));
+    shot.SetY(static_cast<float>(shot.Y + SinDeg(direction) * speed));
+}
+
+// The smoke trail of rockets, every third frame just behind the nose.
+void TrailSmoke(TSprite& shot, int32_t& counter)
+{
+    if (counter % 3 == 0)
+    {
+        new TSmoke(shot.Engine, shot.X + shot.Width + 4 * CosDeg(shot.Angle - 90),
+                   shot.Y + 0.5 * shot.Height + 4 * SinDeg(shot.Angle - 90));
+        counter = 0;
+    }
+    counter += 1;
+}
+} // namespace
+
+TPlayerPula::TPlayerPula(TTavixSprite* engine, double x, double y, int32_t kind, double direction)
+    : TSprite(engine)
+{
+    const TShotKind& shot = kPlayerShots.at(static_cast<size_t>(kind));
+    Kind = kind;
+    Damage = shot.Damage;
+    Speed = shot.Speed;
+    Direction = direction;
+    SetRaceImage(*this, shot.Image);
+    SetName("playerpula");
+    SetZ(500);
+    SetAlpha(255);
+    Angle = static_cast<float>(direction - 90);
+    RotationCenterX = 0.5f;
+    RotationCenterY = 0.5f;
+    SetX(static_cast<float>(x - Width / 2.0));
+    SetY(static_cast<float>(y - Height / 2.0));
+}
+
+void TPlayerPula::DoMove(float)
+{
+    // 1. The loop goes on after a hit: a shot through overlapping cars hits them all.
+    if (Race.OpponentCount >= 1)
+    {
+        const TQuadCorners square = ShotSquare(*this);
+        for (size_t i = 0; i < kOpponentSlots; ++i)
+        {
+            if (Race.OpponentAlive[i] == 0)
+            {
+                continue;
+            }
+            TEnemyCar& car = *Race.Opponents[i];
+            if (!QuadsOverlap(square, car.Corners))
+            {
+                continue;
+            }
+            if (Kind == kBazooka)
+            {
+                new TExplose(Engine, X, Y, 2);
+                PlayRaceSound("exp");
+            }
+            else
+            {
+                new TExplose(Engine, X, Y, 0);
+                PlayHitSound();
+            }
+            Dead();
+            // A wreck still takes hits, but it was counted when it was killed.
+            if (!car.Destroyed && car.Health > 0 && car.Health - Damage < 1)
+            {
+                Race.Kills += 1;
+            }
+            car.Damage(Damage);
+        }
+    }
+    // 2. Shots fly in screen space: the bike that fired them never moves on the screen.
+    StepAndFly(*this, Direction, Speed);
+    // 3.
+    if (Kind == kShotgun)
+    {
+        Age += 1;
+        if (Age == Life)
+        {
+            Fading = true;
+        }
+        if (Fading)
+        {
+            if (Alpha < 31)
+            {
+                Dead();
+            }
+            else
+            {
+                SetAlpha(Alpha - 30);
+            }
+        }
+    }
+    // 4.
+    if (Kind == kBazooka)
+    {
+        Speed += kPlayerShots[kBazooka].SpeedGain;
+        TrailSmoke(*this, SmokeCounter);
+    }
+    // 5.
+    if (OutsideField(*this))
+    {
+        Dead();
+    }
+    // 6.
+    if (IsDead)
+    {
+        SetY(kParkedY);
+    }
+}
+
+TEnemyPula::TEnemyPula(TTavixSprite* engine, double x, double y, int32_t kind, double direction)
+    : TSprite(engine)
+{
+    const TShotKind& shot = kEnemyShots.at(static_cast<size_t>(kind));
+    Kind = kind;
+    Damage = shot.Damage;
+    Speed = shot.Speed;
+    Direction = direction;
+    SetRaceImage(*this, shot.Image);
+    SetName("enemypula");
+    SetZ(49);
+    Angle = static_cast<float>(direction - 90);
+    RotationCenterX = 0.5f;
+    RotationCenterY = 0.5f;
+    SetX(static_cast<float>(x - Width / 2.0));
+    SetY(static_cast<float>(y - Height / 2.0));
+}
+
+void TEnemyPula::DoMove(float)
+{
+    TPlayer& bike = *Race.Player;
+    // 1. Only the sideways shift: the shots were aimed along the road, which scrolls past them.
+    SetX(static_cast<float>(X + bike.ShiftX));
+    SetX(static_cast<float>(X + bike.PushX));
+    // 2.
+    if (QuadsOverlap(ShotSquare(*this), bike.Corners))
+    {
+        PlayHitSound();
+        new TExplose(Engine, X, Y, 0);
+        Dead();
+        bike.Damage(Damage);
+    }
+    // 3.
+    StepAndFly(*this, Direction, Speed);
+    if (Kind == kRocket)
+    {
+        Speed += kEnemyShots[kRocket].SpeedGain;
+        TrailSmoke(*this, SmokeCounter);
+    }
+    // 4.
+    if (OutsideField(*this))
+    {
+        Dead();
+    }
+    if (IsDead)
+    {
+        SetY(kParkedY);
+    }
+}

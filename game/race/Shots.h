@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/TavixSprite.h"
+
+#include <cstdint>
+
+// A shot of the bike's weapons. It flies in screen space from the fixed bike and hits every
+// opponent its small square touches.
+class TPlayerPula final : public TSprite
+{
+public:
+    // Centred on (x, y); direction in degrees. Kinds: 0 gun, 1 shotgun, 2 rifle, 3 bazooka.
+    TPlayerPula(TTavixSprite* engine, double x, double y, int32_t kind, double direction);
+    void DoMove(float moveCount) override;
+
+    int32_t Kind = 0;
+    int32_t Damage = 0;
+    double Speed = 0;
+    double Direction = 0;
+    int32_t Age = 0;
+    int32_t Life = 20;
+    bool Fading = false;
+    int32_t SmokeCounter = 1;
+};
+
+// A shot of the opponents. It follows the world's sideways shift and hits the bike.
+class TEnemyPula final : public TSprite
+{
+public:
+    // Centred on (x, y); direction in degrees. Kinds: 0 and 1 bullets, 2 the rocket.
+    TEnemyPula(TTavixSprite* engine, double x, double y, int32_t kind, double direction);
+    void DoMove(float moveCount) override;
+
+    int32_t Damage = 0;
+    double Speed = 0;
+    double Direction = 0;
+    int32_t SmokeCounter = 1;
+    int32_t Kind = 0;
+};
