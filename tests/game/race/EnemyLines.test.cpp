@@ -94,6 +94,7 @@ TEST_F(TLines, SpawnTickChecksEveryIntervalAndCountsOn)
 {
     Race.SpawnInterval = 200;
     Race.SpawnCounter = 0;
+    Race.EnemyLines = Lines;
     Bike->ControlsEnabled = true;
     for (int frame = 1; frame <= 200; ++frame)
     {
@@ -102,6 +103,7 @@ TEST_F(TLines, SpawnTickChecksEveryIntervalAndCountsOn)
     EXPECT_EQ(Race.SpawnCounter, 200);
     SpawnTick(); // the 201st frame checks and starts over
     EXPECT_EQ(Race.SpawnCounter, 1);
+    EXPECT_EQ(Race.OpponentCount, 1) << "and places an opponent";
     for (int frame = 1; frame <= 199; ++frame)
     {
         SpawnTick();
