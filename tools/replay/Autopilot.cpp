@@ -253,15 +253,21 @@ TAutopilotKeys DecideAutopilotKeys(const TAutopilotBike& bike, const TRoute& rou
     if (std::fabs(error) > tuning.TurnRoundError && bike.Speed > tuning.TurnRoundSpeed)
         keys.Up = false;
 
-    // A car that no path gets round: drop back behind it rather than ride into it.
+    // A car that no path gets round, or that the bike is still in line with: close on it gently,
+    // and drop back rather than ride into it.
+    const double bikeUp = -bike.Speed * std::sin(bike.Heading * M_PI / 180.0);
     for (const TAutopilotObstacle& obstacle : obstacles)
     {
         const double ahead = bike.Y - obstacle.Y;
-        if (!obstacle.Car || ahead <= 0 || ahead > tuning.FollowDistance ||
-            PathGap(bike, aimX, aimY, obstacle, tuning) >= 0)
+        if (!obstacle.Car || ahead <= 0 || ahead > tuning.FollowDistance)
             continue;
-        keys.Up = false;
-        if (ahead < tuning.BrakeDistance && bike.Speed > 2)
+        const bool inLine = std::fabs(obstacle.X - bike.X) < obstacle.HalfWidth + tuning.Clearance;
+        if (!inLine && PathGap(bike, aimX, aimY, obstacle, tuning) >= 0)
+            continue;
+        const double closing = bikeUp - obstacle.SpeedUp;
+        if (closing > tuning.FollowClosing)
+            keys.Up = false;
+        if (closing > tuning.BrakeClosing && ahead - obstacle.HalfHeight < tuning.BrakeDistance)
             keys.Down = true;
     }
     return keys;
@@ -301,8 +307,8 @@ std::vector<TAutopilotObstacle> ReadAutopilotObstacles()
             top = std::min(top, corner.Y);
             bottom = std::max(bottom, corner.Y);
         }
-        obstacles.push_back(
-            {(left + right) / 2, (top + bottom) / 2, (right - left) / 2, (bottom - top) / 2, true});
+        obstacles.push_back({(left + right) / 2, (top + bottom) / 2, (right - left) / 2, (bottom - top) / 2,
+                             true, -car->Speed * std::sin(car->Direction * M_PI / 180.0)});
     }
     for (const TSprite* sprite : player->Engine->SpriteList())
     {

@@ -35,6 +35,8 @@ struct TAutopilotObstacle
     double HalfHeight = 0;
     // A car moves and can be followed; a hazard lies still and can only be passed.
     bool Car = false;
+    // How fast it moves up the road, in pixels per frame (a car's; 0 for hazards).
+    double SpeedUp = 0;
 };
 
 // What the autopilot remembers from one frame to the next: the lane offset it last chose, so it
@@ -75,6 +77,10 @@ struct TAutopilotTuning
     // A car still in the way this close ahead: ease off, and brake when closer still.
     double FollowDistance = 220;
     double BrakeDistance = 110;
+    // A knock at more than 3 pixels per frame of closing speed throws the rider: in line with a
+    // car ahead the bike closes on it no faster than this, and brakes above the second figure.
+    double FollowClosing = 1.5;
+    double BrakeClosing = 2.5;
 };
 
 // The X of the autopilot's lane on one side of the road at the height Y of the screen: the inner

@@ -44,6 +44,12 @@ TAutopilotRideResult RideLevelWithAutopilot(TTavixSprite& engine, int32_t level,
     TAutopilotRideResult result;
     for (int frame = 1; frame <= allowance; ++frame)
     {
+        // Crossing the finish line takes the controls away; the route point beyond it counts too.
+        if (Race.RaceFinished || bike.NextRoutePoint > finishPoint)
+        {
+            result.Frames = frame;
+            break;
+        }
         TAutopilotBike seen;
         if (!ReadAutopilotBike(seen))
         {
@@ -65,11 +71,6 @@ TAutopilotRideResult RideLevelWithAutopilot(TTavixSprite& engine, int32_t level,
         if (Race.PlayerCrashed)
         {
             result.Fell = true;
-            break;
-        }
-        if (bike.NextRoutePoint > finishPoint)
-        {
-            result.Frames = frame;
             break;
         }
     }
