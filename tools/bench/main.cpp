@@ -9,6 +9,8 @@
 #include "game/form/Form.h"
 #include "game/form/Shell.h"
 #include "game/race/Bike.h"
+#include "game/race/EnemyCar.h"
+#include "game/race/EnemyLines.h"
 #include "game/race/RaceState.h"
 #include "game/race/Road.h"
 #include "game/race/Track.h"
@@ -129,6 +131,33 @@ void RaceFrame(bool draw)
     Race.PlayerCrashed = false;
 }
 
+// Brings the opponents up to the level's MaxEnemies. The spawner keeps at most one opponent per
+// formation line, so beyond six the extra cars share lines, placed on the road around the screen
+// the way the spawner places them above it.
+void FillOpponents()
+{
+    for (int32_t n = 0; Race.OpponentCount < Difficulty.MaxEnemies && n < kOpponentSlots; ++n)
+    {
+        int32_t slot = 0;
+        while (slot < kOpponentSlots && Race.OpponentAlive[static_cast<size_t>(slot)] != 0)
+        {
+            slot += 1;
+        }
+        if (slot == kOpponentSlots)
+        {
+            return;
+        }
+        const int32_t line = slot % kEnemyLineCount;
+        const double y = -600.0 + 110.0 * slot;
+        const int32_t k = NearestRoutePointByY(y);
+        const TRoutePoint& point = Route.RoutePoints[static_cast<size_t>(k)];
+        Race.Opponents[static_cast<size_t>(slot)] = new TEnemyCar(Race.Engine, point.X, y, Random(7), "enemy",
+                                                                  slot, -90, k + 2, line, point.PieceKind);
+        Race.OpponentAlive[static_cast<size_t>(slot)] = 1;
+        Race.EnemyLines->LineOccupancy[static_cast<size_t>(line)] += 1;
+    }
+}
+
 // Races are rebuilt when the road runs out; that frame is not counted.
 void KeepRacing(benchmark::State& state, int32_t level)
 {
@@ -144,15 +173,23 @@ void BM_RaceFrame(benchmark::State& state)
 {
     const auto level = static_cast<int32_t>(state.range(0));
     const bool draw = state.range(1) != 0;
+    const bool full = state.range(2) != 0;
     StartRace(level);
     // Ride a while first, so the road ahead carries its hazards and the opponents are out.
     for (int frame = 0; frame < 400; ++frame)
     {
         RaceFrame(false);
     }
+    int frames = 0;
     for (auto _ : state)
     {
         KeepRacing(state, level);
+        if (full && frames++ % 50 == 0)
+        {
+            state.PauseTiming();
+            FillOpponents();
+            state.ResumeTiming();
+        }
         RaceFrame(draw);
     }
     state.counters["sprites"] = static_cast<double>(Game().Form->TavixSprite1->Count());
@@ -172,13 +209,15 @@ void BM_LoadArchive(benchmark::State& state, const char* fileName)
 }
 } // namespace
 
-// Arguments: level, drawing (0 or 1).
+// Arguments: level, drawing (0 or 1), opponents kept at the level's MaxEnemies (0 or 1).
 BENCHMARK(BM_RaceFrame)
-    ->ArgNames({"level", "draw"})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({11, 0})
-    ->Args({11, 1})
+    ->ArgNames({"level", "draw", "full"})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({11, 0, 0})
+    ->Args({11, 1, 0})
+    ->Args({11, 0, 1})
+    ->Args({11, 1, 1})
     // The renderer draws on threads of its own (llvmpipe), so the whole process's time counts.
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
