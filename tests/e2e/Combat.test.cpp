@@ -9,9 +9,10 @@
 namespace
 {
 // The race is built at frame 501 and its countdown ends 300 frames later; from then on the
-// trigger stays held.
+// trigger stays held. The autopilot drops back behind cars rather than ram them, so the run goes
+// on to the end of level 1 (finished at about frame 4150), by when it has wrecked cars.
 constexpr int kRaceStart = 801;
-constexpr int kLastFrame = 3600;
+constexpr int kLastFrame = 4500;
 
 std::string FightScript()
 {
