@@ -13,8 +13,10 @@ struct TScoreServerProcess
     TScoreServerProcess(const TScoreServerProcess&) = delete;
     TScoreServerProcess& operator=(const TScoreServerProcess&) = delete;
 
-    // Stops the server and returns its exit code (128 + signal when killed by one).
+    // Stops the server and returns its exit code (128 + signal when killed by one), or
+    // kStopTimedOut when it had to be killed because it went on running 10 s after SIGTERM.
     int Stop();
+    static constexpr int kStopTimedOut = -2;
     bool Running() const { return Pid > 0; }
 
     std::string Dir;

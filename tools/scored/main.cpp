@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -113,16 +114,22 @@ int main(int argc, char** argv)
                          static_cast<long long>(port));
             return 1;
         }
+        std::atomic<bool> listenerDone{false};
         std::thread stopper(
             [&]
             {
                 int signal = 0;
                 sigwait(&stopSignals, &signal);
+                // A stop before the listener has started would be forgotten and the server would
+                // listen on for ever: wait until it runs (or has already given up).
+                while (!listenerDone && !server.is_running())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 server.stop();
             });
         std::printf("dravelo-scored: listening on http://%s:%d\n", host, bound);
         std::fflush(stdout);
         server.listen_after_bind();
+        listenerDone = true;
         // The listener also ends when it fails; wake the stopper so it can be joined.
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();

@@ -192,3 +192,14 @@ TEST(ScoreServer, AThousandSubmissionsFromConcurrentClientsAreAllStored)
     TScoreStore store(server.DbPath);
     EXPECT_EQ(store.TopScores(2000).size(), static_cast<size_t>(kClients * kEach));
 }
+
+TEST(ScoreServer, AStopSignalStraightAfterStartEndsTheServerCleanly)
+{
+    // The signal may come before the listener runs; it must not be lost.
+    for (int run = 0; run < 20; ++run)
+    {
+        TScoreServerProcess server;
+        ASSERT_FALSE(server.Address.empty());
+        ASSERT_EQ(server.Stop(), 0) << "run " << run;
+    }
+}
