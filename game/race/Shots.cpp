@@ -90,6 +90,16 @@ void TrailSmoke(TSprite& shot, int32_t& counter)
     }
     counter += 1;
 }
+// Points the shot along its direction and centres it on (x, y).
+void PlaceShot(TSprite& shot, const char* image, double x, double y, double direction)
+{
+    SetRaceImage(shot, image);
+    shot.Angle = static_cast<float>(direction - 90);
+    shot.RotationCenterX = 0.5f;
+    shot.RotationCenterY = 0.5f;
+    shot.SetX(static_cast<float>(x - shot.Width / 2.0));
+    shot.SetY(static_cast<float>(y - shot.Height / 2.0));
+}
 } // namespace
 
 TPlayerPula::TPlayerPula(TTavixSprite* engine, double x, double y, int32_t kind, double direction)
@@ -100,15 +110,10 @@ TPlayerPula::TPlayerPula(TTavixSprite* engine, double x, double y, int32_t kind,
     Damage = shot.Damage;
     Speed = shot.Speed;
     Direction = direction;
-    SetRaceImage(*this, shot.Image);
     SetName("playerpula");
     SetZ(500);
     SetAlpha(255);
-    Angle = static_cast<float>(direction - 90);
-    RotationCenterX = 0.5f;
-    RotationCenterY = 0.5f;
-    SetX(static_cast<float>(x - Width / 2.0));
-    SetY(static_cast<float>(y - Height / 2.0));
+    PlaceShot(*this, shot.Image, x, y, direction);
 }
 
 void TPlayerPula::DoMove(float)
@@ -195,14 +200,9 @@ TEnemyPula::TEnemyPula(TTavixSprite* engine, double x, double y, int32_t kind, d
     Damage = shot.Damage;
     Speed = shot.Speed;
     Direction = direction;
-    SetRaceImage(*this, shot.Image);
     SetName("enemypula");
     SetZ(49);
-    Angle = static_cast<float>(direction - 90);
-    RotationCenterX = 0.5f;
-    RotationCenterY = 0.5f;
-    SetX(static_cast<float>(x - Width / 2.0));
-    SetY(static_cast<float>(y - Height / 2.0));
+    PlaceShot(*this, shot.Image, x, y, direction);
 }
 
 void TEnemyPula::DoMove(float)
