@@ -8,7 +8,7 @@
 #include "game/race/RaceState.h"
 #include "game/race/Words.h"
 #include "platform/VirtualKeys.h"
-#include "tests/support/ReplayProcess.h"
+#include "tests/support/FormFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,43 +20,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct TRaceFixture : ::testing::Test
+struct TRaceFixture : TFormFixture
 {
-    fs::path OldDir = fs::current_path();
-    fs::path Dir = MakeTempDir("racescreens");
-    TVirtualClock VirtualClock;
-    TApplication App{VirtualClock};
-    std::unique_ptr<TForm1> Form;
-
-    void SetUp() override
-    {
-        Progress = {};
-        Race = {};
-        Clock = {};
-        Difficulty = {};
-        for (const char* name : {"Data", "Sounds"})
-            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
-        fs::current_path(Dir);
-        std::string error;
-        ASSERT_TRUE(TForm1::CreateWindow(App, error)) << error;
-        Form = std::make_unique<TForm1>(App);
-        Form->FormCreate();
-        Form->FormShow();
-        Form->LeaveScreen(scrLogo);
-        Form->EnterScreen(scrMainMenu);
-    }
-    void TearDown() override
-    {
-        Form.reset();
-        fs::current_path(OldDir);
-        fs::remove_all(Dir);
-    }
-
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            Form->RunScreenFrame(Shell.CurrentScreen);
-    }
     void Release(int key)
     {
         Shell.KeyReleased[static_cast<size_t>(key)] = 1;
@@ -85,7 +50,6 @@ struct TRaceFixture : ::testing::Test
         App.PostMessage({TMessageKind::LButtonUp, 0, x, y});
         App.ProcessMessages();
     }
-    bool ModulePlaying(const char* name) const { return Form->Sound3D->FindModule(name)->Playing(); }
     std::string BikeImage() const { return Race.Player->Image ? Race.Player->Image->Name : ""; }
     template <typename T> std::vector<T*> SpritesOf() const
     {

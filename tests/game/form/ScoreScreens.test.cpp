@@ -9,6 +9,7 @@
 #include "game/form/Form.h"
 #include "game/race/RaceState.h"
 #include "platform/MessageBox.h"
+#include "tests/support/FormFixture.h"
 #include "tests/support/ReplayProcess.h"
 #include "tests/support/ScoreServerProcess.h"
 
@@ -22,47 +23,21 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct TScoreScreensFixture : ::testing::Test
+struct TScoreScreensFixture : TFormFixture
 {
-    fs::path OldDir = fs::current_path();
-    fs::path Dir = MakeTempDir("scorescreens");
-    TVirtualClock VirtualClock;
-    TApplication App{VirtualClock};
-    std::unique_ptr<TForm1> Form;
-
     void SetUp() override
     {
-        Progress = {};
-        Race = {};
-        Clock = {};
-        Difficulty = {};
-        for (const char* name : {"Data", "Sounds"})
-            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
-        fs::current_path(Dir);
         SetMessageBoxesHeadless(true);
         ClearMessageBoxLog();
-        std::string error;
-        ASSERT_TRUE(TForm1::CreateWindow(App, error)) << error;
-        Form = std::make_unique<TForm1>(App);
-        Form->FormCreate();
-        Form->FormShow();
-        Form->LeaveScreen(scrLogo);
-        Form->EnterScreen(scrMainMenu);
+        TFormFixture::SetUp();
         Shell.CurrentPlayerName = "Ann";
     }
     void TearDown() override
     {
-        Form.reset();
-        fs::current_path(OldDir);
-        fs::remove_all(Dir);
+        TFormFixture::TearDown();
         ScoreServer.clear();
     }
 
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            Form->RunScreenFrame(Shell.CurrentScreen);
-    }
     void ClickAt(int x, int y)
     {
         // The widget layer takes a mouse move only every so often.
@@ -72,7 +47,6 @@ struct TScoreScreensFixture : ::testing::Test
         App.PostMessage({TMessageKind::LButtonUp, 0, x, y});
         App.ProcessMessages();
     }
-    bool ModulePlaying(const char* name) const { return Form->Sound3D->FindModule(name)->Playing(); }
     // A game just over, its score on the screen (the hand-over itself is the race screens' test).
     void EndGame(int32_t score)
     {
