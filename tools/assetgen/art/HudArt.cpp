@@ -332,10 +332,16 @@ void PaintWeaponPanel(cairo_t* cr, const TArtTile& t)
     SetColor(cr, Hex(0xFFC145));
     cairo_fill(cr);
     cairo_restore(cr);
+    // The name fills the room right of the silhouette, smaller for the long names so that it never
+    // touches the silhouette or the frame.
+    static const double kIconRight[4] = {13, 19, 21, 22};
+    const double left = kIconRight[t.Index] + 3, right = w - 2;
     TTextStyle s;
-    s.Size = t.Index == 0 || t.Index == 2 ? 9 : 7.5;
     s.Color = Hex(0xFFE6A0);
-    DrawTextCentered(cr, kNames[t.Index], w / 2 + 10, h / 2, s);
+    s.Size = 9;
+    while (s.Size > 6 && TextWidth(kNames[t.Index], s) > right - left)
+        s.Size -= 0.25;
+    DrawTextCentered(cr, kNames[t.Index], (left + right) / 2, h / 2, s);
 }
 
 void PaintShieldPanel(cairo_t* cr, const TArtTile& t)
