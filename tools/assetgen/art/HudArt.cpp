@@ -313,7 +313,7 @@ void PaintWeaponPanel(cairo_t* cr, const TArtTile& t)
         cairo_rectangle(cr, 0, -3, 3, 7);
         break;
     case 1:
-        cairo_rectangle(cr, 0, -3, 16, 3);
+        cairo_rectangle(cr, 0, -3, 12, 3);
         cairo_rectangle(cr, 0, -2, 4, 6);
         break;
     case 2:
@@ -322,10 +322,10 @@ void PaintWeaponPanel(cairo_t* cr, const TArtTile& t)
         cairo_rectangle(cr, 6, -5, 6, 2);
         break;
     default:
-        cairo_rectangle(cr, 0, -3, 16, 5);
-        cairo_move_to(cr, 16, -3);
-        cairo_line_to(cr, 19, -0.5);
-        cairo_line_to(cr, 16, 2);
+        cairo_rectangle(cr, 0, -3, 10, 5);
+        cairo_move_to(cr, 10, -3);
+        cairo_line_to(cr, 13, -0.5);
+        cairo_line_to(cr, 10, 2);
         cairo_close_path(cr);
         break;
     }
@@ -334,8 +334,8 @@ void PaintWeaponPanel(cairo_t* cr, const TArtTile& t)
     cairo_restore(cr);
     // The name fills the room right of the silhouette, smaller for the long names so that it never
     // touches the silhouette or the frame.
-    static const double kIconRight[4] = {13, 19, 21, 22};
-    const double left = kIconRight[t.Index] + 3, right = w - 2;
+    static const double kIconRight[4] = {13, 15, 21, 16};
+    const double left = kIconRight[t.Index] + 2, right = w - 2;
     TTextStyle s;
     s.Color = Hex(0xFFE6A0);
     s.Size = 9;
