@@ -1,8 +1,6 @@
 #include "game/race/Bonus.h"
 
-#include "engine/TavixSound3D.h"
 #include "game/GameRandom.h"
-#include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/Effects.h"
 #include "game/race/RaceState.h"
@@ -22,20 +20,6 @@ constexpr int32_t kCan1 = 6;
 
 constexpr int32_t kBombDamage = 40;
 constexpr int32_t kSlowedFrames = 400;
-
-// A sound that only starts when it is not heard already, so a hazard under the bike for many
-// frames does not pile up copies of it.
-void PlayRaceSoundOnce(const std::string& name)
-{
-    if (Form1 == nullptr || !Form1->Sound3D)
-    {
-        return;
-    }
-    if (TSoundListItem* sound = Form1->Sound3D->FindSound(name); sound != nullptr && !sound->IsPlaying())
-    {
-        sound->Play();
-    }
-}
 
 struct TBonusLook
 {

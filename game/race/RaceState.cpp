@@ -180,6 +180,18 @@ void PlayRaceSound(const std::string& name)
     }
 }
 
+void PlayRaceSoundOnce(const std::string& name)
+{
+    if (Form1 == nullptr || !Form1->Sound3D)
+    {
+        return;
+    }
+    if (TSoundListItem* sound = Form1->Sound3D->FindSound(name); sound != nullptr && !sound->IsPlaying())
+    {
+        sound->Play();
+    }
+}
+
 bool SetRaceImage(TSprite& sprite, const std::string& name)
 {
     TImageListItem* item = RaceImageList != nullptr ? RaceImageList->Find(name) : nullptr;

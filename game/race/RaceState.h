@@ -149,6 +149,9 @@ int32_t NearestRoutePointByY(double y);
 
 // Plays an effect of the form's sound component by name; nothing when no form runs.
 void PlayRaceSound(const std::string& name);
+// Starts the sound only when it is not heard already, so a contact or hit that repeats every frame
+// does not pile up copies of it.
+void PlayRaceSoundOnce(const std::string& name);
 
 // Gives a sprite its race picture by name and takes over the picture's tile size. False when
 // the picture is missing (or no list is loaded); the sprite then keeps the size it has.

@@ -1,7 +1,5 @@
 #include "game/race/Shots.h"
 
-#include "engine/TavixSound3D.h"
-#include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/Effects.h"
 #include "game/race/EnemyCar.h"
@@ -36,7 +34,6 @@ constexpr std::array<TShotKind, 3> kEnemyShots{{
 
 constexpr int32_t kShotgun = 1;
 constexpr int32_t kBazooka = 3;
-constexpr int32_t kRocket = 2;
 
 // Shots die beyond these bounds; the lower one lies further out than the others.
 constexpr double kFieldLeft = -50;
@@ -58,21 +55,6 @@ bool OutsideField(const TSprite& shot)
     return shot.Y < kFieldTop || shot.Y > kFieldBottom || shot.X < kFieldLeft || shot.X > kFieldRight;
 }
 
-// Hits make a "pula" each, but never two at once.
-void PlayHitSound()
-{
-    if (Form1 != nullptr && Form1->Sound3D)
-    {
-        if (TSoundListItem* sound = Form1->Sound3D->FindSound("pula"))
-        {
-            if (!sound->IsPlaying())
-            {
-                sound->Play();
-            }
-        }
-    }
-}
-
 void StepAndFly(TSprite& shot, double direction, double speed)
 {
     shot.SetX(static_cast<float>(shot.X + CosDeg(direction) * speed));
@@ -90,6 +72,24 @@ void TrailSmoke(TSprite& shot, int32_t& counter)
     }
     counter += 1;
 }
+// Rockets speed up and trail smoke; a shot beyond the field dies, and a dead one is parked.
+void EndShotFrame(TSprite& shot, const TShotKind& kind, double& speed, int32_t& smokeCounter)
+{
+    if (kind.SpeedGain > 0)
+    {
+        speed += kind.SpeedGain;
+        TrailSmoke(shot, smokeCounter);
+    }
+    if (OutsideField(shot))
+    {
+        shot.Dead();
+    }
+    if (shot.IsDead)
+    {
+        shot.SetY(kParkedY);
+    }
+}
+
 // Points the shot along its direction and centres it on (x, y).
 void PlaceShot(TSprite& shot, const char* image, double x, double y, double direction)
 {
@@ -141,7 +141,7 @@ void TPlayerPula::DoMove(float)
             else
             {
                 new TExplose(Engine, X, Y, 0);
-                PlayHitSound();
+                PlayRaceSoundOnce("pula");
             }
             Dead();
             // A wreck still takes hits, but it was counted when it was killed.
@@ -174,22 +174,8 @@ void TPlayerPula::DoMove(float)
             }
         }
     }
-    // 4.
-    if (Kind == kBazooka)
-    {
-        Speed += kPlayerShots[kBazooka].SpeedGain;
-        TrailSmoke(*this, SmokeCounter);
-    }
-    // 5.
-    if (OutsideField(*this))
-    {
-        Dead();
-    }
-    // 6.
-    if (IsDead)
-    {
-        SetY(kParkedY);
-    }
+    // 4 to 6.
+    EndShotFrame(*this, kPlayerShots.at(static_cast<size_t>(Kind)), Speed, SmokeCounter);
 }
 
 TEnemyPula::TEnemyPula(TTavixSprite* engine, double x, double y, int32_t kind, double direction)
@@ -214,25 +200,13 @@ void TEnemyPula::DoMove(float)
     // 2.
     if (QuadsOverlap(ShotSquare(*this), bike.Corners))
     {
-        PlayHitSound();
+        PlayRaceSoundOnce("pula");
         new TExplose(Engine, X, Y, 0);
         Dead();
         bike.Damage(Damage);
     }
     // 3.
     StepAndFly(*this, Direction, Speed);
-    if (Kind == kRocket)
-    {
-        Speed += kEnemyShots[kRocket].SpeedGain;
-        TrailSmoke(*this, SmokeCounter);
-    }
     // 4.
-    if (OutsideField(*this))
-    {
-        Dead();
-    }
-    if (IsDead)
-    {
-        SetY(kParkedY);
-    }
+    EndShotFrame(*this, kEnemyShots.at(static_cast<size_t>(Kind)), Speed, SmokeCounter);
 }

@@ -4,6 +4,7 @@
 #include "game/form/Form.h"
 
 #include "platform/VirtualKeys.h"
+#include "tests/game/race/RaceForm.h"
 #include "tests/game/race/RaceImages.h"
 #include "tests/game/race/RaceWorld.h"
 
@@ -373,31 +374,7 @@ TEST_F(TBike, TheMuzzleFollowsWeaponAndLean)
     EXPECT_NEAR(muzzle.Y, Bike->Y + 0.3 * Bike->Height + 57 * std::sin(t * M_PI / 180), 1e-9);
 }
 
-namespace
-{
-// A form run from the game root, so the weapons' sounds can play.
-struct TBikeWithForm : ::testing::Test
-{
-    TBikeWithForm() { std::filesystem::current_path(DRAVELO_GAME_ROOT); }
-    ~TBikeWithForm() override
-    {
-        TRaceWorld::ResetRaceState();
-        std::filesystem::current_path(Previous);
-    }
-
-    std::filesystem::path Previous = std::filesystem::current_path();
-    TVirtualClock VirtualClock;
-    TApplication App{VirtualClock};
-    // The display draws into the main window, so it must exist before the form.
-    bool HasWindow = [](TApplication& app)
-    {
-        std::string error;
-        return TForm1::CreateWindow(app, error);
-    }(App);
-    TForm1 Form{App};
-    TTavixSprite Engine;
-};
-} // namespace
+using TBikeWithForm = TRaceForm;
 
 TEST_F(TBikeWithForm, EachShotPlaysTheWeaponsSound)
 {

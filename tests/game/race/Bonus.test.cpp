@@ -8,6 +8,7 @@
 #include "game/race/Track.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "tests/game/race/RaceForm.h"
 #include "tests/game/race/RaceImages.h"
 #include "tests/game/race/RaceWorld.h"
 
@@ -665,16 +666,8 @@ TEST_F(THazards, ShiftingTheWorldMovesTheHazards)
 namespace
 {
 // The hazards with the form's sound component, to hear what they play.
-struct THazardSounds : ::testing::Test
+struct THazardSounds : TRaceForm
 {
-    THazardSounds() { std::filesystem::current_path(DRAVELO_GAME_ROOT); }
-    ~THazardSounds() override
-    {
-        TRaceWorld::ResetRaceState();
-        Shell = SavedShell;
-        std::filesystem::current_path(Previous);
-    }
-
     void SetUp() override
     {
         Form.FormCreate();
@@ -704,17 +697,6 @@ struct THazardSounds : ::testing::Test
         return total;
     }
 
-    TShellState SavedShell = Shell;
-    std::filesystem::path Previous = std::filesystem::current_path();
-    TVirtualClock VirtualClock;
-    TApplication App{VirtualClock};
-    bool HasWindow = [](TApplication& app)
-    {
-        std::string error;
-        return TForm1::CreateWindow(app, error);
-    }(App);
-    TForm1 Form{App};
-    TTavixSprite Engine;
     TPlayer* Bike = nullptr;
 };
 } // namespace
