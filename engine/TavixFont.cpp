@@ -1,16 +1,8 @@
 #include "engine/TavixFont.h"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/Cp1252.h"
 
-namespace
-{
-// Code points of 0x80..0x9F in code page 1252; the undefined ones map to themselves.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-} // namespace
+#include <fontconfig/fontconfig.h>
 
 std::u16string Cp1252ToUtf16(const std::string& text)
 {
@@ -19,7 +11,7 @@ std::u16string Cp1252ToUtf16(const std::string& text)
     for (char c : text)
     {
         const auto b = static_cast<uint8_t>(c);
-        out.push_back(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+        out.push_back(static_cast<char16_t>(Cp1252::CodePoint(b)));
     }
     return out;
 }

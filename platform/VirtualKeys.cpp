@@ -1,6 +1,7 @@
 #include "platform/VirtualKeys.h"
 
-#include <array>
+#include "platform/Cp1252.h"
+
 #include <cstdint>
 
 int SdlKeyToVirtualKey(SDL_Keycode key)
@@ -103,25 +104,6 @@ bool KeyProducesChar(int vk)
     return vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE;
 }
 
-namespace
-{
-// Code points of bytes 0x80..0x9F in code page 1252; 0 where the page has no character.
-constexpr std::array<uint16_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-int CodePointToCp1252(uint32_t cp)
-{
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<int>(cp);
-    for (size_t i = 0; i < kCp1252High.size(); ++i)
-        if (kCp1252High[i] != 0 && kCp1252High[i] == cp)
-            return static_cast<int>(0x80 + i);
-    return -1;
-}
-} // namespace
-
 std::string Utf8ToCp1252(const char* text)
 {
     std::string out;
@@ -168,7 +150,7 @@ std::string Utf8ToCp1252(const char* text)
         }
         if (!ok)
             continue;
-        const int c = CodePointToCp1252(cp);
+        const int c = Cp1252::FromCodePoint(cp);
         if (c >= 0)
             out.push_back(static_cast<char>(c));
     }

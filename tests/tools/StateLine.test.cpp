@@ -1,5 +1,6 @@
 #include "tools/replay/StateLine.h"
 
+#include "game/Profiles.h"
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/RaceState.h"
@@ -77,4 +78,22 @@ TEST_F(TStateLineRace, RaceFieldsComeFromTheRunningRace)
     EXPECT_EQ(JsonField(next, "speed"), "-1.50");
     EXPECT_EQ(JsonField(next, "weapon"), "\"gun\"");
     EXPECT_EQ(JsonField(next, "shield"), "false");
+}
+
+TEST_F(TStateLineRace, NamesInCodePage1252ComeOutAsUtf8)
+{
+    // The game keeps names as code-page-1252 bytes (from Config.cfg or its name entry).
+    const TPlayerProfiles savedProfiles = PlayerProfiles;
+    const std::string savedName = Shell.CurrentPlayerName;
+    PlayerProfiles.PlayerCount = 2;
+    PlayerProfiles.Players[0].Name = "Zo\xEB\x80\x8A\"";
+    PlayerProfiles.Players[1].Name = "\x9C\x7F\\";
+    Shell.CurrentPlayerName = PlayerProfiles.Players[0].Name;
+    const std::string line = BuildStateLine(Form, 1);
+    PlayerProfiles = savedProfiles;
+    Shell.CurrentPlayerName = savedName;
+
+    EXPECT_EQ(JsonField(line, "current_player"), "\"Zo\xC3\xAB\xE2\x82\xAC\xC5\xA0\\\"\"") << line;
+    EXPECT_EQ(JsonField(line, "players"), "[\"Zo\xC3\xAB\xE2\x82\xAC\xC5\xA0\\\"\",\"\xC5\x93\\u007f\\\\\"]")
+        << line;
 }

@@ -4,6 +4,7 @@
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/RaceState.h"
+#include "platform/Cp1252.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -11,8 +12,9 @@
 
 std::string JsonString(const std::string& text)
 {
+    // The game's texts are code page 1252; JSON is UTF-8.
     std::string out = "\"";
-    for (unsigned char c : text)
+    for (unsigned char c : Cp1252::ToUtf8(text))
     {
         switch (c)
         {
@@ -32,7 +34,7 @@ std::string JsonString(const std::string& text)
             out += "\\t";
             break;
         default:
-            if (c < 0x20 || c >= 0x7F)
+            if (c < 0x20 || c == 0x7F)
             {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
