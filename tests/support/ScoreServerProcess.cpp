@@ -1,5 +1,6 @@
 #include "tests/support/ScoreServerProcess.h"
 
+#include "tests/support/PostgresCluster.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <curl/curl.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <spawn.h>
@@ -16,14 +18,44 @@
 
 extern char** environ;
 
-TScoreServerProcess::TScoreServerProcess(std::vector<std::string> extraArgs)
+TScoreServerProcess::TScoreServerProcess(std::vector<std::string> extraArgs, TStoreKind store)
     : Dir(MakeTempDir("scored")), DbPath(Dir + "/scores.db")
+{
+    if (store == TStoreKind::Postgres)
+    {
+        TPostgresCluster& cluster = TPostgresCluster::Shared();
+        DbPath = cluster.NewDatabase();
+        if (DbPath.empty())
+        {
+            StartError = cluster.Error();
+            return;
+        }
+    }
+    Start(std::move(extraArgs));
+}
+
+TScoreServerProcess::TScoreServerProcess(const TScoreServerProcess& sharing,
+                                         std::vector<std::string> extraArgs)
+    : Dir(MakeTempDir("scored")), DbPath(sharing.DbPath)
+{
+    Start(std::move(extraArgs));
+}
+
+void TScoreServerProcess::Start(std::vector<std::string> extraArgs)
 {
     int out[2];
     if (pipe(out) != 0)
         return;
-    std::vector<std::string> args = {std::string(DRAVELO_GAME_ROOT) + "/dravelo-scored", "--port", "0",
-                                     "--db", DbPath};
+    // No rate limit unless a test sets one: every client of a test comes from 127.0.0.1.
+    std::vector<std::string> args = {std::string(DRAVELO_GAME_ROOT) + "/dravelo-scored",
+                                     "--port",
+                                     "0",
+                                     "--db",
+                                     DbPath,
+                                     "--tokens-per-minute",
+                                     "0",
+                                     "--scores-per-minute",
+                                     "0"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (std::string& arg : args)
@@ -40,9 +72,13 @@ TScoreServerProcess::TScoreServerProcess(std::vector<std::string> extraArgs)
     // The server names its port on its first line once it listens.
     FILE* lines = fdopen(out[0], "r");
     char line[256] = {};
+    char address[200] = {};
     if (Pid > 0 && std::fgets(line, sizeof line, lines) &&
-        std::sscanf(line, "dravelo-scored: listening on http://127.0.0.1:%d", &Port) == 1)
-        Address = "http://127.0.0.1:" + std::to_string(Port);
+        std::sscanf(line, "dravelo-scored: listening on %199s", address) == 1)
+    {
+        Address = address;
+        Port = std::atoi(Address.c_str() + Address.rfind(':') + 1);
+    }
     std::fclose(lines);
 }
 

@@ -6,11 +6,21 @@
 
 // build/game/dravelo-scored running as its own process on a free loopback port, with a database
 // of its own. Stopped (SIGTERM) and its folder removed with the object.
+enum class TStoreKind
+{
+    Sqlite,
+    Postgres, // a new database of the tests' own PostgreSQL cluster
+};
+
 struct TScoreServerProcess
 {
-    explicit TScoreServerProcess(std::vector<std::string> extraArgs = {});
+    explicit TScoreServerProcess(std::vector<std::string> extraArgs = {},
+                                 TStoreKind store = TStoreKind::Sqlite);
+    // Another server on the database of the first (for PostgreSQL: the same database).
+    TScoreServerProcess(const TScoreServerProcess& sharing, std::vector<std::string> extraArgs);
     ~TScoreServerProcess();
     TScoreServerProcess(const TScoreServerProcess&) = delete;
+    void Start(std::vector<std::string> extraArgs);
     TScoreServerProcess& operator=(const TScoreServerProcess&) = delete;
 
     // Stops the server and returns its exit code (128 + signal when killed by one), or
@@ -20,10 +30,13 @@ struct TScoreServerProcess
     bool Running() const { return Pid > 0; }
 
     std::string Dir;
+    // The --db argument: a file, or a PostgreSQL URI.
     std::string DbPath;
+    // Why the server did not start, when it is known.
+    std::string StartError;
     pid_t Pid = -1;
     int Port = 0;
-    // "http://127.0.0.1:PORT", empty when the server did not start.
+    // "http://ADDRESS:PORT" as the server names it, empty when the server did not start.
     std::string Address;
 };
 

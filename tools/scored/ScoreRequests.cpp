@@ -1,29 +1,25 @@
 #include "tools/scored/ScoreRequests.h"
 
 #include "game/BitTextCoder.h"
+#include "platform/Cp1252.h"
 
 #include <sys/random.h>
 
 #include <array>
 #include <charconv>
-#include <set>
 #include <stdexcept>
 
 namespace ScoreRules
 {
 namespace
 {
-bool IsPrintable(unsigned char c)
-{
-    return (c >= 0x20 && c < 0x7F) || c >= 0xA0;
-}
-
+// Lengths count the game's bytes, as its edit fields do.
 bool IsText(std::string_view text, size_t minLength)
 {
     if (text.size() < minLength || text.size() > kMaxTextLength)
         return false;
     for (const unsigned char c : text)
-        if (!IsPrintable(c))
+        if (!Cp1252::IsPrintable(c))
             return false;
     return true;
 }
@@ -50,6 +46,37 @@ std::optional<int64_t> ScoreOf(std::string_view text)
         return std::nullopt;
     return score;
 }
+
+bool TakePrefix(std::string_view& text, std::string_view prefix)
+{
+    if (!text.starts_with(prefix))
+        return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// "|score=S|key=K|p=T|add=" and the text after it, from where the name ends.
+std::optional<TScoreSubmission> MiddleAndAdd(std::string_view rest)
+{
+    TScoreSubmission submission;
+    if (!TakePrefix(rest, "|score="))
+        return std::nullopt;
+    const size_t scoreEnd = rest.find('|');
+    const std::optional<int64_t> score = ScoreOf(rest.substr(0, scoreEnd));
+    if (!score || scoreEnd == std::string_view::npos)
+        return std::nullopt;
+    rest.remove_prefix(scoreEnd);
+    if (!TakePrefix(rest, "|key=") || !TakePrefix(rest, kKey) || !TakePrefix(rest, "|p=") ||
+        !IsToken(rest.substr(0, 32)))
+        return std::nullopt;
+    submission.Token = std::string(rest.substr(0, 32));
+    rest.remove_prefix(32);
+    if (!TakePrefix(rest, "|add=") || !IsText(rest, 0))
+        return std::nullopt;
+    submission.Score = *score;
+    submission.AddText = std::string(rest);
+    return submission;
+}
 } // namespace
 
 std::optional<TScoreSubmission> ParseScoreCode(std::string_view code)
@@ -59,40 +86,33 @@ std::optional<TScoreSubmission> ParseScoreCode(std::string_view code)
     for (const char c : code)
         if (BitTextCoder::kAlphabet.find(c) == std::string_view::npos)
             return std::nullopt;
-    const std::string line = BitTextCoder::Decode(code);
+    const std::string decoded = BitTextCoder::Decode(code);
 
-    std::map<std::string, std::string, std::less<>> fields;
-    std::string_view rest = line;
-    while (true)
+    // The game joins its fields as they are, so a name or text may itself hold "|" and "=". The
+    // line is still read one way only: z is the last field and only zeros, the fixed middle holds
+    // a 32-digit token no 12-byte name can contain, and the name and the text are what is left.
+    std::string_view line = decoded;
+    if (!TakePrefix(line, "type=0|name="))
+        return std::nullopt;
+    const size_t z = line.rfind("|z=");
+    if (z == std::string_view::npos || line.size() - z - 3 > 4 ||
+        line.substr(z + 3).find_first_not_of('0') != std::string_view::npos)
+        return std::nullopt;
+    line = line.substr(0, z);
+    std::optional<TScoreSubmission> found;
+    for (size_t at = line.find("|score="); at != std::string_view::npos; at = line.find("|score=", at + 1))
     {
-        const size_t bar = rest.find('|');
-        const std::string_view field = rest.substr(0, bar);
-        const size_t equals = field.find('=');
-        if (equals == std::string_view::npos)
+        std::optional<TScoreSubmission> submission = MiddleAndAdd(line.substr(at));
+        if (!submission)
+            continue;
+        if (found)
             return std::nullopt;
-        if (!fields.emplace(std::string(field.substr(0, equals)), std::string(field.substr(equals + 1)))
-                 .second)
-            return std::nullopt;
-        if (bar == std::string_view::npos)
-            break;
-        rest.remove_prefix(bar + 1);
+        submission->Name = std::string(line.substr(0, at));
+        found = std::move(submission);
     }
-    static const std::set<std::string, std::less<>> kFields = {"type", "name", "score", "key",
-                                                               "p",    "add",  "z"};
-    if (fields.size() != kFields.size())
+    if (!found || !IsText(found->Name, 1))
         return std::nullopt;
-    for (const auto& [name, value] : fields)
-        if (!kFields.contains(name))
-            return std::nullopt;
-
-    const std::string& z = fields["z"];
-    if (fields["type"] != "0" || fields["key"] != kKey || z.size() > 4 ||
-        z.find_first_not_of('0') != std::string::npos)
-        return std::nullopt;
-    const std::optional<int64_t> score = ScoreOf(fields["score"]);
-    if (!score || !IsText(fields["name"], 1) || !IsText(fields["add"], 0) || !IsToken(fields["p"]))
-        return std::nullopt;
-    return TScoreSubmission{fields["name"], *score, fields["p"], fields["add"]};
+    return found;
 }
 
 std::optional<std::map<std::string, std::string>> ParseQuery(std::string_view target)
@@ -160,13 +180,7 @@ std::string HtmlText(std::string_view text)
             html += "&#39;";
             break;
         default:
-            if (c < 0x80)
-                html += static_cast<char>(c);
-            else
-            {
-                html += static_cast<char>(0xC0 | (c >> 6));
-                html += static_cast<char>(0x80 | (c & 0x3F));
-            }
+            html += static_cast<char>(c);
         }
     }
     return html;
@@ -198,13 +212,30 @@ std::string NewToken()
 }
 } // namespace ScoreRules
 
-TScoreService::TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now)
-    : Store(store), TokenLifeMs(tokenLifeMs), Now(std::move(now))
+TScoreService::TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now, TScoreLimits limits)
+    : Store(store), TokenLifeMs(tokenLifeMs), Now(std::move(now)), Limits(limits),
+      TokenRate(limits.TokensPerMinute), ScoreRate(limits.ScoresPerMinute)
 {
 }
 
-TScoreAnswer TScoreService::Handle(std::string_view target)
+std::string TScoreService::ClientOf(const THttpRequest& request) const
 {
+    const bool loopback = request.Peer == "127.0.0.1" || request.Peer == "::1" ||
+                          request.Peer.starts_with("127.") || request.Peer.starts_with("::ffff:127.");
+    if (Limits.BehindProxy && loopback)
+        if (const std::string* real = request.Header("x-real-ip");
+            real && !real->empty() && real->size() < 64)
+            return *real;
+    return request.Peer;
+}
+
+TScoreAnswer TScoreService::Handle(const THttpRequest& request)
+{
+    const std::string_view target = request.Target;
+    if (target.substr(0, target.find('?')) != "/cgi/version.pl")
+        return {404, "text/plain", "ERROR|not found|"};
+    if (request.Method != "GET")
+        return {405, "text/plain", "ERROR|method not allowed|"};
     const std::optional<TParams> parsed = ScoreRules::ParseQuery(target);
     if (!parsed)
         return {400, "text/plain", "ERROR|bad request|"};
@@ -225,18 +256,20 @@ TScoreAnswer TScoreService::Handle(std::string_view target)
     };
     using ScoreRules::kProgram;
     if (exactly({{"version", ""}, {"prg", kProgram}}))
-        return Version();
+        return Version(ClientOf(request));
     if (exactly({{"hs", ""}, {"prg", kProgram}, {"inf", nullptr}}))
-        return Submit(params.find("inf")->second);
+        return Submit(ClientOf(request), params.find("inf")->second);
     if (exactly({{"prg", kProgram}, {"show", ""}, {"type", "0"}}))
         return Table();
     return {400, "text/plain", "ERROR|bad request|"};
 }
 
-TScoreAnswer TScoreService::Version()
+TScoreAnswer TScoreService::Version(const std::string& client)
 {
-    const std::string token = ScoreRules::NewToken();
     const int64_t now = Now();
+    if (!TokenRate.Allow(client, now))
+        return {429, "text/plain", "ERROR|too many requests|"};
+    const std::string token = ScoreRules::NewToken();
     Store.AddToken(token, now + TokenLifeMs, now);
     // The game takes the fifth piece; the ones between name the program, the exchange's version
     // and how many seconds the token lasts.
@@ -245,12 +278,18 @@ TScoreAnswer TScoreService::Version()
                 token + "|"};
 }
 
-TScoreAnswer TScoreService::Submit(const std::string& code)
+TScoreAnswer TScoreService::Submit(const std::string& client, const std::string& code)
 {
+    // Counted before the code is read, so refused codes cost a flood its quota as well.
+    if (!ScoreRate.Allow(client, Now()))
+        return {429, "text/plain", "ERROR|too many requests|"};
     const std::optional<TScoreSubmission> submission = ScoreRules::ParseScoreCode(code);
     if (!submission)
         return {400, "text/plain", "ERROR|malformed score|"};
-    if (!Store.AddScore(submission->Token, Now(), {submission->Name, submission->Score, submission->AddText}))
+    // The page and the database hold UTF-8; the game sends code page 1252.
+    if (!Store.AddScore(
+            submission->Token, Now(),
+            {Cp1252::ToUtf8(submission->Name), submission->Score, Cp1252::ToUtf8(submission->AddText)}))
         return {400, "text/plain", "ERROR|unknown or used token|"};
     return {200, "text/plain", "OK|"};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/scored/HttpMessage.h"
+#include "tools/scored/RateLimiter.h"
 #include "tools/scored/ScoreStore.h"
 
 #include <cstdint>
@@ -9,12 +11,16 @@
 #include <string>
 #include <string_view>
 
-// What the server answers one request.
-struct TScoreAnswer
+using TScoreAnswer = THttpAnswer;
+
+// How much one client address may ask a minute (0: no limit), and where that address comes from.
+struct TScoreLimits
 {
-    int Status = 400;
-    std::string ContentType = "text/plain";
-    std::string Body;
+    int TokensPerMinute = 30;
+    int ScoresPerMinute = 30;
+    // Behind a reverse proxy on this machine every client comes from the proxy; then the address
+    // is the X-Real-IP header the proxy sets, taken only from loopback peers.
+    bool BehindProxy = false;
 };
 
 // A score line the game sent, checked field by field.
@@ -42,12 +48,12 @@ inline constexpr size_t kMaxCodeLength = 400;
 inline constexpr int kTableSize = 100;
 
 // Decodes and checks the inf parameter of a score request: alphabet characters only, a whole
-// number of bytes, the fields type, name, score, key, p, add and z each exactly once and each
-// as the game writes it. Nothing when anything is off.
+// number of bytes, the fields type, name, score, key, p, add and z in the game's order, each as
+// the game writes it. Name and text stay the game's code-page-1252 bytes. Nothing when anything
+// is off.
 std::optional<TScoreSubmission> ParseScoreCode(std::string_view code);
 
-// "&", "<", ">", quotes as entities; bytes from 0xA0 up (code page 1252 as the game types them)
-// as UTF-8.
+// UTF-8 text with "&", "<", ">" and quotes as entities.
 std::string HtmlText(std::string_view text);
 
 // The parameters of a request target ("/path?a&b=c"), each "%XX" decoded. Nothing when an
@@ -58,24 +64,31 @@ std::optional<std::map<std::string, std::string>> ParseQuery(std::string_view ta
 std::string NewToken();
 } // namespace ScoreRules
 
-// The three queries of /cgi/version.pl. Anything else, or any malformed request, is a 400 that
-// changes nothing.
+// The three queries of /cgi/version.pl, as GET requests. Anything else, or any malformed
+// request, is refused and changes nothing. A request's steps (address and method, rate, query,
+// body, store) each have their own place, so a step such as a check of a POSTed body can be added
+// between them.
 class TScoreService final
 {
 public:
     using TParams = std::map<std::string, std::string>;
     using TNow = std::function<int64_t()>; // milliseconds
 
-    TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now);
-    // The whole request target, path and query.
-    TScoreAnswer Handle(std::string_view target);
+    TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now, TScoreLimits limits = {});
+    TScoreAnswer Handle(const THttpRequest& request);
+
+    // The address a request counts against.
+    std::string ClientOf(const THttpRequest& request) const;
 
 private:
-    TScoreAnswer Version();
-    TScoreAnswer Submit(const std::string& code);
+    TScoreAnswer Version(const std::string& client);
+    TScoreAnswer Submit(const std::string& client, const std::string& code);
     TScoreAnswer Table();
 
     TScoreStore& Store;
     int64_t TokenLifeMs;
     TNow Now;
+    TScoreLimits Limits;
+    TRateLimiter TokenRate;
+    TRateLimiter ScoreRate;
 };

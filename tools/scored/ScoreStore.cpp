@@ -1,9 +1,14 @@
 #include "tools/scored/ScoreStore.h"
 
+#include "platform/Cp1252.h"
+#include "tools/scored/PostgresStore.h"
+
 #include <sqlite3.h>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <tuple>
 
 namespace
 {
@@ -34,9 +39,30 @@ std::string ColumnText(sqlite3_stmt* statement, int column)
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
                 : std::string();
 }
+
+// One SQLite file. One connection, used by one request at a time.
+class TSqliteScoreStore final : public TScoreStore
+{
+public:
+    explicit TSqliteScoreStore(const std::string& path);
+    ~TSqliteScoreStore() override;
+    TSqliteScoreStore(const TSqliteScoreStore&) = delete;
+    TSqliteScoreStore& operator=(const TSqliteScoreStore&) = delete;
+
+    void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) override;
+    bool AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score) override;
+    std::vector<TStoredScore> TopScores(int count) override;
+
+private:
+    void Execute(const char* sql);
+    void RollBack() noexcept;
+    void Migrate();
+    sqlite3* Db = nullptr;
+    std::mutex Lock;
+};
 } // namespace
 
-TScoreStore::TScoreStore(const std::string& path)
+TSqliteScoreStore::TSqliteScoreStore(const std::string& path)
 {
     if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     {
@@ -50,11 +76,7 @@ TScoreStore::TScoreStore(const std::string& path)
         Execute("PRAGMA journal_mode=WAL");
         // With WAL a commit survives a crash of the server; only a power cut may lose the last ones.
         Execute("PRAGMA synchronous=NORMAL");
-        Execute("CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY, expires INTEGER NOT NULL)");
-        Execute("CREATE INDEX IF NOT EXISTS tokens_by_expiry ON tokens (expires)");
-        Execute("CREATE TABLE IF NOT EXISTS scores (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                "score INTEGER NOT NULL, add_text TEXT NOT NULL, created INTEGER NOT NULL)");
-        Execute("CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (score DESC, id)");
+        Migrate();
     }
     catch (...)
     {
@@ -63,12 +85,60 @@ TScoreStore::TScoreStore(const std::string& path)
     }
 }
 
-TScoreStore::~TScoreStore()
+TSqliteScoreStore::~TSqliteScoreStore()
 {
     sqlite3_close(Db);
 }
 
-void TScoreStore::Execute(const char* sql)
+// The schema's version is SQLite's user_version. Version 0 is a new file, or one of the first
+// servers, which kept names as the game's code-page-1252 bytes.
+void TSqliteScoreStore::Migrate()
+{
+    Execute("BEGIN IMMEDIATE");
+    try
+    {
+        auto read = Prepare(Db, "PRAGMA user_version");
+        if (sqlite3_step(read.get()) != SQLITE_ROW)
+            throw std::runtime_error(sqlite3_errmsg(Db));
+        const int version = sqlite3_column_int(read.get(), 0);
+        read.reset();
+        if (version > kSchemaVersion)
+            throw std::runtime_error("the database's schema " + std::to_string(version) +
+                                     " is newer than this server's " + std::to_string(kSchemaVersion));
+        if (version < 1)
+        {
+            Execute("CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY, expires INTEGER NOT NULL)");
+            Execute("CREATE INDEX IF NOT EXISTS tokens_by_expiry ON tokens (expires)");
+            Execute("CREATE TABLE IF NOT EXISTS scores (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                    "score INTEGER NOT NULL, add_text TEXT NOT NULL, created INTEGER NOT NULL)");
+            Execute("CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (score DESC, id)");
+            std::vector<std::tuple<int64_t, std::string, std::string>> rows;
+            auto select = Prepare(Db, "SELECT id, name, add_text FROM scores");
+            while (sqlite3_step(select.get()) == SQLITE_ROW)
+                rows.emplace_back(sqlite3_column_int64(select.get(), 0), ColumnText(select.get(), 1),
+                                  ColumnText(select.get(), 2));
+            select.reset();
+            auto update = Prepare(Db, "UPDATE scores SET name = ?1, add_text = ?2 WHERE id = ?3");
+            for (const auto& [id, name, addText] : rows)
+            {
+                Bind(update.get(), 1, Cp1252::ToUtf8(name));
+                Bind(update.get(), 2, Cp1252::ToUtf8(addText));
+                sqlite3_bind_int64(update.get(), 3, id);
+                StepToEnd(Db, update.get());
+                sqlite3_reset(update.get());
+            }
+            Execute("PRAGMA user_version = 1");
+        }
+        Execute("COMMIT");
+    }
+    catch (...)
+    {
+        RollBack();
+        throw;
+    }
+}
+
+void TSqliteScoreStore::Execute(const char* sql)
 {
     char* error = nullptr;
     if (sqlite3_exec(Db, sql, nullptr, nullptr, &error) != SQLITE_OK)
@@ -79,13 +149,13 @@ void TScoreStore::Execute(const char* sql)
     }
 }
 
-void TScoreStore::RollBack() noexcept
+void TSqliteScoreStore::RollBack() noexcept
 {
     // Nothing to do when a failed statement has already ended the transaction.
     sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void TScoreStore::AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs)
+void TSqliteScoreStore::AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs)
 {
     std::lock_guard guard(Lock);
     Execute("BEGIN IMMEDIATE");
@@ -112,7 +182,7 @@ void TScoreStore::AddToken(const std::string& token, int64_t expiresMs, int64_t 
     }
 }
 
-bool TScoreStore::AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score)
+bool TSqliteScoreStore::AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score)
 {
     std::lock_guard guard(Lock);
     Execute("BEGIN IMMEDIATE");
@@ -144,7 +214,7 @@ bool TScoreStore::AddScore(const std::string& token, int64_t nowMs, const TStore
     }
 }
 
-std::vector<TStoredScore> TScoreStore::TopScores(int count)
+std::vector<TStoredScore> TSqliteScoreStore::TopScores(int count)
 {
     std::lock_guard guard(Lock);
     auto select = Prepare(Db, "SELECT name, score, add_text FROM scores ORDER BY score DESC, id LIMIT ?1");
@@ -157,4 +227,11 @@ std::vector<TStoredScore> TScoreStore::TopScores(int count)
     if (result != SQLITE_DONE)
         throw std::runtime_error(sqlite3_errmsg(Db));
     return scores;
+}
+
+std::unique_ptr<TScoreStore> OpenScoreStore(const std::string& where)
+{
+    if (IsPostgresUri(where))
+        return OpenPostgresScoreStore(where);
+    return std::make_unique<TSqliteScoreStore>(where);
 }

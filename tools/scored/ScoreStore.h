@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 // One score of the online table.
 struct TStoredScore
@@ -15,32 +13,31 @@ struct TStoredScore
     std::string AddText;
 };
 
-// The server's SQLite database: the tokens handed out and not yet used, and the scores. One
-// connection, used by one request at a time.
-class TScoreStore final
+// Where the server keeps the tokens it handed out and not yet used, and the scores. Every call
+// may come from several threads at once, and (on a shared database) from several processes.
+class TScoreStore
 {
 public:
-    // Opens or creates the database; throws std::runtime_error with SQLite's reason.
-    explicit TScoreStore(const std::string& path);
-    ~TScoreStore();
-    TScoreStore(const TScoreStore&) = delete;
-    TScoreStore& operator=(const TScoreStore&) = delete;
+    virtual ~TScoreStore() = default;
 
     // Keeps a new token until it is used or nowMs reaches expiresMs. Expired tokens go, and the
-    // oldest go when more than kMaxTokens wait, so a flood of version requests cannot fill the disk.
-    void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs);
+    // oldest go when many more than kMaxTokens wait, so a flood of version requests cannot fill
+    // the disk.
+    virtual void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) = 0;
 
     // Uses up the token (it must be stored and not expired) and stores the score, both or neither.
-    bool AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score);
+    // A token is used once, however many servers share the store.
+    virtual bool AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score) = 0;
 
     // The best scores first; equal scores in the order they came.
-    std::vector<TStoredScore> TopScores(int count);
+    virtual std::vector<TStoredScore> TopScores(int count) = 0;
 
     static constexpr int64_t kMaxTokens = 100000;
-
-private:
-    void Execute(const char* sql);
-    void RollBack() noexcept;
-    sqlite3* Db = nullptr;
-    std::mutex Lock;
+    // The layout of the tables this build reads and writes; a database with a newer one is refused.
+    static constexpr int kSchemaVersion = 1;
 };
+
+// "postgresql://..." or "postgres://...": a PostgreSQL connection URI; anything else: an SQLite
+// file, created when missing. The schema is created or brought up to date on opening. Throws
+// std::runtime_error with the database's reason.
+std::unique_ptr<TScoreStore> OpenScoreStore(const std::string& where);

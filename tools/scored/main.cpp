@@ -1,11 +1,10 @@
-// dravelo-scored [--port N] [--db FILE] [--token-life SECONDS]: the score server of the game,
-// on 127.0.0.1 only.
+// dravelo-scored: the score server of the game. See Usage.
+#include "tools/scored/HttpFront.h"
 #include "tools/scored/ScoreRequests.h"
 #include "tools/scored/ScoreStore.h"
 
-#include <httplib.h>
+#include <sys/resource.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -24,10 +24,17 @@ constexpr int64_t kDefaultTokenLifeSeconds = 600;
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: dravelo-scored [--port N] [--db FILE] [--token-life SECONDS]\n"
-                         "  --port N        port on 127.0.0.1 (default 8317; 0 takes any free one)\n"
-                         "  --db FILE       SQLite database (default scores.db)\n"
-                         "  --token-life S  how long a token may wait for its score (default 600)\n");
+    std::fprintf(
+        stderr,
+        "usage: dravelo-scored [--bind ADDRESS] [--port N] [--db FILE] [--token-life SECONDS]\n"
+        "                      [--tokens-per-minute N] [--scores-per-minute N] [--behind-proxy]\n"
+        "  --bind ADDRESS          numeric IPv4 or IPv6 address to listen on (default 127.0.0.1)\n"
+        "  --port N                port (default 8317; 0 takes any free one)\n"
+        "  --db FILE               SQLite database (default scores.db)\n"
+        "  --token-life S          how long a token may wait for its score (default 600)\n"
+        "  --tokens-per-minute N   version requests per client address a minute (default 30; 0: any)\n"
+        "  --scores-per-minute N   score submissions per client address a minute (default 30; 0: any)\n"
+        "  --behind-proxy          count clients by the X-Real-IP header of a proxy on this machine\n");
 }
 
 bool ParseNumber(const char* text, int64_t min, int64_t max, int64_t& value)
@@ -47,12 +54,28 @@ int64_t NowMs()
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
+
+// Every open connection is a descriptor; the usual soft limit of 1024 would cap them far below
+// what the loops are built to hold.
+void RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max)
+    {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     int64_t port = kDefaultPort;
     int64_t tokenLife = kDefaultTokenLifeSeconds;
+    int64_t tokensPerMinute = 30;
+    int64_t scoresPerMinute = 30;
+    bool behindProxy = false;
+    std::string bindAddress = "127.0.0.1";
     std::string dbPath = "scores.db";
     for (int i = 1; i < argc; ++i)
     {
@@ -60,10 +83,20 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (arg == "--port" && hasValue && ParseNumber(argv[i + 1], 0, 65535, port))
             ++i;
+        else if (arg == "--bind" && hasValue)
+            bindAddress = argv[++i];
         else if (arg == "--db" && hasValue)
             dbPath = argv[++i];
         else if (arg == "--token-life" && hasValue && ParseNumber(argv[i + 1], 1, 86400, tokenLife))
             ++i;
+        else if (arg == "--tokens-per-minute" && hasValue &&
+                 ParseNumber(argv[i + 1], 0, 1000000, tokensPerMinute))
+            ++i;
+        else if (arg == "--scores-per-minute" && hasValue &&
+                 ParseNumber(argv[i + 1], 0, 1000000, scoresPerMinute))
+            ++i;
+        else if (arg == "--behind-proxy")
+            behindProxy = true;
         else
         {
             Usage();
@@ -78,59 +111,30 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    RaiseDescriptorLimit();
 
     try
     {
-        TScoreStore store(dbPath);
-        TScoreService service(store, tokenLife * 1000, &NowMs);
-        httplib::Server server;
-        server.set_payload_max_length(4096);
-        server.Get("/cgi/version.pl",
-                   [&](const httplib::Request& request, httplib::Response& response)
-                   {
-                       TScoreAnswer answer;
-                       try
-                       {
-                           answer = service.Handle(request.target);
-                       }
-                       catch (const std::exception& e)
-                       {
-                           std::fprintf(stderr, "dravelo-scored: %s\n", e.what());
-                           answer = {500, "text/plain", "ERROR|server error|"};
-                       }
-                       response.status = answer.Status;
-                       response.set_content(answer.Body, answer.ContentType.c_str());
-                   });
-
-        const char* host = "127.0.0.1";
-        int bound = static_cast<int>(port);
-        if (port == 0)
-            bound = server.bind_to_any_port(host);
-        else if (!server.bind_to_port(host, bound))
-            bound = -1;
-        if (bound < 0)
-        {
-            std::fprintf(stderr, "dravelo-scored: cannot listen on %s:%lld\n", host,
-                         static_cast<long long>(port));
-            return 1;
-        }
-        std::atomic<bool> listenerDone{false};
+        const std::unique_ptr<TScoreStore> store = OpenScoreStore(dbPath);
+        TScoreService service(
+            *store, tokenLife * 1000, &NowMs,
+            {static_cast<int>(tokensPerMinute), static_cast<int>(scoresPerMinute), behindProxy});
+        THttpFront front({}, [&](const THttpRequest& request) { return service.Handle(request); });
+        const int bound = front.Listen(bindAddress, static_cast<int>(port));
+        // A stop that comes before Run is kept by the front and ends Run at once.
         std::thread stopper(
             [&]
             {
                 int signal = 0;
                 sigwait(&stopSignals, &signal);
-                // A stop before the listener has started would be forgotten and the server would
-                // listen on for ever: wait until it runs (or has already given up).
-                while (!listenerDone && !server.is_running())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                server.stop();
+                front.Stop();
             });
-        std::printf("dravelo-scored: listening on http://%s:%d\n", host, bound);
+        const bool v6 = bindAddress.find(':') != std::string::npos;
+        std::printf("dravelo-scored: listening on http://%s%s%s:%d\n", v6 ? "[" : "", bindAddress.c_str(),
+                    v6 ? "]" : "", bound);
         std::fflush(stdout);
-        server.listen_after_bind();
-        listenerDone = true;
-        // The listener also ends when it fails; wake the stopper so it can be joined.
+        front.Run();
+        // Run also ends when a loop fails; wake the stopper so it can be joined.
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
     }

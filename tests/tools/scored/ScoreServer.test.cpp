@@ -2,10 +2,14 @@
 #include "game/BitTextCoder.h"
 #include "game/ScoreClient.h"
 #include "platform/MessageBox.h"
+#include "tests/support/RawHttp.h"
 #include "tests/support/ScoreServerProcess.h"
+#include "tools/scored/ScoreRequests.h"
 #include "tools/scored/ScoreStore.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -55,19 +59,37 @@ int Rows(const std::string& page)
     return rows;
 }
 
-struct TScoreServerFixture : ::testing::Test
+// The tests of what is stored run once on each store.
+struct TScoreStores : ::testing::TestWithParam<TStoreKind>
 {
-    TScoreServerProcess Server;
     void SetUp() override
     {
-        ASSERT_FALSE(Server.Address.empty()) << "the server did not start";
         SetMessageBoxesHeadless(true);
         ClearMessageBoxLog();
     }
 };
+
+struct TScoreServerFixture : TScoreStores
+{
+    TScoreServerProcess Server{{}, GetParam()};
+    void SetUp() override
+    {
+        TScoreStores::SetUp();
+        ASSERT_FALSE(Server.Address.empty()) << "the server did not start: " << Server.StartError;
+    }
+};
+std::string StoreName(const ::testing::TestParamInfo<TStoreKind>& info)
+{
+    return info.param == TStoreKind::Postgres ? "PostgreSQL" : "SQLite";
+}
 } // namespace
 
-TEST_F(TScoreServerFixture, AGameExchangeStoresTheScoreAndTheTablePageShowsItEscaped)
+INSTANTIATE_TEST_SUITE_P(Stores, TScoreServerFixture,
+                         ::testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres), StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, TScoreStores, ::testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
+                         StoreName);
+
+TEST_P(TScoreServerFixture, AGameExchangeStoresTheScoreAndTheTablePageShowsItEscaped)
 {
     const std::string reply = Get(Server, "version&prg=Dravelo");
     EXPECT_EQ(reply.rfind("OK|", 0), 0u) << reply;
@@ -90,7 +112,7 @@ TEST_F(TScoreServerFixture, AGameExchangeStoresTheScoreAndTheTablePageShowsItEsc
     EXPECT_EQ(page.find("<b>"), std::string::npos);
 }
 
-TEST_F(TScoreServerFixture, MalformedOrReplayedSubmissionsAreRefusedAndChangeNothing)
+TEST_P(TScoreServerFixture, MalformedOrReplayedSubmissionsAreRefusedAndChangeNothing)
 {
     const std::string token = NewToken(Server);
     ASSERT_EQ(token.size(), 32u);
@@ -104,14 +126,17 @@ TEST_F(TScoreServerFixture, MalformedOrReplayedSubmissionsAreRefusedAndChangeNot
     const std::string fields = "|score=1230|key=D|p=" + token + "|add=|z=";
     const TCase cases[] = {
         {"forged token", bad("type=0|name=Ann|score=1230|key=D|p=" + std::string(32, 'a') + "|add=|z=")},
-        {"duplicated field", bad("type=0|name=Ann|name=Bo" + fields)},
+        {"duplicated field", bad("type=0|name=Ann|score=1230|score=1230|key=D|p=" + token + "|add=|z=")},
         {"missing field", bad("type=0" + fields)},
-        {"unknown field", bad("type=0|name=Ann|x=1" + fields)},
-        {"field without value", bad("type=0|name=Ann|x" + fields)},
+        {"fields out of order", bad("type=0|name=Ann|key=D|score=1230|p=" + token + "|add=|z=")},
+        {"unknown field", bad("type=0|name=Ann|score=1230|key=D|x=1|p=" + token + "|add=|z=")},
+        {"field without value", bad("type=0|name=Ann|score=1230|key|p=" + token + "|add=|z=")},
+        {"z not zeros", bad("type=0|name=Ann|score=1230|key=D|p=" + token + "|add=|z=1")},
         {"over-long name", bad("type=0|name=Abcdefghijklm" + fields)},
         {"empty name", bad("type=0|name=" + fields)},
         {"over-long text", bad("type=0|name=Ann|score=1230|key=D|p=" + token + "|add=abcdefghijklm|z=")},
         {"control character", bad("type=0|name=A\tn" + fields)},
+        {"byte the code page leaves out", bad("type=0|name=A\x81n" + fields)},
         {"non-numeric score", bad("type=0|name=Ann|score=12a0|key=D|p=" + token + "|add=|z=")},
         {"negative score", bad("type=0|name=Ann|score=-10|key=D|p=" + token + "|add=|z=")},
         {"unreachable score", bad("type=0|name=Ann|score=1231|key=D|p=" + token + "|add=|z=")},
@@ -147,20 +172,64 @@ TEST_F(TScoreServerFixture, MalformedOrReplayedSubmissionsAreRefusedAndChangeNot
     EXPECT_EQ(Rows(TablePage(Server)), 1);
 }
 
-TEST(ScoreServer, ATokenExpires)
+TEST_P(TScoreServerFixture, EveryNameTheGameCanSendIsStoredAndShownInUtf8)
 {
-    TScoreServerProcess server({"--token-life", "1"});
-    ASSERT_FALSE(server.Address.empty());
+    // The game types code page 1252. This game turns "|" and "=" into "/" and "-"; a client
+    // that joins its fields unchanged sends them as they are, and the line is still read one
+    // way only.
+    struct TCase
+    {
+        bool Unchanged; // sent as a raw line, not through the game's client
+        std::string Name;
+        std::string AddText;
+        const char* Shown;
+        const char* ShownText;
+    };
+    const TCase cases[] = {
+        {false, "\x80\x8A\x8C\x9C\x9F", "\x85\x99", "\u20AC\u0160\u0152\u0153\u0178", "\u2026\u2122"},
+        {false, "\xFF\xA0!", "", "\u00FF\u00A0!", ""},
+        {false, "a|b=c", "|z=0", "a/b-c", "/z-0"},
+        {true, "a|b", "c|d", "a|b", "c|d"},
+        {true, "x=y", "=", "x=y", "="},
+        {true, "|score=10", "|z=0", "|score=10", "|z=0"},
+        {true, "name=Bo|p=", "Ann|add=", "name=Bo|p=", "Ann|add="},
+        {true, "|", "|z=", "|", "|z="},
+    };
+    int32_t score = 10;
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        if (c.Unchanged)
+            EXPECT_EQ(Submit(Server, Code("type=0|name=" + c.Name + "|score=" + std::to_string(score) +
+                                          "|key=D|p=" + NewToken(Server) + "|add=" + c.AddText + "|z=")),
+                      200);
+        else
+            ScoreClient::SendScore(Server.Address, c.Name, score, c.AddText);
+        const std::string page = TablePage(Server);
+        const std::string row = "<td>" + ScoreRules::HtmlText(c.Shown) + "</td><td class=\"n\">" +
+                                std::to_string(score) + "</td><td>" + ScoreRules::HtmlText(c.ShownText) +
+                                "</td>";
+        EXPECT_NE(page.find(row), std::string::npos) << page;
+        score += 10;
+    }
+    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_EQ(Rows(TablePage(Server)), static_cast<int>(std::size(cases)));
+}
+
+TEST_P(TScoreStores, ATokenExpires)
+{
+    TScoreServerProcess server({"--token-life", "1"}, GetParam());
+    ASSERT_FALSE(server.Address.empty()) << server.StartError;
     const std::string token = NewToken(server);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_EQ(Submit(server, Code("type=0|name=Ann|score=10|key=D|p=" + token + "|add=|z=")), 400);
     EXPECT_EQ(Rows(TablePage(server)), 0);
 }
 
-TEST(ScoreServer, AThousandSubmissionsFromConcurrentClientsAreAllStored)
+TEST_P(TScoreStores, AThousandSubmissionsFromConcurrentClientsAreAllStored)
 {
-    TScoreServerProcess server;
-    ASSERT_FALSE(server.Address.empty());
+    TScoreServerProcess server({}, GetParam());
+    ASSERT_FALSE(server.Address.empty()) << server.StartError;
     constexpr int kClients = 8;
     constexpr int kEach = 125;
     std::atomic<int> accepted = 0;
@@ -189,8 +258,7 @@ TEST(ScoreServer, AThousandSubmissionsFromConcurrentClientsAreAllStored)
     EXPECT_NE(page.find("<td>c7n124</td><td class=\"n\">9990</td>"), std::string::npos);
     EXPECT_EQ(server.Stop(), 0);
 
-    TScoreStore store(server.DbPath);
-    EXPECT_EQ(store.TopScores(2000).size(), static_cast<size_t>(kClients * kEach));
+    EXPECT_EQ(OpenScoreStore(server.DbPath)->TopScores(2000).size(), static_cast<size_t>(kClients * kEach));
 }
 
 TEST(ScoreServer, AStopSignalStraightAfterStartEndsTheServerCleanly)
@@ -201,5 +269,80 @@ TEST(ScoreServer, AStopSignalStraightAfterStartEndsTheServerCleanly)
         TScoreServerProcess server;
         ASSERT_FALSE(server.Address.empty());
         ASSERT_EQ(server.Stop(), 0) << "run " << run;
+    }
+}
+
+TEST(ScoreServer, EachClientAddressHasItsOwnQuotaOfTokensAndOfScores)
+{
+    TScoreServerProcess server({"--tokens-per-minute", "3", "--scores-per-minute", "2"});
+    ASSERT_FALSE(server.Address.empty());
+    // Every 127.x.y.z address is this machine's: two clients of their own.
+    auto ask = [&](const std::string& query, const char* from)
+    {
+        const std::string answer =
+            RawExchange(server.Port, "GET /cgi/version.pl?" + query + " HTTP/1.1\r\n\r\n", 5000, from);
+        return std::pair(StatusOf(answer), answer.substr(answer.find("\r\n\r\n") + 4));
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ask("version&prg=Dravelo", "127.0.0.1").first, 200);
+    EXPECT_EQ(ask("version&prg=Dravelo", "127.0.0.1").first, 429);
+
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto [status, body] = ask("version&prg=Dravelo", "127.0.0.2");
+        EXPECT_EQ(status, 200);
+        tokens.push_back(ScoreClient::TokenOf(body));
+    }
+    auto submit = [&](const std::string& token)
+    {
+        return ask("hs&prg=Dravelo&inf=" + Code("type=0|name=Ann|score=10|key=D|p=" + token + "|add=|z="),
+                   "127.0.0.2")
+            .first;
+    };
+    EXPECT_EQ(submit(tokens[0]), 200);
+    EXPECT_EQ(submit("0123456789abcdef0123456789abcdef"), 400); // refused, and counted
+    EXPECT_EQ(submit(tokens[1]), 429);
+    // The other address's quota of scores is untouched; the table is not limited.
+    EXPECT_EQ(ask("hs&prg=Dravelo&inf=" + Code("type=0|name=Bo|score=10|key=D|p=" + tokens[2] + "|add=|z="),
+                  "127.0.0.3")
+                  .first,
+              200);
+    EXPECT_EQ(Rows(TablePage(server)), 2);
+}
+
+TEST(ScoreServer, BehindAProxyTheRealAddressHeaderNamesTheClient)
+{
+    TScoreServerProcess server({"--tokens-per-minute", "1", "--behind-proxy"});
+    ASSERT_FALSE(server.Address.empty());
+    auto version = [&](const std::string& realIp)
+    {
+        return StatusOf(RawExchange(
+            server.Port,
+            "GET /cgi/version.pl?version&prg=Dravelo HTTP/1.1\r\nX-Real-IP: " + realIp + "\r\n\r\n"));
+    };
+    EXPECT_EQ(version("203.0.113.7"), 200);
+    EXPECT_EQ(version("203.0.113.7"), 429);
+    EXPECT_EQ(version("203.0.113.8"), 200);
+}
+
+TEST(ScoreServer, ListensOnlyOnTheAddressItIsBoundTo)
+{
+    TScoreServerProcess server({"--bind", "127.0.0.2"});
+    ASSERT_EQ(server.Address.rfind("http://127.0.0.2:", 0), 0u) << server.Address;
+    long status = 0;
+    Get(server, "version&prg=Dravelo", &status);
+    EXPECT_EQ(status, 200);
+    const int elsewhere = ConnectLoopback(server.Port);
+    EXPECT_LT(elsewhere, 0);
+    if (elsewhere >= 0)
+        close(elsewhere);
+
+    for (const char* bad : {"example.org", "127.0.0.256", ""})
+    {
+        SCOPED_TRACE(bad);
+        TScoreServerProcess refused({"--bind", bad});
+        EXPECT_TRUE(refused.Address.empty());
+        EXPECT_EQ(refused.Stop(), 1);
     }
 }

@@ -1,0 +1,191 @@
+#include "tools/scored/PostgresStore.h"
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+using TResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// Any number of servers may start on one database at once; this lock lets one of them create or
+// update the schema while the others wait.
+constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7310731)";
+
+// Every statement is one round trip and, outside an explicit transaction, one transaction.
+TResultPtr Run(PGconn* db, const char* sql, std::initializer_list<std::string> params = {})
+{
+    std::vector<const char*> values;
+    for (const std::string& param : params)
+        values.push_back(param.c_str());
+    TResultPtr result(
+        PQexecParams(db, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
+        &PQclear);
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error(std::string("PostgreSQL: ") + PQerrorMessage(db));
+    return result;
+}
+
+class TPostgresScoreStore final : public TScoreStore
+{
+public:
+    explicit TPostgresScoreStore(std::string uri) : Uri(std::move(uri))
+    {
+        TConnection db(*this);
+        Migrate(db.Db);
+    }
+
+    ~TPostgresScoreStore() override
+    {
+        for (PGconn* db : Idle)
+            PQfinish(db);
+    }
+
+    void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) override
+    {
+        TConnection db(*this);
+        Run(db.Db, "INSERT INTO tokens (token, expires) VALUES ($1, $2)", {token, std::to_string(expiresMs)});
+        // Sweeping on every insert would make the servers queue behind each other's deletes;
+        // now and then is enough to keep the table bounded. SKIP LOCKED leaves rows another
+        // server is using or sweeping to it, so sweeps never wait or deadlock.
+        if (++Inserts % 256 == 0)
+        {
+            Run(db.Db,
+                "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens WHERE expires <= $1 "
+                "FOR UPDATE SKIP LOCKED)",
+                {std::to_string(nowMs)});
+            Run(db.Db,
+                "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens ORDER BY expires DESC "
+                "OFFSET $1 FOR UPDATE SKIP LOCKED)",
+                {std::to_string(kMaxTokens)});
+        }
+    }
+
+    bool AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score) override
+    {
+        TConnection db(*this);
+        // One statement: the token goes and the score comes in one transaction, and a server
+        // that deletes the same token at the same moment waits for this one and then finds it
+        // gone, so a token is used once across every server.
+        const TResultPtr result =
+            Run(db.Db,
+                "WITH used AS (DELETE FROM tokens WHERE token = $1 AND expires > $2 RETURNING token) "
+                "INSERT INTO scores (name, score, add_text, created) SELECT $3, $4, $5, $2 FROM used",
+                {token, std::to_string(nowMs), score.Name, std::to_string(score.Score), score.AddText});
+        return std::string(PQcmdTuples(result.get())) == "1";
+    }
+
+    std::vector<TStoredScore> TopScores(int count) override
+    {
+        TConnection db(*this);
+        const TResultPtr result =
+            Run(db.Db, "SELECT name, score, add_text FROM scores ORDER BY score DESC, id LIMIT $1",
+                {std::to_string(count)});
+        std::vector<TStoredScore> scores;
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            scores.push_back({PQgetvalue(result.get(), row, 0), std::stoll(PQgetvalue(result.get(), row, 1)),
+                              PQgetvalue(result.get(), row, 2)});
+        return scores;
+    }
+
+private:
+    // A connection for one call: an idle one of the pool, or a new one. One that failed is not
+    // given back, so the next call connects afresh (after a database restart, say).
+    struct TConnection
+    {
+        explicit TConnection(TPostgresScoreStore& store) : Store(store), Db(store.Take()) {}
+        ~TConnection()
+        {
+            if (PQstatus(Db) == CONNECTION_OK && PQtransactionStatus(Db) == PQTRANS_IDLE)
+                Store.Give(Db);
+            else
+                PQfinish(Db);
+        }
+        TConnection(const TConnection&) = delete;
+        TConnection& operator=(const TConnection&) = delete;
+        TPostgresScoreStore& Store;
+        PGconn* Db;
+    };
+
+    PGconn* Take()
+    {
+        {
+            std::lock_guard guard(Lock);
+            if (!Idle.empty())
+            {
+                PGconn* db = Idle.back();
+                Idle.pop_back();
+                return db;
+            }
+        }
+        PGconn* db = PQconnectdb(Uri.c_str());
+        if (PQstatus(db) != CONNECTION_OK)
+        {
+            const std::string reason = PQerrorMessage(db);
+            PQfinish(db);
+            throw std::runtime_error("cannot connect to PostgreSQL: " + reason);
+        }
+        // The scores are UTF-8 whatever the database's own encoding.
+        PQsetClientEncoding(db, "UTF8");
+        return db;
+    }
+
+    void Give(PGconn* db)
+    {
+        std::lock_guard guard(Lock);
+        Idle.push_back(db);
+    }
+
+    static void Migrate(PGconn* db)
+    {
+        Run(db, "BEGIN");
+        try
+        {
+            Run(db, kSchemaLock);
+            Run(db, "CREATE TABLE IF NOT EXISTS dravelo_schema (version INTEGER NOT NULL)");
+            const TResultPtr found = Run(db, "SELECT max(version) FROM dravelo_schema");
+            const int version = PQgetisnull(found.get(), 0, 0) ? 0 : std::stoi(PQgetvalue(found.get(), 0, 0));
+            if (version > kSchemaVersion)
+                throw std::runtime_error("the database's schema " + std::to_string(version) +
+                                         " is newer than this server's " + std::to_string(kSchemaVersion));
+            if (version < 1)
+            {
+                Run(db, "CREATE TABLE tokens (token TEXT PRIMARY KEY, expires BIGINT NOT NULL)");
+                Run(db, "CREATE INDEX tokens_by_expiry ON tokens (expires)");
+                Run(db, "CREATE TABLE scores (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                        "name TEXT NOT NULL, score BIGINT NOT NULL, add_text TEXT NOT NULL, "
+                        "created BIGINT NOT NULL)");
+                Run(db, "CREATE INDEX scores_by_rank ON scores (score DESC, id)");
+                Run(db, "DELETE FROM dravelo_schema");
+                Run(db, "INSERT INTO dravelo_schema (version) VALUES (1)");
+            }
+            Run(db, "COMMIT");
+        }
+        catch (...)
+        {
+            PQclear(PQexec(db, "ROLLBACK"));
+            throw;
+        }
+    }
+
+    std::string Uri;
+    std::mutex Lock;
+    std::vector<PGconn*> Idle;
+    std::atomic<int64_t> Inserts{0};
+};
+} // namespace
+
+bool IsPostgresUri(const std::string& where)
+{
+    return where.starts_with("postgresql://") || where.starts_with("postgres://");
+}
+
+std::unique_ptr<TScoreStore> OpenPostgresScoreStore(const std::string& uri)
+{
+    return std::make_unique<TPostgresScoreStore>(uri);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+// So many requests a minute per client address, as a bucket that refills evenly: a client may
+// spend a minute's worth at once, then one more each 60/N seconds. Thread-safe.
+class TRateLimiter final
+{
+public:
+    // 0: no limit.
+    explicit TRateLimiter(int perMinute) : PerMinute(perMinute) {}
+
+    bool Allow(const std::string& address, int64_t nowMs);
+
+    // Addresses remembered at most; beyond that, new ones wait until old buckets have refilled,
+    // so a flood of addresses costs bounded memory.
+    static constexpr size_t kMaxAddresses = 1000000;
+
+private:
+    struct TBucket
+    {
+        double Left = 0;
+        int64_t At = 0;
+    };
+    int PerMinute;
+    std::mutex Lock;
+    std::unordered_map<std::string, TBucket> Buckets;
+    int64_t NextPrune = 0;
+};
