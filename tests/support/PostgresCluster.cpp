@@ -108,22 +108,28 @@ TPostgresCluster::TPostgresCluster()
         }
     }
     chmod(Dir.c_str(), 0700);
-    Port = FreeLoopbackPort();
     const std::string data = Dir + "/data";
     // No fsync: the cluster lives for one test process, and a crash of it loses nothing of worth.
     if (!RunAsOwner({BinDir + "/initdb", "-D", data, "-A", "trust", "-U", "postgres", "-E", "UTF8",
                      "--no-sync", "--no-instructions"},
-                    Dir) ||
-        !RunAsOwner({BinDir + "/pg_ctl", "-D", data, "-l", Dir + "/server.log", "-w", "-t", "60", "-o",
-                     "-p " + std::to_string(Port) + " -k " + Dir +
-                         " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200",
-                     "start"},
                     Dir))
     {
-        Failure = "the cluster did not start: " + ReadAll(Dir + "/tools.log") + ReadAll(Dir + "/server.log");
+        Failure = "initdb failed: " + ReadAll(Dir + "/tools.log");
         return;
     }
-    Started = true;
+    // Another test process may take the free port between the look and the start: try again.
+    for (int attempt = 0; attempt < 3 && !Started; ++attempt)
+    {
+        Port = FreeLoopbackPort();
+        Started =
+            RunAsOwner({BinDir + "/pg_ctl", "-D", data, "-l", Dir + "/server.log", "-w", "-t", "60", "-o",
+                        "-p " + std::to_string(Port) + " -k " + Dir +
+                            " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200",
+                        "start"},
+                       Dir);
+    }
+    if (!Started)
+        Failure = "the cluster did not start: " + ReadAll(Dir + "/tools.log") + ReadAll(Dir + "/server.log");
 }
 
 TPostgresCluster::~TPostgresCluster()

@@ -17,7 +17,7 @@ public:
 
     // Addresses remembered at most; beyond that, new ones wait until old buckets have refilled,
     // so a flood of addresses costs bounded memory.
-    static constexpr size_t kMaxAddresses = 1000000;
+    static constexpr size_t kMaxAddresses = 200000;
 
 private:
     struct TBucket

@@ -3,8 +3,10 @@
 #include "game/BitTextCoder.h"
 #include "platform/Cp1252.h"
 
+#include <arpa/inet.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <stdexcept>
@@ -218,15 +220,31 @@ TScoreService::TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now, 
 {
 }
 
+namespace
+{
+// One IPv6 client usually holds a whole /64 and can pick any address in it, so the network
+// counts as one client.
+std::string ClientNetwork(const std::string& address)
+{
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) != 1 || IN6_IS_ADDR_V4MAPPED(&v6))
+        return address;
+    std::fill(v6.s6_addr + 8, v6.s6_addr + 16, 0);
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &v6, text, sizeof text);
+    return std::string(text) + "/64";
+}
+} // namespace
+
 std::string TScoreService::ClientOf(const THttpRequest& request) const
 {
-    const bool loopback = request.Peer == "127.0.0.1" || request.Peer == "::1" ||
-                          request.Peer.starts_with("127.") || request.Peer.starts_with("::ffff:127.");
+    const bool loopback =
+        request.Peer == "::1" || request.Peer.starts_with("127.") || request.Peer.starts_with("::ffff:127.");
     if (Limits.BehindProxy && loopback)
         if (const std::string* real = request.Header("x-real-ip");
             real && !real->empty() && real->size() < 64)
-            return *real;
-    return request.Peer;
+            return ClientNetwork(*real);
+    return ClientNetwork(request.Peer);
 }
 
 TScoreAnswer TScoreService::Handle(const THttpRequest& request)

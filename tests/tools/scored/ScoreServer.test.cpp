@@ -321,9 +321,21 @@ TEST(ScoreServer, BehindAProxyTheRealAddressHeaderNamesTheClient)
             server.Port,
             "GET /cgi/version.pl?version&prg=Dravelo HTTP/1.1\r\nX-Real-IP: " + realIp + "\r\n\r\n"));
     };
-    EXPECT_EQ(version("203.0.113.7"), 200);
-    EXPECT_EQ(version("203.0.113.7"), 429);
-    EXPECT_EQ(version("203.0.113.8"), 200);
+    struct TCase
+    {
+        const char* RealIp;
+        int Status;
+    };
+    const TCase cases[] = {
+        {"203.0.113.7", 200},     {"203.0.113.7", 429},          {"203.0.113.8", 200},
+        {"2001:db8:1:2::1", 200}, {"2001:db8:1:2:ffff::9", 429}, // the same /64
+        {"2001:db8:1:3::1", 200},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.RealIp);
+        EXPECT_EQ(version(c.RealIp), c.Status);
+    }
 }
 
 TEST(ScoreServer, ListensOnlyOnTheAddressItIsBoundTo)

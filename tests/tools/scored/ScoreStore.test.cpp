@@ -1,0 +1,73 @@
+// The stores' schemas: created on first start, brought up to date, refused when newer.
+#include "tools/scored/ScoreStore.h"
+#include "tests/support/PostgresCluster.h"
+#include "tests/support/ReplayProcess.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace
+{
+// Runs statements on an SQLite file outside the store.
+void Sqlite(const std::string& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(db, &sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+}
+
+struct TTempDir
+{
+    std::string Dir = MakeTempDir("store");
+    ~TTempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Dir, ignored);
+    }
+};
+} // namespace
+
+TEST(ScoreStore, AnSQLiteFileOfTheFirstServersGetsItsNamesInUtf8)
+{
+    // The first servers had no schema version and kept the game's code-page-1252 bytes.
+    TTempDir temp;
+    const std::string path = temp.Dir + "/scores.db";
+    Sqlite(path, "CREATE TABLE tokens (token TEXT PRIMARY KEY, expires INTEGER NOT NULL);"
+                 "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL, "
+                 "add_text TEXT NOT NULL, created INTEGER NOT NULL);"
+                 "INSERT INTO scores (name, score, add_text, created) VALUES "
+                 "(CAST(x'5AE9' AS TEXT), 20, CAST(x'FC' AS TEXT), 0), ('Bo', 10, '', 0);");
+    {
+        const std::vector<TStoredScore> scores = OpenScoreStore(path)->TopScores(10);
+        ASSERT_EQ(scores.size(), 2u);
+        EXPECT_EQ(scores[0].Name, "Z\xC3\xA9");
+        EXPECT_EQ(scores[0].AddText, "\xC3\xBC");
+        EXPECT_EQ(scores[1].Name, "Bo");
+    }
+    // Once only: opening again leaves UTF-8 as it is.
+    EXPECT_EQ(OpenScoreStore(path)->TopScores(1)[0].Name, "Z\xC3\xA9");
+}
+
+TEST(ScoreStore, ADatabaseWithANewerSchemaIsRefused)
+{
+    TTempDir temp;
+    const std::string path = temp.Dir + "/scores.db";
+    OpenScoreStore(path);
+    Sqlite(path, "PRAGMA user_version = 2");
+    EXPECT_THROW(OpenScoreStore(path), std::runtime_error);
+
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    const std::string uri = cluster.NewDatabase();
+    ASSERT_FALSE(uri.empty()) << cluster.Error();
+    OpenScoreStore(uri);
+    std::unique_ptr<PGconn, decltype(&PQfinish)> db(PQconnectdb(uri.c_str()), &PQfinish);
+    PQclear(PQexec(db.get(), "UPDATE dravelo_schema SET version = 2"));
+    EXPECT_THROW(OpenScoreStore(uri), std::runtime_error);
+}
