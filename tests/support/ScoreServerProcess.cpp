@@ -82,11 +82,11 @@ void TScoreServerProcess::Start(std::vector<std::string> extraArgs)
     std::fclose(lines);
 }
 
-int TScoreServerProcess::Stop()
+int TScoreServerProcess::Stop(int signal)
 {
     if (Pid <= 0)
         return -1;
-    kill(Pid, SIGTERM);
+    kill(Pid, signal);
     int status = 0;
     // A server that does not stop fails the test instead of hanging it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,12 +21,11 @@ struct TScoreServerProcess
     TScoreServerProcess(const TScoreServerProcess& sharing, std::vector<std::string> extraArgs);
     ~TScoreServerProcess();
     TScoreServerProcess(const TScoreServerProcess&) = delete;
-    void Start(std::vector<std::string> extraArgs);
     TScoreServerProcess& operator=(const TScoreServerProcess&) = delete;
 
-    // Stops the server and returns its exit code (128 + signal when killed by one), or
-    // kStopTimedOut when it had to be killed because it went on running 10 s after SIGTERM.
-    int Stop();
+    // Stops the server with the signal and returns its exit code (128 + signal when killed by
+    // one), or kStopTimedOut when it had to be killed because it went on running 10 s after it.
+    int Stop(int signal = SIGTERM);
     static constexpr int kStopTimedOut = -2;
     bool Running() const { return Pid > 0; }
 
@@ -38,6 +38,9 @@ struct TScoreServerProcess
     int Port = 0;
     // "http://ADDRESS:PORT" as the server names it, empty when the server did not start.
     std::string Address;
+
+private:
+    void Start(std::vector<std::string> extraArgs);
 };
 
 // One GET, whatever its status: the status (0 when no answer came) and the body.

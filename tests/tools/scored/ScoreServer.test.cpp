@@ -263,12 +263,13 @@ TEST_P(TScoreStores, AThousandSubmissionsFromConcurrentClientsAreAllStored)
 
 TEST(ScoreServer, AStopSignalStraightAfterStartEndsTheServerCleanly)
 {
-    // The signal may come before the listener runs; it must not be lost.
+    // The signal may come before the listener runs; it must not be lost. Ctrl+C (SIGINT) stops
+    // it as SIGTERM does.
     for (int run = 0; run < 20; ++run)
     {
         TScoreServerProcess server;
         ASSERT_FALSE(server.Address.empty());
-        ASSERT_EQ(server.Stop(), 0) << "run " << run;
+        ASSERT_EQ(server.Stop(run % 2 ? SIGINT : SIGTERM), 0) << "run " << run;
     }
 }
 
