@@ -9,14 +9,17 @@ struct TAssetGenerator
 {
     const char* Name;
     void (*Run)(const std::filesystem::path& gameRoot);
+    // Not part of the game root: runs only when asked for by name, into a folder of its own.
+    bool OnlyWhenNamed = false;
 };
 
 std::vector<TAssetGenerator>& AssetGenerators();
 
 struct TAssetGeneratorRegistration
 {
-    TAssetGeneratorRegistration(const char* name, void (*run)(const std::filesystem::path&))
+    TAssetGeneratorRegistration(const char* name, void (*run)(const std::filesystem::path&),
+                                bool onlyWhenNamed = false)
     {
-        AssetGenerators().push_back({name, run});
+        AssetGenerators().push_back({name, run, onlyWhenNamed});
     }
 };

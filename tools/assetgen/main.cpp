@@ -18,7 +18,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: dravelo-assetgen GAME_ROOT [GENERATOR...]\n");
+        std::fprintf(stderr, "usage: dravelo-assetgen FOLDER [GENERATOR...]\n");
         return 2;
     }
     const std::filesystem::path root = argv[1];
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(root);
         for (const auto& g : generators)
         {
-            bool wanted = argc == 2;
+            bool wanted = argc == 2 && !g.OnlyWhenNamed;
             for (int i = 2; i < argc; ++i)
                 wanted = wanted || g.Name == std::string(argv[i]);
             if (wanted)

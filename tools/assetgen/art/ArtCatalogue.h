@@ -113,6 +113,8 @@ void PaintRaceVeil(cairo_t* cr, const TArtTile& t);
 
 void PaintBiker(cairo_t* cr, const TArtTile& t);
 void PaintBikerFall(cairo_t* cr, const TArtTile& t);
+// The upright bike with its rider and no weapon, nose down in a 60 x 90 box: the game's emblem.
+void DrawEmblemBike(cairo_t* cr);
 void PaintCar(cairo_t* cr, const TArtTile& t);
 void PaintTruck(cairo_t* cr, const TArtTile& t);
 void PaintPoliceCar(cairo_t* cr, const TArtTile& t);

@@ -594,6 +594,11 @@ void DrawBike(cairo_t* cr, int pattern, TBikeWeapon weapon)
 
 } // namespace
 
+void DrawEmblemBike(cairo_t* cr)
+{
+    DrawBike(cr, 3, kNoWeapon);
+}
+
 void PaintBiker(cairo_t* cr, const TArtTile& t)
 {
     DrawBike(cr, t.Index, static_cast<TBikeWeapon>(t.Entry.Variant - 1));
