@@ -2,15 +2,24 @@
 #include "game/form/Form.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/GameFolders.h"
 
 #include <cstdio>
 #include <string>
 
 int main(int, char**)
 {
+    std::string error;
+    // Before anything reads a file: the data folder becomes the working directory.
+    const TGameFolders folders =
+        ChooseGameFolders(CurrentGameFolderClues(DRAVELO_INSTALLED_DATA_RELATIVE), error);
+    if (folders.User.empty() || !UseGameFolders(folders, error))
+    {
+        std::fprintf(stderr, "Dravelo: %s\n", error.c_str());
+        return 1;
+    }
     TRealClock clock;
     TApplication application(clock);
-    std::string error;
     if (!TForm1::CreateWindow(application, error))
     {
         std::fprintf(stderr, "Dravelo: %s\n", error.c_str());

@@ -1,5 +1,6 @@
 #include "game/GoToLink.h"
 
+#include "platform/GameFolders.h"
 #include "platform/ShellOpen.h"
 
 #include <cctype>
@@ -88,12 +89,12 @@ std::string ReadScoreServer(const std::string& path)
 
 void LoadScoreServer()
 {
-    ScoreServer = ReadScoreServer(kScoreServerFileName);
+    ScoreServer = ReadScoreServer(SettingFilePath(kScoreServerFileName));
 }
 
 void OpenPlayLink()
 {
-    if (const auto url = ReadInternetShortcut(kPlayLinkFileName))
+    if (const auto url = ReadInternetShortcut(SettingFilePath(kPlayLinkFileName)))
         OpenWebAddress(*url);
 }
 

@@ -14,15 +14,15 @@ extern std::string ScoreServer;
 // when the file is missing or its line is empty or no http or https address.
 std::string ReadScoreServer(const std::string& path);
 
-// ScoreServer := the address of "Server.cfg" in the working directory.
+// ScoreServer := the address of "Server.cfg", the user's own or else the data folder's.
 void LoadScoreServer();
 
 // The web address an Internet shortcut names: the "URL=" line of its "[InternetShortcut]"
 // section. Nothing when the file is missing, unreadable or names no http or https address.
 std::optional<std::string> ReadInternetShortcut(const std::string& path);
 
-// Opens the game's page named by "play.url" in the working directory; nothing when the file
-// is missing.
+// Opens the game's page named by "play.url" (the user's own or else the data folder's);
+// nothing when the file is missing.
 void OpenPlayLink();
 
 // Opens the score server's table page; nothing while no server is set.

@@ -7,6 +7,7 @@
 #include "game/HighScores.h"
 #include "game/Profiles.h"
 #include "game/race/RaceState.h"
+#include "platform/GameFolders.h"
 #include "platform/MessageBox.h"
 
 #include <chrono>
@@ -177,7 +178,8 @@ void TForm1::FormDestroy()
 void TForm1::LoadConfig()
 {
     PlayerProfiles = TPlayerProfiles{};
-    const TConfigReadResult result = ::LoadConfig(kConfigFileName, {Shell, HighScores, PlayerProfiles});
+    const TConfigReadResult result =
+        ::LoadConfig(UserFilePath(kConfigFileName), {Shell, HighScores, PlayerProfiles});
     if (result.FullScreenRequested)
         TavixScreen1->ToggleFullScreen();
     if (result.Damaged)
@@ -187,7 +189,7 @@ void TForm1::LoadConfig()
 void TForm1::SaveConfig()
 {
     std::string error;
-    if (!::SaveConfig(kConfigFileName, {Shell, HighScores, PlayerProfiles}, error))
+    if (!::SaveConfig(UserFilePath(kConfigFileName), {Shell, HighScores, PlayerProfiles}, error))
         ShowMessageBox(error, "Error");
 }
 
