@@ -126,17 +126,18 @@ std::pair<int, int> PngSize(const fs::path& file)
     return {word(16), word(20)};
 }
 
-// One install under /usr into a DESTDIR of its own, removed with the fixture.
+// One install into a DESTDIR of its own, removed with the fixture. Not under /usr, so that
+// whatever names the prefix is seen to follow it.
 struct TInstallFixture : ::testing::Test
 {
     fs::path Work = MakeTempDir("install");
     fs::path Stage = Work / "stage";
-    fs::path Prefix = Stage / "usr";
+    fs::path Prefix = Stage / "opt/dravelo";
 
     void SetUp() override
     {
         const TCommandRun install =
-            RunCommand({DRAVELO_CMAKE, "--install", DRAVELO_BUILD_DIR, "--prefix", "/usr"}, Work,
+            RunCommand({DRAVELO_CMAKE, "--install", DRAVELO_BUILD_DIR, "--prefix", "/opt/dravelo"}, Work,
                        {{"DESTDIR", Stage.string()}});
         ASSERT_EQ(install.ExitCode, 0) << install.Out;
     }
@@ -176,7 +177,7 @@ TEST_F(TInstallFixture, PutsTheGameAndItsDesktopFilesWhereTheSystemLooksForThem)
     EXPECT_TRUE(fs::equivalent(Prefix / "games/dravelo", Prefix / "bin/dravelo"));
     // The service starts the program this install put in place.
     const std::string unit = Slurp(Prefix / "lib/systemd/system/dravelo-scored.service");
-    EXPECT_NE(unit.find("\nExecStart=/usr/bin/dravelo-scored "), std::string::npos) << unit;
+    EXPECT_NE(unit.find("\nExecStart=/opt/dravelo/bin/dravelo-scored "), std::string::npos) << unit;
 }
 
 TEST_F(TInstallFixture, DesktopEntryAndMetadataPassTheirValidators)
