@@ -10,14 +10,6 @@
 
 namespace
 {
-constexpr int32_t kPuddle = 0;
-constexpr int32_t kBomb = 1;
-constexpr int32_t kSpikes = 2;
-constexpr int32_t kBarrier = 3;
-constexpr int32_t kBoxes = 4;
-constexpr int32_t kCone = 5;
-constexpr int32_t kCan1 = 6;
-
 constexpr int32_t kBombDamage = 40;
 constexpr int32_t kSlowedFrames = 400;
 
@@ -29,14 +21,14 @@ struct TBonusLook
 };
 
 constexpr std::array<TBonusLook, 8> kBonusLooks{{
-    {0, "money", "coin"},
-    {1, "shotgun", "weapon"},
-    {2, "rifle", "weapon"},
-    {5, "repair", "repair"},
-    {6, "life", "life"},
-    {7, "oil", "oil"},
-    {9, "bazooka", "weapon"},
-    {11, "shield", "shield"},
+    {kBonusMoney, "money", "coin"},
+    {kBonusShotgun, "shotgun", "weapon"},
+    {kBonusRifle, "rifle", "weapon"},
+    {kBonusRepair, "repair", "repair"},
+    {kBonusLife, "life", "life"},
+    {kBonusTime, "oil", "oil"},
+    {kBonusBazooka, "bazooka", "weapon"},
+    {kBonusShield, "shield", "shield"},
 }};
 
 const TBonusLook* FindBonusLook(int32_t kind)
@@ -345,22 +337,22 @@ void ApplyBonus(int32_t kind)
     TPlayer& bike = *Race.Player;
     switch (kind)
     {
-    case 0:
+    case kBonusMoney:
         Progress.Score += 100;
         break;
-    case 1:
+    case kBonusShotgun:
         bike.EquipWeapon(1);
         break;
-    case 2:
+    case kBonusRifle:
         bike.EquipWeapon(2);
         break;
-    case 5:
+    case kBonusRepair:
         bike.Heal(30);
         break;
-    case 6:
+    case kBonusLife:
         Progress.Lives += 1;
         break;
-    case 7:
+    case kBonusTime:
         // Ten seconds more; the minute is carried by hand, so 0:55 gives 1:05.
         if (Clock.ClockSeconds < 50)
         {
@@ -372,10 +364,10 @@ void ApplyBonus(int32_t kind)
             Clock.ClockSeconds -= 50;
         }
         break;
-    case 9:
+    case kBonusBazooka:
         bike.EquipWeapon(3);
         break;
-    case 11:
+    case kBonusShield:
         bike.ShieldOn = true;
         bike.ShieldFrames = 700;
         break;

@@ -7,6 +7,26 @@
 
 // A road hazard (the name is the game's own): a puddle, manhole, bomb, spikes, barrier, boxes,
 // cone or can lying on the road. It acts on the bike in every frame of contact.
+// The hazard kinds.
+constexpr int32_t kPuddle = 0;
+constexpr int32_t kBomb = 1;
+constexpr int32_t kSpikes = 2;
+constexpr int32_t kBarrier = 3;
+constexpr int32_t kBoxes = 4;
+constexpr int32_t kCone = 5;
+constexpr int32_t kCan1 = 6;
+constexpr int32_t kCan2 = 7;
+
+// The bonus kinds a truck can carry; the numbers between them carry nothing.
+constexpr int32_t kBonusMoney = 0;
+constexpr int32_t kBonusShotgun = 1;
+constexpr int32_t kBonusRifle = 2;
+constexpr int32_t kBonusRepair = 5;
+constexpr int32_t kBonusLife = 6;
+constexpr int32_t kBonusTime = 7;
+constexpr int32_t kBonusBazooka = 9;
+constexpr int32_t kBonusShield = 11;
+
 class TBonus final : public TSprite
 {
 public:

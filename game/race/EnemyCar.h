@@ -10,27 +10,39 @@ class TPlamya;
 class TBonusImage;
 class TPoliceLight;
 
+// The car kinds: the row of the kind table and, one higher, of the vehicle table.
+constexpr int32_t kCar1 = 0;
+constexpr int32_t kCar2 = 1;
+constexpr int32_t kCar3 = 2;
+constexpr int32_t kCar4 = 3;
+constexpr int32_t kCar5 = 4;
+constexpr int32_t kTruck = 5;
+constexpr int32_t kPolice = 6;
+constexpr int32_t kEnemyKindCount = 7;
+
+// The paint that arms a car; a truck in it passes the firing test with an empty volley.
+constexpr int32_t kArmedPattern = 4;
+
+// The six ways an opponent drives; police cars always side-swipe.
+constexpr int32_t bhCruiser = 0;
+constexpr int32_t bhLaneChanger = 1;
+constexpr int32_t bhDodger = 2;
+constexpr int32_t bhBlocker = 3;
+constexpr int32_t bhWeaver = 4;
+constexpr int32_t bhSideSwiper = 5;
+constexpr int32_t kBehaviourCount = 6;
+
+// What a behaviour asks of the steering in a frame (`SteerCommand`).
+constexpr int32_t kSteerNone = -1;
+constexpr int32_t kSteerRight = 0;
+constexpr int32_t kSteerLeft = 1;
+
 // The kind and paint an opponent is built with.
 struct TEnemyChoice
 {
     int32_t Kind = 0;
     int32_t Pattern = 0;
 };
-
-constexpr int32_t kCategoryNone = -1;
-constexpr int32_t kCategoryTruck = 0;
-constexpr int32_t kCategoryCar = 1;
-constexpr int32_t kCategoryArmedCar = 2;
-constexpr int32_t kCategoryPolice = 3;
-
-// The category of a kind draw r under the level's limits. The limits leave gaps that belong to
-// no category.
-int32_t EnemyCategory(int32_t r);
-// Draws the kind of a new opponent from the level's limits, then the draws of its category.
-// A draw that falls in no category keeps the spawner's kind in the plain paint, pattern 0.
-TEnemyChoice ChooseEnemyKind(int32_t spawnerKind);
-// The bonus a new truck carries: a common draw, or at higher levels now and then a weapon.
-int32_t ChooseCarriedBonus();
 
 // A point placed around an opponent by distance and angle from its rotation point.
 struct TSensor
@@ -98,10 +110,10 @@ public:
     int32_t LaneChangeCounter = 0;
     TPlamya* Flame = nullptr;
     bool Destroyed = false;
-    int32_t SteerCommand = -1;
+    int32_t SteerCommand = kSteerNone;
     int32_t Lane = 0;
     int32_t Line = 0;
-    int32_t Behaviour = 0;
+    int32_t Behaviour = bhCruiser;
     bool SameLane = false;
     int32_t WobbleCounter = 0;
     int32_t FireTimer = 0;

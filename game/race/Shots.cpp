@@ -154,7 +154,7 @@ void TPlayerPula::DoMove(float)
     }
     // 2. Shots fly in screen space: the bike that fired them never moves on the screen.
     StepAndFly(*this, Direction, Speed);
-    // 3.
+    // 3. Shotgun pellets fade out at the end of their life.
     if (Kind == kShotgun)
     {
         Age += 1;
@@ -174,7 +174,7 @@ void TPlayerPula::DoMove(float)
             }
         }
     }
-    // 4 to 6.
+    // 4 to 6. Smoke, and the end off the screen.
     EndShotFrame(*this, kPlayerShots.at(static_cast<size_t>(Kind)), Speed, SmokeCounter);
 }
 
@@ -197,7 +197,7 @@ void TEnemyPula::DoMove(float)
     // 1. Only the sideways shift: the shots were aimed along the road, which scrolls past them.
     SetX(static_cast<float>(X + bike.ShiftX));
     SetX(static_cast<float>(X + bike.PushX));
-    // 2.
+    // 2. A hit on the bike.
     if (QuadsOverlap(ShotSquare(*this), bike.Corners))
     {
         PlayRaceSoundOnce("pula");
@@ -205,8 +205,8 @@ void TEnemyPula::DoMove(float)
         Dead();
         bike.Damage(Damage);
     }
-    // 3.
+    // 3. Fly on.
     StepAndFly(*this, Direction, Speed);
-    // 4.
+    // 4. Smoke, and the end off the screen.
     EndShotFrame(*this, kEnemyShots.at(static_cast<size_t>(Kind)), Speed, SmokeCounter);
 }

@@ -2,6 +2,7 @@
 
 #include "game/GameRandom.h"
 #include "game/race/Bike.h"
+#include "game/race/Bonus.h"
 #include "game/race/EnemyCar.h"
 #include "game/race/EnemyLines.h"
 #include "game/race/FinishLine.h"
@@ -134,11 +135,102 @@ void SpawnOpponent()
     const double lineY = lines.Lines[static_cast<size_t>(line)];
     const int32_t k = NearestRoutePointByY(lineY);
     const TRoutePoint& point = Route.RoutePoints[static_cast<size_t>(k)];
-    const int32_t kind = Random(7);
+    const int32_t kind = Random(kEnemyKindCount);
     Race.Opponents[static_cast<size_t>(slot)] =
         new TEnemyCar(Race.Engine, point.X, lineY, kind, "enemy", slot, -90, k + 2, line, point.PieceKind);
     Race.OpponentAlive[static_cast<size_t>(slot)] = 1;
     lines.LineOccupancy[static_cast<size_t>(line)] += 1;
+}
+
+int32_t EnemyCategory(int32_t r)
+{
+    const TDifficulty& d = Difficulty;
+    if (r >= 1 && r <= d.EnemyKindLimit1)
+    {
+        return kCategoryTruck;
+    }
+    if (r > d.EnemyKindLimit1 + 1 && r < d.EnemyKindLimit2)
+    {
+        return kCategoryCar;
+    }
+    if (r >= d.EnemyKindLimit2 + 1 && r < d.EnemyKindLimit3)
+    {
+        return kCategoryArmedCar;
+    }
+    if (r >= d.EnemyKindLimit3 + 1 && r <= 1000)
+    {
+        return kCategoryPolice;
+    }
+    return kCategoryNone;
+}
+
+TEnemyChoice ChooseEnemyKind(int32_t spawnerKind)
+{
+    const TDifficulty& d = Difficulty;
+    TEnemyChoice choice{spawnerKind, 0};
+    switch (EnemyCategory(Random(d.PoliceRange != 0 ? 1000 : d.EnemyKindLimit3)))
+    {
+    case kCategoryTruck:
+        choice.Pattern = Random(d.EnemyStyleRange0);
+        choice.Kind = kTruck;
+        break;
+    case kCategoryCar:
+        choice.Kind = Random(d.EnemyTypeRange1);
+        choice.Pattern = Random(d.EnemyStyleRange1);
+        break;
+    case kCategoryArmedCar:
+        choice.Kind = Random(d.EnemyTypeRange2);
+        choice.Pattern = kArmedPattern;
+        break;
+    case kCategoryPolice:
+        choice.Pattern = Random(d.PoliceRange);
+        choice.Kind = kPolice;
+        break;
+    default:
+        break;
+    }
+    return choice;
+}
+
+int32_t ChooseCarriedBonus()
+{
+    bool common = true;
+    if (Difficulty.BonusLevel != 0)
+    {
+        const int32_t r = Random(1000);
+        common = r >= 1 && r <= Difficulty.BonusRareChance;
+    }
+    if (common)
+    {
+        const int32_t r = Random(1000);
+        if (r <= 250)
+        {
+            return kBonusMoney;
+        }
+        if (r <= 470)
+        {
+            return kBonusRepair;
+        }
+        if (r <= 710)
+        {
+            return kBonusTime;
+        }
+        if (r <= 990)
+        {
+            return kBonusShield;
+        }
+        return kBonusLife;
+    }
+    const int32_t r = Random(200);
+    switch (Difficulty.BonusLevel)
+    {
+    case 1:
+        return kBonusShotgun;
+    case 2:
+        return r <= 100 ? kBonusShotgun : kBonusRifle;
+    default:
+        return r <= 60 ? kBonusShotgun : r <= 120 ? kBonusRifle : kBonusBazooka;
+    }
 }
 
 void GeneratePieces()

@@ -409,8 +409,8 @@ struct TBikeContacts : TRaceImages
 
     void PlaceCar(double dx, bool alive)
     {
-        Car = new TEnemyCar(&Engine, 396 + dx, 460, TEnemyChoice{0, 0}, static_cast<int32_t>(kSlot), -90, 1,
-                            0, 0);
+        Car = new TEnemyCar(&Engine, 396 + dx, 460, TEnemyChoice{kCar1, 0}, static_cast<int32_t>(kSlot), -90,
+                            1, 0, 0);
         Car->Speed = 0;
         Car->UpdateCorners();
         Race.Opponents[kSlot] = Car;

@@ -14,148 +14,7 @@
 namespace
 {
 using TEnemyCarTest = TEnemyCarWorld;
-
-TDifficulty DifficultyOfLevel(int32_t level)
-{
-    TDifficulty d;
-    for (int32_t n = 2; n <= level; ++n)
-    {
-        ApplyLevelRules(d, n);
-    }
-    return d;
-}
-
-// A spawner kind no category uses, to see which draws keep it.
-constexpr int32_t kKeptKind = 99;
 } // namespace
-
-TEST_F(TEnemyCarTest, EveryKindDrawFallsInItsCategoryOrInAGap)
-{
-    // Level 7 limits: 360, 510 and 870.
-    Difficulty = DifficultyOfLevel(7);
-    const std::pair<int32_t, int32_t> cases[] = {
-        {0, kCategoryNone},       {1, kCategoryTruck},  {360, kCategoryTruck},  {361, kCategoryNone},
-        {362, kCategoryCar},      {509, kCategoryCar},  {510, kCategoryNone},   {511, kCategoryArmedCar},
-        {869, kCategoryArmedCar}, {870, kCategoryNone}, {871, kCategoryPolice}, {999, kCategoryPolice},
-    };
-    for (const auto& [r, category] : cases)
-    {
-        SCOPED_TRACE(r);
-        EXPECT_EQ(EnemyCategory(r), category);
-    }
-}
-
-TEST_F(TEnemyCarTest, KindDrawsFollowTheLevelsLimits)
-{
-    struct TCase
-    {
-        int32_t Level;
-        // Expected shares per thousand draws: trucks, plain cars, armed cars, police, kept kind.
-        double Truck, Car, Armed, Police, Kept;
-    };
-    // Level 1 draws from 0..899 (no police): 1..440 trucks, 442..749 cars, 751..899 armed cars,
-    // 0, 441 and 750 in no category. Level 7 draws from 0..999 with limits 360, 510 and 870.
-    const TCase cases[] = {
-        {1, 440 / 0.9, 308 / 0.9, 149 / 0.9, 0, 3 / 0.9},
-        {7, 360, 148, 359, 129, 4},
-    };
-    constexpr int kDraws = 60000;
-    for (const TCase& c : cases)
-    {
-        SCOPED_TRACE(c.Level);
-        Difficulty = DifficultyOfLevel(c.Level);
-        std::map<std::string, int> counts;
-        for (int i = 0; i < kDraws; ++i)
-        {
-            const TEnemyChoice choice = ChooseEnemyKind(kKeptKind);
-            if (choice.Kind == kKeptKind)
-            {
-                EXPECT_EQ(choice.Pattern, 0);
-                counts["kept"] += 1;
-            }
-            else if (choice.Kind == 5)
-            {
-                EXPECT_LT(choice.Pattern, Difficulty.EnemyStyleRange0);
-                counts["truck"] += 1;
-            }
-            else if (choice.Kind == 6)
-            {
-                EXPECT_LT(choice.Pattern, Difficulty.PoliceRange);
-                counts["police"] += 1;
-            }
-            else if (choice.Pattern == 4)
-            {
-                EXPECT_LT(choice.Kind, Difficulty.EnemyTypeRange2);
-                counts["armed"] += 1;
-            }
-            else
-            {
-                EXPECT_LT(choice.Kind, Difficulty.EnemyTypeRange1);
-                EXPECT_LT(choice.Pattern, Difficulty.EnemyStyleRange1);
-                counts["car"] += 1;
-            }
-            EXPECT_GE(choice.Kind, 0);
-            EXPECT_GE(choice.Pattern, 0);
-        }
-        const auto share = [&](const char* name) { return 1000.0 * counts[name] / kDraws; };
-        EXPECT_NEAR(share("truck"), c.Truck, 10);
-        EXPECT_NEAR(share("car"), c.Car, 10);
-        EXPECT_NEAR(share("armed"), c.Armed, 10);
-        EXPECT_NEAR(share("police"), c.Police, 10);
-        EXPECT_NEAR(share("kept"), c.Kept, 1.5);
-        EXPECT_GT(counts["kept"], 0) << "the gaps between the categories are reached";
-    }
-}
-
-TEST_F(TEnemyCarTest, CarriedBonusDrawsFollowTheBonusLevel)
-{
-    struct TCase
-    {
-        int32_t BonusLevel;
-        int32_t RareChance;
-        // Expected shares per thousand trucks by bonus kind.
-        std::map<int32_t, double> Shares;
-    };
-    // The common draw: money 251, repair 220, time 240, shield 280, life 9 per thousand. Above
-    // bonus level 0 a draw of 1..RareChance out of 1000 keeps the common draw, the rest are weapons.
-    const TCase cases[] = {
-        {0, 500, {{0, 251}, {5, 220}, {7, 240}, {11, 280}, {6, 9}}},
-        {1, 450, {{0, 0.45 * 251}, {5, 0.45 * 220}, {7, 0.45 * 240}, {11, 0.45 * 280}, {1, 550}}},
-        {2, 400, {{0, 0.4 * 251}, {11, 0.4 * 280}, {1, 600 * 101 / 200.0}, {2, 600 * 99 / 200.0}}},
-        {3, 350, {{0, 0.35 * 251}, {1, 650 * 61 / 200.0}, {2, 650 * 60 / 200.0}, {9, 650 * 79 / 200.0}}},
-    };
-    constexpr int kDraws = 60000;
-    for (const TCase& c : cases)
-    {
-        SCOPED_TRACE(c.BonusLevel);
-        Difficulty.BonusLevel = c.BonusLevel;
-        Difficulty.BonusRareChance = c.RareChance;
-        std::map<int32_t, int> counts;
-        for (int i = 0; i < kDraws; ++i)
-        {
-            counts[ChooseCarriedBonus()] += 1;
-        }
-        for (const auto& [kind, expected] : c.Shares)
-        {
-            SCOPED_TRACE(kind);
-            EXPECT_NEAR(1000.0 * counts[kind] / kDraws, expected, 8);
-        }
-        for (const auto& [kind, count] : counts)
-        {
-            const bool known = kind == 0 || kind == 1 || kind == 2 || kind == 5 || kind == 6 || kind == 7 ||
-                               kind == 9 || kind == 11;
-            EXPECT_TRUE(known) << kind;
-        }
-        if (c.BonusLevel < 3)
-        {
-            EXPECT_EQ(counts[9], 0) << "the bazooka only from bonus level 3";
-        }
-        if (c.BonusLevel < 2)
-        {
-            EXPECT_EQ(counts[2], 0) << "the rifle only from bonus level 2";
-        }
-    }
-}
 
 TEST_F(TEnemyCarTest, CreateTakesPointsHitPointsAndGunsFromTheKindAndPaint)
 {
@@ -167,9 +26,15 @@ TEST_F(TEnemyCarTest, CreateTakesPointsHitPointsAndGunsFromTheKindAndPaint)
         int32_t FireMin, FireMax;
     };
     const TCase cases[] = {
-        {{0, 0}, 50, 10, 50, 149}, {{0, 4}, 70, 10, 50, 149}, {{2, 4}, 140, 20, 10, 39},
-        {{4, 1}, 150, 30, 50, 99}, {{5, 2}, 180, 20, 0, 0},   {{6, 0}, 60, 25, 50, 129},
-        {{6, 1}, 60, 25, 80, 159}, {{6, 2}, 60, 25, 0, 0},    {{3, 4}, 150, 25, 50, 59},
+        {{kCar1, 0}, 50, 10, 50, 149},
+        {{kCar1, kArmedPattern}, 70, 10, 50, 149},
+        {{kCar3, kArmedPattern}, 140, 20, 10, 39},
+        {{kCar5, 1}, 150, 30, 50, 99},
+        {{kTruck, 2}, 180, 20, 0, 0},
+        {{kPolice, 0}, 60, 25, 50, 129},
+        {{kPolice, 1}, 60, 25, 80, 159},
+        {{kPolice, 2}, 60, 25, 0, 0},
+        {{kCar4, kArmedPattern}, 150, 25, 50, 59},
     };
     for (const TCase& c : cases)
     {
@@ -182,16 +47,16 @@ TEST_F(TEnemyCarTest, CreateTakesPointsHitPointsAndGunsFromTheKindAndPaint)
         EXPECT_EQ(car->Health, c.Health);
         EXPECT_GE(car->FireInterval, c.FireMin);
         EXPECT_LE(car->FireInterval, c.FireMax);
-        EXPECT_EQ(car->FireTimer, c.Choice.Kind == 5 ? 0 : 1);
+        EXPECT_EQ(car->FireTimer, c.Choice.Kind == kTruck ? 0 : 1);
         EXPECT_EQ(car->Speed, 3.0);
         EXPECT_EQ(car->SpinDecay, 0.06);
-        if (c.Choice.Kind == 6)
+        if (c.Choice.Kind == kPolice)
         {
-            EXPECT_EQ(car->Behaviour, 5) << "police cars side-swipe";
+            EXPECT_EQ(car->Behaviour, bhSideSwiper) << "police cars side-swipe";
         }
-        EXPECT_EQ(car->CarriesBonus, c.Choice.Kind == 5);
-        EXPECT_EQ(car->BonusImage != nullptr, c.Choice.Kind == 5);
-        EXPECT_EQ(car->PoliceLights[0] != nullptr, c.Choice.Kind == 6);
+        EXPECT_EQ(car->CarriesBonus, c.Choice.Kind == kTruck);
+        EXPECT_EQ(car->BonusImage != nullptr, c.Choice.Kind == kTruck);
+        EXPECT_EQ(car->PoliceLights[0] != nullptr, c.Choice.Kind == kPolice);
         EXPECT_FALSE(car->Flame->Visible);
         EXPECT_EQ(car->SirenCounter, 50);
     }
@@ -216,7 +81,7 @@ TEST_F(TEnemyCarTest, SpawnerOpponentsMoveIntoTheirDrawnLane)
 
 TEST_F(TEnemyCarTest, DamageAtExactlyTheRemainingHitPointsLeavesTheCarDriving)
 {
-    TEnemyCar* car = Place(0, {0, 0});
+    TEnemyCar* car = Place(0, {kCar1, 0});
     car->Damage(0);
     car->Damage(-5);
     EXPECT_EQ(car->Health, 10);
@@ -265,8 +130,8 @@ TEST_F(TEnemyCarTest, AWreckedTruckHandsOverItsBonusExceptOnTheRaceOverScreen)
         SCOPED_TRACE(static_cast<int>(c.Screen));
         Progress.Score = 0;
         Shell.CurrentScreen = c.Screen;
-        TEnemyCar* truck = Place(0, {5, 0});
-        truck->BonusImage->Kind = 0;
+        TEnemyCar* truck = Place(0, {kTruck, 0});
+        truck->BonusImage->Kind = kBonusMoney;
         truck->Damage(truck->Health + 1);
         EXPECT_TRUE(truck->Destroyed);
         EXPECT_FALSE(truck->BonusImage->Visible);
@@ -291,7 +156,7 @@ TEST_F(TEnemyCarTest, TheTargetRoutePointMovesOnNearItAndWrapsAtTheEnd)
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(c.Target);
-        TEnemyCar* car = Place(0, {0, 0}, 400, 200, c.Target);
+        TEnemyCar* car = Place(0, {kCar1, 0}, 400, 200, c.Target);
         Route.RoutePoints[static_cast<size_t>(c.Target)].Y = c.TargetY;
         car->Drive();
         EXPECT_EQ(car->TargetRoutePoint, c.Next);
@@ -308,13 +173,13 @@ TEST_F(TEnemyCarTest, OnlyTheArmedPaintAndPoliceCarsFireWhileOnTheScreen)
         bool Fires;
     };
     const TCase cases[] = {
-        {"police car, pattern 0", {6, 0}, 200, true},
-        {"police car, pattern 1", {6, 1}, 200, true},
-        {"police car, pattern 2", {6, 2}, 200, false},
-        {"armed car", {0, 4}, 200, true},
-        {"unarmed car", {0, 3}, 200, false},
-        {"armed car above the screen", {0, 4}, -100, false},
-        {"armed car below the screen", {0, 4}, 700, false},
+        {"police car, pattern 0", {kPolice, 0}, 200, true},
+        {"police car, pattern 1", {kPolice, 1}, 200, true},
+        {"police car, pattern 2", {kPolice, 2}, 200, false},
+        {"armed car", {kCar1, kArmedPattern}, 200, true},
+        {"unarmed car", {kCar1, 3}, 200, false},
+        {"armed car above the screen", {kCar1, kArmedPattern}, -100, false},
+        {"armed car below the screen", {kCar1, kArmedPattern}, 700, false},
     };
     for (const TCase& c : cases)
     {
@@ -348,8 +213,8 @@ TEST_F(TEnemyCarTest, EveryKindFiresItsOwnVolley)
     };
     // Kind 2 alternates two rear guns and adds two side shots on every fourth volley of the second.
     const TCase cases[] = {
-        {0, 1, 1, 1}, {1, 1, 2, 2}, {2, 1, 1, 1}, {2, 8, 10, 10},
-        {3, 1, 6, 2}, {4, 1, 4, 2}, {5, 1, 0, 0}, {6, 1, 1, 1},
+        {kCar1, 1, 1, 1}, {kCar2, 1, 2, 2}, {kCar3, 1, 1, 1},  {kCar3, 8, 10, 10},
+        {kCar4, 1, 6, 2}, {kCar5, 1, 4, 2}, {kTruck, 1, 0, 0}, {kPolice, 1, 1, 1},
     };
     for (const TCase& c : cases)
     {
@@ -357,7 +222,7 @@ TEST_F(TEnemyCarTest, EveryKindFiresItsOwnVolley)
         KillAll();
         Bike = new TPlayer(&Engine, 396, 460, "player", -90);
         Race.Player = Bike;
-        TEnemyCar* car = Place(0, {c.Kind, c.Kind == 6 ? 0 : 4});
+        TEnemyCar* car = Place(0, {c.Kind, c.Kind == kPolice ? 0 : kArmedPattern});
         for (int i = 0; i < c.Volleys; ++i)
         {
             car->Fire();
@@ -369,7 +234,7 @@ TEST_F(TEnemyCarTest, EveryKindFiresItsOwnVolley)
 
 TEST_F(TEnemyCarTest, TheRearGunOfTheSmallCarSwingsBetweenTwoAims)
 {
-    TEnemyCar* car = Place(0, {0, 4});
+    TEnemyCar* car = Place(0, {kCar1, kArmedPattern});
     EXPECT_EQ(car->GunA.Angle, -94);
     std::vector<double> aims;
     for (int i = 0; i < 3; ++i)
@@ -382,7 +247,7 @@ TEST_F(TEnemyCarTest, TheRearGunOfTheSmallCarSwingsBetweenTwoAims)
 
 TEST_F(TEnemyCarTest, APoliceCarAimsAtTheBike)
 {
-    TEnemyCar* car = Place(0, {6, 1}, 400, 200);
+    TEnemyCar* car = Place(0, {kPolice, 1}, 400, 200);
     car->Fire();
     ASSERT_EQ(CountOf<TEnemyPula>(), 1);
     auto* shot = static_cast<TEnemyPula*>(Named("enemypula"));
@@ -424,9 +289,9 @@ TEST_F(TEnemyCarTest, ALoneOpponentNeitherAvoidsNorBumpsCarsButStillTheBike)
             Bike->SetY(60 - 45);
             Bike->UpdateCorners();
         }
-        TEnemyCar* car = Place(0, {0, 0}, 400, 200);
-        Place(1, {0, 0}, 410, 230); // overlapping its rear
-        Place(2, {0, 0}, 420, 40);  // in its look-ahead box, to the right
+        TEnemyCar* car = Place(0, {kCar1, 0}, 400, 200);
+        Place(1, {kCar1, 0}, 410, 230); // overlapping its rear
+        Place(2, {kCar1, 0}, 420, 40);  // in its look-ahead box, to the right
         Race.OpponentCount = c.OpponentCount;
 
         car->CheckAvoidance();
@@ -458,7 +323,7 @@ TEST_F(TEnemyCarTest, ATargetWithinAPixelOfTheCarsCentreLinesGivesNoSteering)
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.Dx << ", " << c.Dy);
-        TEnemyCar* car = Place(0, {0, 0}, 400, 300);
+        TEnemyCar* car = Place(0, {kCar1, 0}, 400, 300);
         Route.RoutePoints[3].X = 400 + c.Dx;
         Route.RoutePoints[3].Y = 300 + c.Dy;
         car->Drive();
@@ -485,31 +350,31 @@ TEST_F(TEnemyCarTest, BehavioursPickTheirLaneFromTheBikes)
         int32_t NewLane;
     };
     const TCase cases[] = {
-        {"cruiser", 0, 1, 0, 0},
-        {"dodger in the bike's lane", 2, 1, 2, 3},
-        {"dodger beside it", 2, 1, 3, 3},
-        {"dodger on a narrow road, same pair", 2, 0, 3, 1},
-        {"blocker", 3, 1, 0, 2},
-        {"blocker on the widest road, other pair", 3, 2, 0, 0},
-        {"blocker on the widest road, same pair", 3, 2, 3, 2},
+        {"cruiser", bhCruiser, 1, 0, 0},
+        {"dodger in the bike's lane", bhDodger, 1, 2, 3},
+        {"dodger beside it", bhDodger, 1, 3, 3},
+        {"dodger on a narrow road, same pair", bhDodger, 0, 3, 1},
+        {"blocker", bhBlocker, 1, 0, 2},
+        {"blocker on the widest road, other pair", bhBlocker, 2, 0, 0},
+        {"blocker on the widest road, same pair", bhBlocker, 2, 3, 2},
     };
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        TEnemyCar* car = Place(0, {0, 0});
+        TEnemyCar* car = Place(0, {kCar1, 0});
         Route.RoutePoints[3].PieceKind = c.PieceKind;
         car->Behaviour = c.Behaviour;
         car->Lane = c.Lane;
         car->RunBehaviour();
         EXPECT_EQ(car->Lane, c.NewLane);
-        EXPECT_EQ(car->SteerCommand, -1);
+        EXPECT_EQ(car->SteerCommand, kSteerNone);
         car->Remove();
     }
 }
 
 TEST_F(TEnemyCarTest, RemoveFreesSlotAndLineAndEndsEveryCompanion)
 {
-    for (int32_t kind : {5, 6})
+    for (int32_t kind : {kTruck, kPolice})
     {
         SCOPED_TRACE(kind);
         auto* car = new TEnemyCar(&Engine, 400, -300, TEnemyChoice{kind, 0}, 4, -90, 3, 2, 0);
@@ -524,7 +389,7 @@ TEST_F(TEnemyCarTest, RemoveFreesSlotAndLineAndEndsEveryCompanion)
                                          car->FrontProbe,
                                          car->RearProbe,
                                          car->Flame};
-        if (kind == 5)
+        if (kind == kTruck)
         {
             companions.push_back(car->BonusImage);
         }
@@ -556,54 +421,11 @@ TEST_F(TEnemyCarTest, ACarFarBelowOrAboveTheScreenRemovesItself)
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(c.Y);
-        TEnemyCar* car = Place(0, {0, 0}, 400, c.Y);
+        TEnemyCar* car = Place(0, {kCar1, 0}, 400, c.Y);
         Lines->Lines[0] = car->Y;
         car->DoMove(0);
         EXPECT_EQ(car->IsDead, c.Removed);
         EXPECT_EQ(Race.OpponentAlive[0] == 0, c.Removed);
         Engine.ClearDead();
-    }
-}
-
-TEST_F(TEnemyCarTest, TheSpawnerFillsTheFirstFreeSlotOnTheFirstFreeLineAboveTheScreen)
-{
-    // Lines at 0, -250, -500...: line 0 is not above the screen, line 1 is taken.
-    Lines->LineOccupancy[1] = 1;
-    Race.OpponentAlive[0] = 1;
-    SpawnOpponent();
-    ASSERT_EQ(Race.OpponentAlive[1], 1);
-    TEnemyCar* car = Race.Opponents[1];
-    EXPECT_EQ(car->Slot, 1);
-    EXPECT_EQ(car->Line, 2);
-    EXPECT_EQ(Lines->LineOccupancy[2], 1);
-    EXPECT_EQ(Race.OpponentCount, 1);
-    // The route point nearest to y -500 is point 4 (y -450).
-    EXPECT_EQ(car->TargetRoutePoint, 6);
-    EXPECT_NEAR(car->Y + car->Height / 2.0, -500, 1e-3);
-}
-
-TEST_F(TEnemyCarTest, TheSpawnerPlacesNobodyWithoutAFreeSlotOrLine)
-{
-    struct TCase
-    {
-        const char* Name;
-        bool SlotsFull;
-        bool LinesFull;
-    };
-    const TCase cases[] = {{"every slot used", true, false},
-                           {"every line above the screen taken", false, true}};
-    for (const TCase& c : cases)
-    {
-        SCOPED_TRACE(c.Name);
-        Race.OpponentAlive.fill(c.SlotsFull ? 1 : 0);
-        Lines->LineOccupancy = {0,
-                                c.LinesFull ? 1 : 0,
-                                c.LinesFull ? 1 : 0,
-                                c.LinesFull ? 1 : 0,
-                                c.LinesFull ? 1 : 0,
-                                c.LinesFull ? 1 : 0};
-        SpawnOpponent();
-        EXPECT_EQ(CountOf<TEnemyCar>(), 0);
-        EXPECT_EQ(Race.OpponentCount, 0);
     }
 }

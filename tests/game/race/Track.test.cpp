@@ -2,13 +2,18 @@
 
 #include "engine/TavixImageList.h"
 #include "game/race/Bike.h"
+#include "game/race/Bonus.h"
+#include "game/race/EnemyCar.h"
 #include "game/race/Road.h"
 #include "platform/VirtualKeys.h"
+#include "tests/game/race/EnemyCarWorld.h"
 #include "tests/game/race/RaceWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -326,5 +331,214 @@ TEST_F(TRideWorld, ARiderInTheRightLaneReachesTheFinishWithinTheAllowance)
         EXPECT_GT(frames, 0) << "the rider fell";
         // 90 frames a second against level 1's allowance of 1:20.
         EXPECT_LT(frames, 80 * 90);
+    }
+}
+
+namespace
+{
+// The spawner and its draws, on the world of the opponents.
+using TSpawnerTest = TEnemyCarWorld;
+
+TDifficulty DifficultyOfLevel(int32_t level)
+{
+    TDifficulty d;
+    for (int32_t n = 2; n <= level; ++n)
+    {
+        ApplyLevelRules(d, n);
+    }
+    return d;
+}
+
+// A spawner kind no category uses, to see which draws keep it.
+constexpr int32_t kKeptKind = 99;
+} // namespace
+
+TEST_F(TSpawnerTest, EveryKindDrawFallsInItsCategoryOrInAGap)
+{
+    // Level 7 limits: 360, 510 and 870.
+    Difficulty = DifficultyOfLevel(7);
+    const std::pair<int32_t, int32_t> cases[] = {
+        {0, kCategoryNone},       {1, kCategoryTruck},  {360, kCategoryTruck},  {361, kCategoryNone},
+        {362, kCategoryCar},      {509, kCategoryCar},  {510, kCategoryNone},   {511, kCategoryArmedCar},
+        {869, kCategoryArmedCar}, {870, kCategoryNone}, {871, kCategoryPolice}, {999, kCategoryPolice},
+    };
+    for (const auto& [r, category] : cases)
+    {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(EnemyCategory(r), category);
+    }
+}
+
+TEST_F(TSpawnerTest, KindDrawsFollowTheLevelsLimits)
+{
+    struct TCase
+    {
+        int32_t Level;
+        // Expected shares per thousand draws: trucks, plain cars, armed cars, police, kept kind.
+        double Truck, Car, Armed, Police, Kept;
+    };
+    // Level 1 draws from 0..899 (no police): 1..440 trucks, 442..749 cars, 751..899 armed cars,
+    // 0, 441 and 750 in no category. Level 7 draws from 0..999 with limits 360, 510 and 870.
+    const TCase cases[] = {
+        {1, 440 / 0.9, 308 / 0.9, 149 / 0.9, 0, 3 / 0.9},
+        {7, 360, 148, 359, 129, 4},
+    };
+    constexpr int kDraws = 60000;
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Level);
+        Difficulty = DifficultyOfLevel(c.Level);
+        std::map<std::string, int> counts;
+        for (int i = 0; i < kDraws; ++i)
+        {
+            const TEnemyChoice choice = ChooseEnemyKind(kKeptKind);
+            if (choice.Kind == kKeptKind)
+            {
+                EXPECT_EQ(choice.Pattern, 0);
+                counts["kept"] += 1;
+            }
+            else if (choice.Kind == kTruck)
+            {
+                EXPECT_LT(choice.Pattern, Difficulty.EnemyStyleRange0);
+                counts["truck"] += 1;
+            }
+            else if (choice.Kind == kPolice)
+            {
+                EXPECT_LT(choice.Pattern, Difficulty.PoliceRange);
+                counts["police"] += 1;
+            }
+            else if (choice.Pattern == kArmedPattern)
+            {
+                EXPECT_LT(choice.Kind, Difficulty.EnemyTypeRange2);
+                counts["armed"] += 1;
+            }
+            else
+            {
+                EXPECT_LT(choice.Kind, Difficulty.EnemyTypeRange1);
+                EXPECT_LT(choice.Pattern, Difficulty.EnemyStyleRange1);
+                counts["car"] += 1;
+            }
+            EXPECT_GE(choice.Kind, 0);
+            EXPECT_GE(choice.Pattern, 0);
+        }
+        const auto share = [&](const char* name) { return 1000.0 * counts[name] / kDraws; };
+        EXPECT_NEAR(share("truck"), c.Truck, 10);
+        EXPECT_NEAR(share("car"), c.Car, 10);
+        EXPECT_NEAR(share("armed"), c.Armed, 10);
+        EXPECT_NEAR(share("police"), c.Police, 10);
+        EXPECT_NEAR(share("kept"), c.Kept, 1.5);
+        EXPECT_GT(counts["kept"], 0) << "the gaps between the categories are reached";
+    }
+}
+
+TEST_F(TSpawnerTest, CarriedBonusDrawsFollowTheBonusLevel)
+{
+    struct TCase
+    {
+        int32_t BonusLevel;
+        int32_t RareChance;
+        // Expected shares per thousand trucks by bonus kind.
+        std::map<int32_t, double> Shares;
+    };
+    // The common draw: money 251, repair 220, time 240, shield 280, life 9 per thousand. Above
+    // bonus level 0 a draw of 1..RareChance out of 1000 keeps the common draw, the rest are weapons.
+    const TCase cases[] = {
+        {0,
+         500,
+         {{kBonusMoney, 251}, {kBonusRepair, 220}, {kBonusTime, 240}, {kBonusShield, 280}, {kBonusLife, 9}}},
+        {1,
+         450,
+         {{kBonusMoney, 0.45 * 251},
+          {kBonusRepair, 0.45 * 220},
+          {kBonusTime, 0.45 * 240},
+          {kBonusShield, 0.45 * 280},
+          {kBonusShotgun, 550}}},
+        {2,
+         400,
+         {{kBonusMoney, 0.4 * 251},
+          {kBonusShield, 0.4 * 280},
+          {kBonusShotgun, 600 * 101 / 200.0},
+          {kBonusRifle, 600 * 99 / 200.0}}},
+        {3,
+         350,
+         {{kBonusMoney, 0.35 * 251},
+          {kBonusShotgun, 650 * 61 / 200.0},
+          {kBonusRifle, 650 * 60 / 200.0},
+          {kBonusBazooka, 650 * 79 / 200.0}}},
+    };
+    constexpr int kDraws = 60000;
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.BonusLevel);
+        Difficulty.BonusLevel = c.BonusLevel;
+        Difficulty.BonusRareChance = c.RareChance;
+        std::map<int32_t, int> counts;
+        for (int i = 0; i < kDraws; ++i)
+        {
+            counts[ChooseCarriedBonus()] += 1;
+        }
+        for (const auto& [kind, expected] : c.Shares)
+        {
+            SCOPED_TRACE(kind);
+            EXPECT_NEAR(1000.0 * counts[kind] / kDraws, expected, 8);
+        }
+        for (const auto& [kind, count] : counts)
+        {
+            const bool known = kind == kBonusMoney || kind == kBonusShotgun || kind == kBonusRifle ||
+                               kind == kBonusRepair || kind == kBonusLife || kind == kBonusTime ||
+                               kind == kBonusBazooka || kind == kBonusShield;
+            EXPECT_TRUE(known) << kind;
+        }
+        if (c.BonusLevel < 3)
+        {
+            EXPECT_EQ(counts[kBonusBazooka], 0) << "the bazooka only from bonus level 3";
+        }
+        if (c.BonusLevel < 2)
+        {
+            EXPECT_EQ(counts[kBonusRifle], 0) << "the rifle only from bonus level 2";
+        }
+    }
+}
+
+TEST_F(TSpawnerTest, TheSpawnerFillsTheFirstFreeSlotOnTheFirstFreeLineAboveTheScreen)
+{
+    // Lines at 0, -250, -500...: line 0 is not above the screen, line 1 is taken.
+    Lines->LineOccupancy[1] = 1;
+    Race.OpponentAlive[0] = 1;
+    SpawnOpponent();
+    ASSERT_EQ(Race.OpponentAlive[1], 1);
+    TEnemyCar* car = Race.Opponents[1];
+    EXPECT_EQ(car->Slot, 1);
+    EXPECT_EQ(car->Line, 2);
+    EXPECT_EQ(Lines->LineOccupancy[2], 1);
+    EXPECT_EQ(Race.OpponentCount, 1);
+    // The route point nearest to y -500 is point 4 (y -450).
+    EXPECT_EQ(car->TargetRoutePoint, 6);
+    EXPECT_NEAR(car->Y + car->Height / 2.0, -500, 1e-3);
+}
+
+TEST_F(TSpawnerTest, TheSpawnerPlacesNobodyWithoutAFreeSlotOrLine)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool SlotsFull;
+        bool LinesFull;
+    };
+    const TCase cases[] = {{"every slot used", true, false},
+                           {"every line above the screen taken", false, true}};
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Race.OpponentAlive.fill(c.SlotsFull ? 1 : 0);
+        Lines->LineOccupancy = {0,
+                                c.LinesFull ? 1 : 0,
+                                c.LinesFull ? 1 : 0,
+                                c.LinesFull ? 1 : 0,
+                                c.LinesFull ? 1 : 0,
+                                c.LinesFull ? 1 : 0};
+        SpawnOpponent();
+        EXPECT_EQ(CountOf<TEnemyCar>(), 0);
+        EXPECT_EQ(Race.OpponentCount, 0);
     }
 }
