@@ -123,17 +123,17 @@ bool HttpGet(const std::string& url, std::string& reply)
 
 void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText)
 {
-    // 1.
+    // 1. Ask the server for its version and a token.
     std::string reply;
     if (!server.empty())
         HttpGet(server + kVersionPath, reply);
-    // 2.
+    // 2. No answer, or not ours.
     if (reply.rfind("OK", 0) != 0)
     {
         ShowMessageBox(kCannotConnect, "Information");
         return;
     }
-    // 3. - 5.
+    // 3. - 5. The coded score line with the token.
     const std::string code = BitTextCoder::Encode(ScoreLine(name, score, TokenOf(reply), addText));
     // 6. The reply says nothing the game uses.
     std::string ignored;

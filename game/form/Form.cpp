@@ -91,27 +91,27 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    // 1.
+    // 1. The one random generator: the harness seed, or the time.
     Randomize(Seed ? *Seed
                    : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-    // 2.
+    // 2. Option defaults, before the settings file may change them.
     Shell.FullScreenOption = false;
     Shell.FullScreenActive = false;
     Shell.MusicOn = true;
     Shell.CurrentPlayerName.clear();
     Shell.AddText.clear();
-    // 3.
+    // 3. An empty table of the best scores.
     ResetHighScores();
-    // 4.
+    // 4. The window title.
     Application.Title = "Dravelo";
     Application.SetCaption("Dravelo");
     // 5. Entry 0 keeps its initial value.
     Shell.RaceImagesPending = true;
     for (int i = 1; i < 256; ++i)
         Shell.KeyReleased[static_cast<size_t>(i)] = 0;
-    // 6.
+    // 6. The menu pictures.
     TavixImageList1->LoadFromFile("Data/data1.oil");
-    // 7.
+    // 7. The widget layer takes the mouse and the typed characters.
     TavixGUI1->Activate();
     // 8. A form without a window (tests of the game's logic) has no display to open.
     if (SDL_Window* window = Application.Window())
@@ -120,23 +120,23 @@ void TForm1::FormCreate()
         SDL_GetWindowSize(window, &TavixScreen1->Width, &TavixScreen1->Height);
         TavixScreen1->Initialize();
     }
-    // 9.
+    // 9. The menu pictures become textures.
     TavixImageList1->CreateTextures();
-    // 11.
+    // 11. The widget list the screens fill.
     ScreenGuiList = new TTavixGUIList(TavixGUI1.get());
-    // 12.
+    // 12. Smooth scaling.
     TavixScreen1->SetFiltering(true);
-    // 13.
+    // 13. The mouse pointer sprite.
     Shell.Cursor = new TCursor(TavixSprite1.get());
-    // 14.
+    // 14. Settings, profiles and scores, and the score server.
     LoadConfig();
     LoadScoreServer();
-    // 15.
+    // 15. The big system font.
     TavixFont1->SetFont("Arial", 30, fsBold);
     TavixFont1->SetColor(ARGB(255, 255, 255, 255));
-    // 16.
+    // 16. The screens count frames from here.
     Shell.FrameCounter = 0;
-    // 17.
+    // 17. Sound output.
     Sound3D->CreateAudioPaths();
 }
 

@@ -466,13 +466,13 @@ void TForm1::RunOptions()
     const int32_t volume = static_cast<int32_t>(std::lround(Shell.SoundVolumeLevel / 5.0 * 25 + 75));
     for (const auto& sound : Sound3D->SoundList())
         sound->Volume = volume;
-    // 2.
+    // 2. The caret blinks once the edit is clicked.
     if (EditClicked)
         BlinkCaret();
     // 3. Whether or not the edit has the focus.
     if (TakeReleasedKey(VK_BACK) && !MenuEdit->Text.empty())
         MenuEdit->Text.pop_back();
-    // 4.
+    // 4. Escape goes back and undoes the changes.
     if (TakeReleasedKey(VK_ESCAPE))
     {
         PlaySound("check2");

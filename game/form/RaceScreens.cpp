@@ -92,10 +92,10 @@ void TForm1::LoadRaceImages()
 
 void TForm1::StartGame()
 {
-    // 1.
+    // 1. Fresh keys and the race music.
     ClearReleasedKeys();
     SwitchMusic("menumusic", "gamemusic");
-    // 2.
+    // 2. The main menu and its lights go.
     LeaveScreen(scrMainMenu);
     for (TLight*& light : MenuLights)
     {
@@ -108,9 +108,9 @@ void TForm1::StartGame()
     if (Shell.RaceImagesPending)
         LoadRaceImages();
     RaceImageList = GameImageList.get();
-    // 4.
+    // 4. A new game: level, lives and score.
     SetGameStartValues();
-    // 5.
+    // 5. The first race.
     EnterScreen(scrRace);
 }
 
@@ -202,7 +202,7 @@ bool TForm1::EnterQuitOrPauseOnKey()
 void TForm1::RunRace()
 {
     TPlayer& bike = *Race.Player;
-    // 1.
+    // 1. Perhaps a new opponent.
     SpawnTick();
     // 2. The frame shows the positions of the previous step.
     TavixScreen1->Clear(0, 0, 0, 255);
@@ -210,9 +210,9 @@ void TForm1::RunRace()
     TavixScreen1->BeginScene();
     TavixSprite1->Draw();
     TavixSprite1->Move(0);
-    // 3.
+    // 3. Ready, steady, go.
     RunStartCountdown();
-    // 4.
+    // 4. At "go" the bike and the race clock start.
     if (Shell.FrameCounter == kStartFrame)
     {
         bike.ControlsEnabled = true;
@@ -225,28 +225,28 @@ void TForm1::RunRace()
     // 5. Only while still moving backwards.
     if (bike.WrongWayDistance < -300 && bike.WrongWayStep > 0)
         DrawCentered(*TavixFont3, 400, 290, "Wrong way!");
-    // 6.
+    // 6. The race texts over the HUD.
     DrawRaceStatus();
-    // 7.
+    // 7. The route moves with the world.
     ScrollRoutePoints();
-    // 8.
+    // 8. Past the finish line, the run-out to the race-over screen.
     RunFinishCountdown();
-    // 9.
+    // 9. Present the frame.
     TavixScreen1->EndScene();
     // The finish countdown may have left the race; the rest belongs to the race alone, or a
     // fall in the finish frame would start over the race-over screen.
     if (Shell.CurrentScreen != scrRace)
         return;
-    // 10., 11.
+    // 10., 11. Quit or pause.
     if (EnterQuitOrPauseOnKey())
         return;
-    // 12.
+    // 12. The horn.
     if (TakeReleasedKey(kHornKey) || TakeReleasedKey(kHornKeyPad))
         PlaySound("horn");
     // 13. Riding far enough the wrong way puts the bike back a point, without a life lost.
     if (bike.WrongWayDistance < -1000)
         ResetWrongWay();
-    // 14.
+    // 14. A fall this frame.
     if (Race.PlayerCrashed)
         EnterCrash();
 }
@@ -255,7 +255,7 @@ void TForm1::LeaveRace()
 {
     // 1. The bar pictures are shared by the whole image list: the next race needs them whole.
     RestoreBarImages();
-    // 2.
+    // 2. Every race sprite ends, the bike with its companions.
     for (TSprite* sprite : TavixSprite1->SpriteList())
         if (!KeptOnRaceLeave(sprite->Name))
             sprite->Dead();
@@ -267,11 +267,11 @@ void TForm1::LeaveRace()
                 owned->Dead();
         bike->Dead();
     }
-    // 3.
+    // 3. The opponents free their slots and lines.
     for (size_t i = 0; i < kOpponentSlots; ++i)
         if (Race.OpponentAlive[i] != 0)
             Race.Opponents[i]->Remove();
-    // 4.
+    // 4. Freed now, so the next race starts empty.
     TavixSprite1->ClearDead();
     Race.Player = nullptr;
     Race.LastRoadPart = nullptr;
@@ -351,14 +351,14 @@ void TForm1::LeavePause()
 void TForm1::EnterCrash()
 {
     TPlayer& bike = *Race.Player;
-    // 1.
+    // 1. The bike stops answering and lies at one hit point.
     Shell.CurrentScreen = scrCrash;
     bike.ControlsEnabled = false;
     bike.Health = 1;
     Shell.FrameCounter = 0;
     bike.FallCounter = 0;
     bike.Shadow->Visible = false;
-    // 2.
+    // 2. The fall: sound and picture.
     PlaySound("death");
     SetRaceImage(bike, "biker_fall");
     bike.SetPatternIndex(3);
@@ -423,12 +423,12 @@ void TForm1::RunCrash()
     TavixScreen1->BeginScene();
     TavixSprite1->Draw();
     TavixSprite1->Move(0);
-    // 2.
+    // 2. The rider tumbles.
     AnimateFall();
-    // 3.
+    // 3. Count the frames of the fall.
     if (Shell.FrameCounter >= 0 && Shell.FrameCounter < kFallFrames + 1)
         Shell.FrameCounter += 1;
-    // 4.
+    // 4. The race texts, route and finish go on as in the race.
     DrawRaceStatus();
     ScrollRoutePoints();
     RunFinishCountdown();
@@ -436,7 +436,7 @@ void TForm1::RunCrash()
     // A screen entered above (race over) owns the frame counter and the bike from here on.
     if (Shell.CurrentScreen != scrCrash)
         return;
-    // 5.
+    // 5. Quit or pause.
     if (EnterQuitOrPauseOnKey())
         return;
     // 6. The last life is never used: a fall with one life left ends the game.
@@ -543,22 +543,22 @@ void TForm1::LeaveTimesUp()
 
 void TForm1::EnterRaceOver()
 {
-    // 1.
+    // 1. No key carries over from the race.
     Shell.KeyReleased.fill(0);
     Shell.KeyHeld.fill(0);
     Shell.CurrentScreen = scrRaceOver;
-    // 2.
+    // 2. The font of the results, the bike shown again.
     TavixFont1->SetFont("Arial", 15, fsBold);
     TavixFont1->SetColor(ARGB(21, 16, 137, 255));
     Race.Player->Visible = true;
     Race.RaceOverStage = 2;
-    // 3.
+    // 3. The "Next" button, hidden until the results are counted.
     BeginButtons();
     NextButton = MakeButton(
         "bro_next", 349, 356, [this] { NextLevel(); }, GameImageList.get());
     NextButton->Visible = false;
     EndButtons();
-    // 4.
+    // 4. The race-over picture and its counter.
     PlaySound("finish");
     GameMenuPicture =
         new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_raceover", "raceover", 255, true);
