@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -122,7 +124,8 @@ const TExpected kRacePictures[] = {
     {"life", 8},          {"oil", 8},           {"bazooka", 8},       {"shield", 8},
     {"r_s_g", 3},         {"speeder", 1},       {"speeder_under", 1}, {"healthbar", 1},
     {"fuelbar", 1},       {"fuellamp", 1},      {"speedarrow", 1},    {"backlight", 1},
-    {"panelweapones", 4}, {"panelshield", 1},
+    {"panelweapones", 4}, {"panelshield", 1},   {"progressbar", 1},   {"fallflash", 1},
+    {"splitsign", 1},
 };
 
 void ExpectPictures(const TArchive& archive, const TExpected* begin, const TExpected* end)
@@ -222,6 +225,95 @@ TEST(Archives, HudPanelHasWindowsForTheBars)
     EXPECT_EQ(panel.AlphaAt(677 + 55 - panelX, 574 + 6 - panelY), 0); // health bar
     EXPECT_EQ(panel.AlphaAt(683 + 50 - panelX, 488 + 6 - panelY), 0); // time gauge
     EXPECT_GT(panel.AlphaAt(627 - panelX, 509 - panelY), 200);        // the dial around the needle
+}
+
+// Mean difference of the colour channels of two rows of a picture.
+double RowDifference(const TRgbaImage& image, int a, int b)
+{
+    double sum = 0;
+    for (int x = 0; x < image.Width; ++x)
+        for (int shift : {0, 8, 16})
+            sum += std::abs(static_cast<int>((image.At(x, a) >> shift) & 255) -
+                            static_cast<int>((image.At(x, b) >> shift) & 255));
+    return sum / (3.0 * image.Width);
+}
+
+double Luminance(uint32_t argb)
+{
+    double l = 0;
+    for (const auto& [shift, weight] : {std::pair{16, 0.2126}, std::pair{8, 0.7152}, std::pair{0, 0.0722}})
+    {
+        const double c = ((argb >> shift) & 255) / 255.0;
+        l += weight * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return l;
+}
+
+double Contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST(Archives, GroundTilesMeetWithoutASeamWhereTheRaceStacksThem)
+{
+    // The race draws each 300-pixel tile 10 percent taller, one piece (300 pixels) above the last:
+    // on the screen the upper tile's last row (picture row 299) lies just above the lower tile's
+    // row 30, which is picture row 27. Those two rows must differ no more than neighbours do.
+    for (const char* name : {"back1", "back2", "back3"})
+    {
+        SCOPED_TRACE(name);
+        const TRgbaImage& image = Race().Pictures.at(name).Image;
+        ASSERT_EQ(image.Height, 300);
+        std::vector<double> neighbours;
+        for (int y = 0; y + 1 < image.Height; ++y)
+            neighbours.push_back(RowDifference(image, y, y + 1));
+        std::nth_element(neighbours.begin(), neighbours.begin() + neighbours.size() / 2, neighbours.end());
+        const double median = neighbours[neighbours.size() / 2];
+        EXPECT_LT(RowDifference(image, 299, 27), 2 * median);
+    }
+}
+
+TEST(Archives, StartWordsStandApartFromTheAsphaltUnderThem)
+{
+    // Across the middle of each word from the left: the outer ring meets the road and needs
+    // 4.5:1 against the lightest asphalt; the ring inside it and the letter inside that need as
+    // much against what surrounds them.
+    const TRgbaImage& road = Race().Pictures.at("r_str").Image;
+    double asphalt = 0;
+    for (int y = 0; y < road.Height; y += 7)
+        for (int x = 100; x < 130; ++x)
+            asphalt = std::max(asphalt, Luminance(road.At(x, y)));
+    const TPictureInfo& words = Race().Pictures.at("r_s_g");
+    for (int tile = 0; tile < 3; ++tile)
+    {
+        SCOPED_TRACE(tile);
+        const int middle = tile * words.TileHeight + words.TileHeight / 2;
+        int x = 0;
+        while (x < words.Width && words.AlphaAt(x, middle) < 250)
+            ++x;
+        ASSERT_LT(x + 14, words.Width);
+        // Each ring is a few pixels wide, and a letter's stroke more than ten.
+        double outer = 0, inner = 1;
+        for (int k = x; k <= x + 3; ++k)
+            outer = std::max(outer, Luminance(words.Image.At(k, middle)));
+        for (int k = x; k <= x + 10; ++k)
+            inner = std::min(inner, Luminance(words.Image.At(k, middle)));
+        const double letter = Luminance(words.Image.At(x + 14, middle));
+        EXPECT_GE(Contrast(outer, asphalt), 4.5);
+        EXPECT_GE(Contrast(inner, outer), 4.5);
+        EXPECT_GE(Contrast(letter, inner), 4.5);
+    }
+}
+
+TEST(Archives, HudUnderPanelEndsAtThePlatesCurvedTop)
+{
+    // "speeder_under" starts 109 pixels into the panel, where the plate's top edge still curves
+    // down to 6 pixels: nothing of it may show above the plate.
+    const TPictureInfo& under = Race().Pictures.at("speeder_under");
+    ASSERT_FALSE(under.Image.Empty());
+    EXPECT_EQ(under.AlphaAt(0, 0), 0);
+    EXPECT_EQ(under.AlphaAt(2, 3), 0);
+    EXPECT_EQ(under.AlphaAt(2, 40), 255);
 }
 
 TEST(Archives, FullScreenPicturesAndBackgroundsHaveTheirSizes)

@@ -92,6 +92,7 @@ constexpr TArtEntry kCatalogue[] = {
     {"wall1", Race, kWallWidth, 150, 1, 1, PaintWall, 1},
     {"wall2", Race, kWallWidth, 202, 1, 1, PaintWall, 2},
     {"razdel", Race, kDividerWidth, kDividerHeight, 2, 1, PaintDivider},
+    {"splitsign", Race, 40, 56, 1, 1, PaintSplitSign},
     {"trees1_1", Race, 100, 100, 3, 2, PaintTrees, 0},
     {"trees1_2", Race, 100, 100, 3, 2, PaintTrees, 1},
     {"trees2_1", Race, 100, 100, 3, 2, PaintTrees, 2},
@@ -169,6 +170,8 @@ constexpr TArtEntry kCatalogue[] = {
     {"backlight", Race, 22, 14, 1, 1, PaintReverseLight},
     {"panelweapones", Race, 60, 20, 1, 4, PaintWeaponPanel},
     {"panelshield", Race, 30, 30, 1, 1, PaintShieldPanel},
+    {"progressbar", Race, kProgressW, kProgressH, 1, 1, PaintProgressBar},
+    {"fallflash", Race, 80, 60, 1, 1, PaintFallFlash},
 };
 
 } // namespace

@@ -136,6 +136,9 @@ void PaintSpeeder(cairo_t* cr, const TArtTile& t);
 void PaintSpeederUnder(cairo_t* cr, const TArtTile& t);
 void PaintGaugeBar(cairo_t* cr, const TArtTile& t);
 void PaintFuelLamp(cairo_t* cr, const TArtTile& t);
+void PaintProgressBar(cairo_t* cr, const TArtTile& t);
+void PaintFallFlash(cairo_t* cr, const TArtTile& t);
+void PaintSplitSign(cairo_t* cr, const TArtTile& t);
 void PaintNeedle(cairo_t* cr, const TArtTile& t);
 void PaintReverseLight(cairo_t* cr, const TArtTile& t);
 void PaintWeaponPanel(cairo_t* cr, const TArtTile& t);
@@ -149,6 +152,8 @@ constexpr int kDialogWidth = 468, kDialogHeight = 272;
 // The HUD panel's top-left on the screen; the needle turns about the dial's centre.
 constexpr int kSpeederX = 451, kSpeederY = 471;
 constexpr int kNeedleWidth = 10, kNeedleHeight = 56;
+// The slim gauge of the way to the finish on the panel.
+constexpr int kProgressW = 96, kProgressH = 6;
 // Vehicles: nose down, turning 30 percent of the height from the rear.
 constexpr int kBikerWidth = 60, kBikerHeight = 90;
 constexpr int kBonusIconSize = 42;

@@ -55,6 +55,8 @@ enum THazardKind
 // Walls: a concrete barrier strip; the road's asphalt stops short of it because the road is
 // drawn over the walls.
 constexpr int kWallWidth = 14;
+// The race draws the ground tiles this much taller than the road piece they belong to.
+constexpr double kBackStretch = 1.1;
 // The median's end caps (the central barrier's walls stand 50 pixels either side of the centre).
 constexpr int kDividerWidth = 116, kDividerHeight = 44;
 // The police lights sit 0.15 of the car's width in from its left edge plus their own

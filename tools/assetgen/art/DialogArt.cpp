@@ -244,27 +244,25 @@ void PaintDialog(cairo_t* cr, const TArtTile& t)
     case kDialogHighScores:
     {
         DrawDialogFrame(cr, w, h, "High scores", Palette::kBlue);
-        DrawInsetField(cr, 40, 50, w - 80, 140, 6);
+        // The game writes ten rows 12 pixels apart from y 229, all inside the field.
+        constexpr int kRowTop = 229, kRowStep = 12;
+        DrawInsetField(cr, 40, DY(kRowTop) - 22, w - 80, 10 * kRowStep + 28, 6);
         // Header over the three columns the game fills in (rank, name, score).
         TTextStyle head = Heading(9, Hex(0x5A6478));
-        DrawTextCentered(cr, "#", DX(243), 61, head);
-        DrawTextCentered(cr, "NAME", DX(378), 61, head);
-        DrawTextCentered(cr, "SCORE", DX(540), 61, head);
-        for (int i = 1; i <= 10; ++i)
+        DrawTextCentered(cr, "#", DX(243), DY(kRowTop) - 10, head);
+        DrawTextCentered(cr, "NAME", DX(378), DY(kRowTop) - 10, head);
+        DrawTextCentered(cr, "SCORE", DX(540), DY(kRowTop) - 10, head);
+        for (int i = 0; i < 10; i += 2)
         {
-            const double y = DY(231 + 11 * i) - 1.5;
-            if (i % 2 == 1)
-            {
-                cairo_rectangle(cr, 44, y, w - 88, 11);
-                SetColor(cr, Hex(0xDDE4F2), 0.8);
-                cairo_fill(cr);
-            }
+            cairo_rectangle(cr, 44, DY(kRowTop + kRowStep * i) - 1, w - 88, kRowStep);
+            SetColor(cr, Hex(0xDDE4F2), 0.8);
+            cairo_fill(cr);
         }
         // Gold, silver and bronze marks before the first three places.
         constexpr uint32_t kMedals[3] = {0xE8B422, 0xB8BEC8, 0xC07A3A};
         for (int i = 0; i < 3; ++i)
         {
-            cairo_arc(cr, DX(243) - 16, DY(231 + 11 * (i + 1)) + 4, 3.5, 0, 2 * kPi);
+            cairo_arc(cr, DX(243) - 16, DY(kRowTop + kRowStep * i) + 6, 3.5, 0, 2 * kPi);
             SetColor(cr, Hex(kMedals[i]));
             cairo_fill(cr);
         }

@@ -24,6 +24,11 @@ constexpr double kReverseX = 627 - kSpeederX, kReverseY = 575 - kSpeederY;
 constexpr double kWeaponX = 487 - kSpeederX, kWeaponY = 511 - kSpeederY;
 constexpr double kShieldX = 509 - kSpeederX, kShieldY = 532 - kSpeederY;
 constexpr double kReadoutX = 705 - kSpeederX; // score, level and lives are centred on it
+// The race writes the three figures with their tops at these rows (a 7-pixel figure 2 pixels
+// below its top), each with its label just right of it.
+constexpr std::array<double, 3> kReadoutRows{524 - kSpeederY, 534 - kSpeederY, 543 - kSpeederY};
+// The distance to the finish, under the weapon and the shield.
+constexpr double kProgressX = 471 - kSpeederX, kProgressY = 584 - kSpeederY;
 constexpr double kUnderX = 560 - kSpeederX;
 
 // Direction of the needle at speed fraction r: it turns clockwise from straight up by
@@ -67,6 +72,24 @@ void Label(cairo_t* cr, const char* text, double x, double y, TAlign align = TAl
     DrawText(cr, text, x, y, s, align);
 }
 
+// A small chequered flag standing at the finish end of the distance gauge.
+void DrawFinishFlag(cairo_t* cr, double x, double cy)
+{
+    constexpr double kCell = 2.5;
+    cairo_move_to(cr, x - 0.5, cy + 6);
+    cairo_line_to(cr, x - 0.5, cy - 6);
+    SetColor(cr, Hex(0xC8D2E4));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+        {
+            cairo_rectangle(cr, x + col * kCell, cy - 6 + row * kCell, kCell, kCell);
+            SetColor(cr, (row + col) % 2 == 0 ? Hex(0xF4F6FA) : Hex(0x10141C));
+            cairo_fill(cr);
+        }
+}
+
 } // namespace
 
 void PaintSpeeder(cairo_t* cr, const TArtTile& t)
@@ -74,7 +97,7 @@ void PaintSpeeder(cairo_t* cr, const TArtTile& t)
     const double w = t.Width(), h = t.Height();
     // The plate: dark blue glass with a light rim.
     PanelShape(cr, w, h);
-    VerticalGradient(cr, 0, h, Hex(0x22304E), Hex(0x0E1526), 0.92);
+    VerticalGradient(cr, 0, h, Hex(0x22304E), Hex(0x0E1526));
     cairo_fill(cr);
     PanelShape(cr, w, h);
     SetColor(cr, Hex(0x7F9BD0), 0.9);
@@ -159,26 +182,32 @@ void PaintSpeeder(cairo_t* cr, const TArtTile& t)
     // Time gauge with its lamp, the readout, the health bar.
     Label(cr, "TIME", kTimeX + 1, kTimeY - 15);
     Window(cr, kTimeX, kTimeY, kTimeW, kTimeH);
-    cairo_arc(cr, kLampX, kLampY, 6.5, 0, 2 * kPi);
+    // The lamp's socket stays inside the plate's right edge, with room for the lit lamp's rim.
+    cairo_arc(cr, kLampX, kLampY, 5, 0, 2 * kPi);
     SetColor(cr, Hex(0x3A1410));
     cairo_fill(cr);
     // The readout: the race writes score, level and lives in near-black on it, so it is a
-    // light display.
-    RoundedRect(cr, kReadoutX - 26, 48, 114, 38, 5);
-    VerticalGradient(cr, 48, 86, Hex(0xB9C9B4), Hex(0xDCE8D6));
-    cairo_fill_preserve(cr);
+    // light display. A band per figure, the middle one a shade darker, keeps the three close
+    // rows apart.
+    const double readoutLeft = kReadoutX - 26, readoutTop = kReadoutRows[0] - 5, readoutW = 114;
+    const double readoutBottom = kReadoutRows[2] + 14;
+    RoundedRect(cr, readoutLeft, readoutTop, readoutW, readoutBottom - readoutTop, 5);
+    VerticalGradient(cr, readoutTop, readoutBottom, Hex(0xC6D4C1), Hex(0xDCE8D6));
+    cairo_fill(cr);
+    cairo_rectangle(cr, readoutLeft + 1, kReadoutRows[1] - 0.5, readoutW - 2,
+                    kReadoutRows[2] - kReadoutRows[1]);
+    SetColor(cr, Hex(0xAFC0AA));
+    cairo_fill(cr);
+    RoundedRect(cr, readoutLeft, readoutTop, readoutW, readoutBottom - readoutTop, 5);
     SetColor(cr, Hex(0x6C7C9C));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    TTextStyle tag;
-    tag.Size = 7.5;
-    tag.Color = Hex(0x3A4A3A);
-    tag.LetterSpacing = 0.5;
-    DrawText(cr, "SCORE", w - 12, 52, tag, TAlign::Right);
-    DrawText(cr, "LEVEL", w - 12, 62, tag, TAlign::Right);
-    DrawText(cr, "LIVES", w - 12, 71, tag, TAlign::Right);
     Label(cr, "HEALTH", kHealthX + 4, kHealthY - 15);
     Window(cr, kHealthX, kHealthY, kHealthW, kHealthH);
+    // The distance to the finish: the race fills the slim window from the left.
+    Label(cr, "FINISH", kProgressX, kProgressY - 14);
+    Window(cr, kProgressX, kProgressY, kProgressW, kProgressH);
+    DrawFinishFlag(cr, kProgressX + kProgressW + 8, kProgressY + kProgressH / 2);
 
     // The bars show through: cut the windows out.
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -188,11 +217,31 @@ void PaintSpeeder(cairo_t* cr, const TArtTile& t)
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
 
-void PaintSpeederUnder(cairo_t* cr, const TArtTile& t)
+void PaintProgressBar(cairo_t* cr, const TArtTile& t)
 {
-    // Dark slots behind the bars, with a faint scale so an empty bar still reads as a gauge.
+    // The part the bike has covered; drawn from its left edge, as long as the way done.
     const double w = t.Width(), h = t.Height();
     cairo_rectangle(cr, 0, 0, w, h);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.16, 0.45, 0.85);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.55, 0.9, 1.0);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_rectangle(cr, 0, 0, w, h * 0.4);
+    SetColor(cr, {1, 1, 1}, 0.35);
+    cairo_fill(cr);
+}
+
+void PaintSpeederUnder(cairo_t* cr, const TArtTile&)
+{
+    // Dark slots behind the bars, with a faint scale so an empty bar still reads as a gauge.
+    // Behind the plate's own outline only: nothing of it may show past the plate's curved top
+    // edge.
+    cairo_save(cr);
+    cairo_translate(cr, -kUnderX, 0);
+    PanelShape(cr, 349, 129);
+    cairo_restore(cr);
     SetColor(cr, Hex(0x0E1526));
     cairo_fill(cr);
     for (const auto& [x, y, bw, bh] :
@@ -250,8 +299,10 @@ void PaintGaugeBar(cairo_t* cr, const TArtTile& t)
 
 void PaintFuelLamp(cairo_t* cr, const TArtTile& t)
 {
+    // A round lamp whose glow fades out before the picture's edges, so no square corner or
+    // cut edge ever shows.
     const double s = t.Width();
-    RadialGlow(cr, s / 2, s / 2, s / 2, Hex(0xFF4020), 1.0);
+    RadialGlow(cr, s / 2, s / 2, s / 2 - 0.5, Hex(0xFF4020), 0.9);
     cairo_arc(cr, s / 2, s / 2, s / 2 - 2.5, 0, 2 * kPi);
     SetColor(cr, Hex(0xFF6A3A));
     cairo_fill(cr);

@@ -532,15 +532,22 @@ void PaintBonusIcon(cairo_t* cr, const TArtTile& t)
 
 void PaintStartWords(cairo_t* cr, const TArtTile& t)
 {
+    // A dark ring round the coloured letters and a white one round that: whatever lies under
+    // a word (dark asphalt, a white lane mark, grass or snow) meets a ring it stands apart from.
     static const char* const kWords[3] = {"READY", "STEADY", "GO!"};
-    static const uint32_t kColours[3] = {0xE8402A, 0xF2B21E, 0x3CC84A};
+    static const uint32_t kColours[3] = {0xFF5A46, 0xF2B21E, 0x3CC84A};
     TTextStyle style;
     style.Family = "DejaVu Sans";
-    style.Size = 78;
-    style.Color = Hex(kColours[t.Index]);
-    style.Outline = 4;
-    style.OutlineColor = Hex(0x101522);
+    style.Size = 74;
+    style.Color = Hex(0xFFFFFF);
+    style.Outline = 7;
+    style.OutlineColor = Hex(0xFFFFFF);
     style.ShadowAlpha = 0.6;
     style.LetterSpacing = 2;
+    DrawTextCentered(cr, kWords[t.Index], t.Width() / 2, t.Height() / 2, style);
+    style.Color = Hex(kColours[t.Index]);
+    style.Outline = 3.5;
+    style.OutlineColor = Hex(0x101522);
+    style.ShadowAlpha = 0;
     DrawTextCentered(cr, kWords[t.Index], t.Width() / 2, t.Height() / 2, style);
 }

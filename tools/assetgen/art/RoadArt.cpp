@@ -660,18 +660,36 @@ void PaintRoad(cairo_t* cr, const TArtTile& t)
 
 void PaintBackground(cairo_t* cr, const TArtTile& t)
 {
+    // The race stretches each tile 10 percent taller than the piece it lies under and stacks
+    // the tiles one piece apart, so neighbours overlap. The ground is painted as it appears on
+    // the screen, wrapping every piece height, and squeezed into the picture: wherever two tiles
+    // overlap they show the same row of ground, and no edge is left to see.
+    const double w = t.Width(), h = t.Height();
+    const int pieceHeight = static_cast<int>(h);
+    cairo_surface_t* ground =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), pieceHeight);
+    cairo_t* g = cairo_create(ground);
     switch (t.Entry.Variant)
     {
     case 0:
-        SummerGround(cr, t.Width(), t.Height());
+        SummerGround(g, w, pieceHeight);
         break;
     case 1:
-        DesertGround(cr, t.Width(), t.Height());
+        DesertGround(g, w, pieceHeight);
         break;
     default:
-        WinterGround(cr, t.Width(), t.Height());
+        WinterGround(g, w, pieceHeight);
         break;
     }
+    cairo_destroy(g);
+    cairo_save(cr);
+    cairo_scale(cr, 1, 1 / kBackStretch);
+    cairo_set_source_surface(cr, ground, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+    cairo_rectangle(cr, 0, 0, w, h * kBackStretch);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(ground);
 }
 
 void PaintWall(cairo_t* cr, const TArtTile& t)
@@ -724,7 +742,70 @@ void PaintDivider(cairo_t* cr, const TArtTile& t)
     cairo_set_line_width(cr, 4);
     SetColor(cr, Hex(0xE03030));
     cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    // A reflector board across the nose, its black chevrons pointing both ways round: the tip
+    // is what a rider holding the middle of the road meets first.
+    const double boardW = 44, boardH = 11, boardX = w / 2 - boardW / 2, boardY = h - 2 - boardH - 1;
+    RoundedRect(cr, boardX, boardY, boardW, boardH, 2);
+    SetColor(cr, Hex(0xFFD21E));
+    cairo_fill_preserve(cr);
+    SetColor(cr, Hex(0x101010));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    for (int side : {-1, 1})
+        for (int k = 0; k < 2; ++k)
+        {
+            const double tipX = w / 2 + side * (7 + 9 * k);
+            cairo_move_to(cr, tipX - side * 4, boardY + 2);
+            cairo_line_to(cr, tipX + side * 1, boardY + boardH / 2);
+            cairo_line_to(cr, tipX - side * 4, boardY + boardH - 2);
+            SetColor(cr, Hex(0x101010));
+            cairo_set_line_width(cr, 2.4);
+            cairo_stroke(cr);
+        }
     cairo_restore(cr);
+}
+
+void PaintSplitSign(cairo_t* cr, const TArtTile& t)
+{
+    // A roadside board before a split: one arrow forking round the central barrier, on
+    // reflective yellow, on a post.
+    const double w = t.Width(), h = t.Height();
+    SoftShadow(cr, 3, 3, 3, 0.45, [&](cairo_t* c) { RoundedRect(c, 2, 2, w - 4, h - 14, 4); });
+    cairo_rectangle(cr, w / 2 - 2, h - 14, 4, 12);
+    SetColor(cr, Hex(0x7A7E86));
+    cairo_fill(cr);
+    RoundedRect(cr, 2, 2, w - 4, h - 14, 4);
+    SetColor(cr, Hex(0x101010));
+    cairo_fill(cr);
+    RoundedRect(cr, 4, 4, w - 8, h - 18, 3);
+    SetColor(cr, Hex(0xFFD21E));
+    cairo_fill(cr);
+    // The arrow comes up from the bottom (towards the rider's way) and forks.
+    const double cx = w / 2, bottom = h - 18, fork = bottom - 14, top = 10;
+    cairo_move_to(cr, cx, bottom);
+    cairo_line_to(cr, cx, fork);
+    cairo_move_to(cr, cx, fork);
+    cairo_line_to(cr, cx - 11, top + 4);
+    cairo_move_to(cr, cx, fork);
+    cairo_line_to(cr, cx + 11, top + 4);
+    SetColor(cr, Hex(0x101010));
+    cairo_set_line_width(cr, 4);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+    for (int side : {-1, 1})
+    {
+        const double x = cx + side * 13, y = top + 1;
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, x - side * 9, y + 2);
+        cairo_line_to(cr, x - side * 1, y + 9);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    // The barrier's nose the arrow forks round.
+    cairo_arc(cr, cx, fork - 7, 3, 0, 2 * kPi);
+    SetColor(cr, Hex(0xE03030));
+    cairo_fill(cr);
 }
 
 void PaintTrees(cairo_t* cr, const TArtTile& t)
@@ -884,6 +965,19 @@ void PaintFinishBanner(cairo_t* cr, const TArtTile& t)
     cairo_rotate(cr, -kPi / 2);
     DrawTextCentered(cr, "FINISH", 0, 0, finish);
     cairo_restore(cr);
+}
+
+void PaintFallFlash(cairo_t* cr, const TArtTile& t)
+{
+    // A red glare round the edges of the view as the rider hits the ground; the race stretches
+    // it over the whole screen, so a small picture does.
+    const double w = t.Width(), h = t.Height();
+    cairo_pattern_t* p = cairo_pattern_create_radial(w / 2, h / 2, h * 0.15, w / 2, h / 2, w * 0.62);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 0.2, 0.12, 0.08);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1, 0.12, 0.08, 0.7);
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
 }
 
 void PaintRaceVeil(cairo_t* cr, const TArtTile& t)

@@ -610,6 +610,10 @@ void PaintBikerFall(cairo_t* cr, const TArtTile& t)
     // its side and slides ahead while the rider tumbles off it.
     const int i = t.Index;
     const double k = std::clamp((i - 2) / 7.0, 0.0, 1.0); // 0 upright .. 1 lying still
+    // Dust kicked up by the fall, under the bike and the rider so it never veils them.
+    if (i >= 4)
+        for (int s = 0; s < 3; ++s)
+            RadialGlow(cr, 18 + 12 * s, 30 + 16 * s + 2 * i, 9 + i, Hex(0xB8B0A0), 0.14);
     cairo_save(cr);
     // The bike: turning across as it slides, tipped onto its side (narrower from above).
     cairo_translate(cr, 30 + 3 * k, 44 + 6 * k);
@@ -632,8 +636,8 @@ void PaintBikerFall(cairo_t* cr, const TArtTile& t)
             cairo_stroke(cr);
         }
     }
-    // The rider: thrown forward (down the picture), arms and legs spread.
-    const double ry = 36 + 30 * k, rx = 30 - 10 * k;
+    // The rider: thrown forward (down the picture) clear of the bike, arms and legs spread.
+    const double ry = 36 + 36 * k, rx = 30 - 12 * k;
     const double spread = 0.3 + 0.7 * k;
     cairo_save(cr);
     cairo_translate(cr, rx, ry);
@@ -672,10 +676,6 @@ void PaintBikerFall(cairo_t* cr, const TArtTile& t)
     SetColor(cr, Hex(0x1B2B44));
     cairo_fill(cr);
     cairo_restore(cr);
-    // Dust kicked up by the fall.
-    if (i >= 4)
-        for (int s = 0; s < 3; ++s)
-            RadialGlow(cr, 18 + 12 * s, 30 + 16 * s + 2 * i, 9 + i, Hex(0xB8B0A0), 0.18);
 }
 
 void PaintCar(cairo_t* cr, const TArtTile& t)
