@@ -183,7 +183,8 @@ public:
     void RunDeletePlayer();
     void LeaveDeletePlayer();
     void DeletePlayer();
-    // The score table.
+    // The score table; the place of the entry this run made last (-1: none) is highlighted.
+    int32_t LatestHighScore = -1;
     void EnterHighScores();
     void RunHighScores();
     void LeaveHighScores();
@@ -198,6 +199,8 @@ public:
     void LeaveRace();
     void RunStartCountdown();
     void DrawRaceStatus();
+    // The time left and the way to the finish, on the HUD panel.
+    void DrawRaceGauges();
     void RunFinishCountdown();
     bool EnterQuitOrPauseOnKey();
     void ResetWrongWay();
@@ -245,6 +248,16 @@ public:
 
     // The "bro_next" of the race-over and the your-score screens.
     TTavixButton* NextButton = nullptr;
+
+    // What the race screens show of the race beyond its sprites: the lives figure blinks
+    // through a fall and a while after it, and the distance gauge measures from where the
+    // finish line stood at the start.
+    struct TRaceView
+    {
+        int32_t LivesBlink = 0;
+        const TSprite* FinishLine = nullptr;
+        double FinishDistance = 0;
+    } RaceView;
 
 private:
     using TRoutine = void (TForm1::*)();

@@ -60,6 +60,83 @@ void DrawRaceImage(const char* name, int32_t x, int32_t y, int32_t tile)
         if (TImageListItem* image = RaceImageList->Find(name))
             image->Draw(x, y, tile);
 }
+
+// The lives figure blinks this long after it dropped (it blinks through the fall before).
+constexpr int32_t kLivesBlinkAfterDrop = 120;
+constexpr int32_t kLivesBlinkPeriod = 8;
+// The red flash over the race as the rider falls, fading out over these frames.
+constexpr int32_t kFallFlashFrames = 24;
+// The status figures' centre and rows, and where the label goes beside each figure.
+constexpr int32_t kStatusX = 705;
+constexpr std::array<int32_t, 3> kStatusRows{524, 534, 543};
+constexpr int32_t kLabelGap = 4;
+constexpr uint32_t kLabelColor = 0xFF4E5E4E;
+constexpr uint32_t kLivesAlarmColor = 0xFFC81E14;
+// The time left, on the row of the time gauge's label, ending where the gauge ends.
+constexpr int32_t kTimeLeftRight = 783, kTimeLeftY = 472;
+constexpr uint32_t kTimeLeftColor = 0xFFE8EEF8;
+// The distance gauge's window on the panel.
+constexpr int32_t kProgressX = 471, kProgressY = 584, kProgressWidth = 96, kProgressHeight = 6;
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kInk = 0xFF101522;
+
+// Draws text centred on x inside rings of other colours, outermost first: the race texts stand
+// on dark asphalt, white lane marks and the dimmed race alike.
+struct TTextRing
+{
+    uint32_t Color;
+    int32_t Radius;
+};
+
+void DrawRinged(TTavixFont& font, int32_t x, int32_t y, const std::string& text,
+                std::initializer_list<TTextRing> rings)
+{
+    const int32_t left = x - font.TextWidth(text) / 2;
+    const uint32_t color = font.Color();
+    for (const TTextRing& ring : rings)
+    {
+        font.SetColor(ring.Color);
+        for (int32_t dy = -ring.Radius; dy <= ring.Radius; ++dy)
+            for (int32_t dx = -ring.Radius; dx <= ring.Radius; ++dx)
+                if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= ring.Radius * ring.Radius + 1)
+                    font.TextOut(left + dx, y + dy, text);
+    }
+    font.SetColor(color);
+    font.TextOut(left, y, text);
+}
+
+std::string MinutesAndSeconds(int32_t minutes, int32_t seconds)
+{
+    return std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+}
+
+// The finish line is the one sprite of that name; it lives as long as the race.
+const TSprite* FindFinishLine(TTavixSprite& engine)
+{
+    for (const TSprite* sprite : engine.SpriteList())
+        if (sprite->Name == "fline")
+            return sprite;
+    return nullptr;
+}
+
+// A red glare over the whole race as the rider hits the ground, fading out.
+void FlashFall(int32_t frame)
+{
+    if (!RaceImageList)
+        return;
+    if (TImageListItem* flash = RaceImageList->Find("fallflash"))
+    {
+        const auto alpha = static_cast<uint8_t>(255 * (kFallFlashFrames - frame) / kFallFlashFrames);
+        flash->DrawStretched(TRect{0, 0, 800, 600}, 0, 0, 0, 0, 0, 1, 1, 255, 255, 255, alpha, false, false,
+                             0, 0);
+    }
+}
+
+double CentreY(const TSprite& sprite)
+{
+    return sprite.Y + sprite.Height / 2.0;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -132,6 +209,9 @@ void TForm1::EnterRace()
     Race.PlayerCrashed = false;
     Shell.FrameCounter = 0;
     Shell.Cursor->Visible = false;
+    RaceView.LivesBlink = 0;
+    RaceView.FinishLine = FindFinishLine(*TavixSprite1);
+    RaceView.FinishDistance = RaceView.FinishLine ? CentreY(*Race.Player) - CentreY(*RaceView.FinishLine) : 0;
 }
 
 void TForm1::RunStartCountdown()
@@ -140,14 +220,52 @@ void TForm1::RunStartCountdown()
     if (frame == 100 || frame == 200 || frame == 300)
         new TWords(TavixSprite1.get(), 400, 260, frame / 100 - 1);
     if (frame > 0 && frame < 100)
-        DrawCentered(*TavixFont1, 400, 245, "Level " + std::to_string(Progress.Level));
+        DrawRinged(*TavixFont1, 400, 245, "Level " + std::to_string(Progress.Level), {{kWhite, 2}});
 }
 
 void TForm1::DrawRaceStatus()
 {
-    DrawCentered(*TavixFont2, 705, 524, std::to_string(Progress.Score));
-    DrawCentered(*TavixFont2, 705, 534, std::to_string(Progress.Level));
-    DrawCentered(*TavixFont2, 705, 543, std::to_string(Progress.Lives));
+    static const char* const kLabels[3] = {"SCORE", "LEVEL", "LIVES"};
+    const int32_t figures[3] = {Progress.Score, Progress.Level, Progress.Lives};
+    TTavixFont& font = *TavixFont2;
+    const uint32_t color = font.Color();
+    for (size_t row = 0; row < kStatusRows.size(); ++row)
+    {
+        const std::string figure = std::to_string(figures[row]);
+        const int32_t left = kStatusX - font.TextWidth(figure) / 2;
+        const bool blinking = row == 2 && RaceView.LivesBlink > 0;
+        if (!blinking || (RaceView.LivesBlink / kLivesBlinkPeriod) % 2 == 0)
+        {
+            font.SetColor(blinking ? kLivesAlarmColor : color);
+            font.TextOut(left, kStatusRows[row], figure);
+        }
+        font.SetColor(kLabelColor);
+        font.TextOut(left + font.TextWidth(figure) + kLabelGap, kStatusRows[row], kLabels[row]);
+    }
+    font.SetColor(color);
+    DrawRaceGauges();
+}
+
+void TForm1::DrawRaceGauges()
+{
+    TTavixFont& font = *TavixFont2;
+    const uint32_t color = font.Color();
+    const std::string timeLeft = MinutesAndSeconds(Clock.ClockMinutes, Clock.ClockSeconds);
+    font.SetColor(kTimeLeftColor);
+    font.TextOut(kTimeLeftRight - font.TextWidth(timeLeft), kTimeLeftY, timeLeft);
+    font.SetColor(color);
+
+    if (!RaceView.FinishLine || RaceView.FinishDistance <= 0 || !RaceImageList)
+        return;
+    TImageListItem* bar = RaceImageList->Find("progressbar");
+    if (!bar)
+        return;
+    const double left = CentreY(*Race.Player) - CentreY(*RaceView.FinishLine);
+    const double done = Race.RaceFinished ? 1 : std::clamp(1 - left / RaceView.FinishDistance, 0.0, 1.0);
+    const auto width = static_cast<int32_t>(std::lround(done * kProgressWidth));
+    if (width > 0)
+        bar->DrawPart(TRect{0, 0, width, kProgressHeight}, kProgressX, kProgressY, 0, 0, 0, 1, 1, 255, 255,
+                      255, 255, false, false, 0, 0);
 }
 
 void TForm1::RunFinishCountdown()
@@ -224,8 +342,10 @@ void TForm1::RunRace()
         Shell.FrameCounter += 1;
     // 5. Only while still moving backwards.
     if (bike.WrongWayDistance < -300 && bike.WrongWayStep > 0)
-        DrawCentered(*TavixFont3, 400, 290, "Wrong way!");
-    // 6. The race texts over the HUD.
+        DrawRinged(*TavixFont3, 400, 290, "Wrong way!", {{kWhite, 3}, {kInk, 1}});
+    // 6. The race texts over the HUD; the lives figure blinks on after a fall.
+    if (RaceView.LivesBlink > 0)
+        RaceView.LivesBlink -= 1;
     DrawRaceStatus();
     // 7. The route moves with the world.
     ScrollRoutePoints();
@@ -275,6 +395,7 @@ void TForm1::LeaveRace()
     TavixSprite1->ClearDead();
     Race.Player = nullptr;
     Race.LastRoadPart = nullptr;
+    RaceView.FinishLine = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,10 +453,16 @@ void TForm1::RunPause()
     TavixScreen1->Clear(0, 0, 0, 255);
     TavixScreen1->BeginScene();
     TavixSprite1->Draw();
+    // The frozen race, its figures with it, goes behind the veil the race's dialogs use.
+    DrawRaceStatus();
+    DrawRaceImage("undermenu", 0, 0, 0);
+    DrawRinged(*TavixFont3, 400, 290, "Pause", {{kWhite, 3}, {kInk, 1}});
+    const uint32_t color = TavixFont3->Color();
+    TavixFont3->SetColor(kWhite);
+    DrawRinged(*TavixFont3, 400, 314, "P or Escape to go on", {{kInk, 1}});
+    TavixFont3->SetColor(color);
     Shell.Cursor->DoMove(0);
     Shell.Cursor->DoDraw();
-    DrawCentered(*TavixFont3, 400, 290, "Pause");
-    DrawRaceStatus();
     TavixScreen1->EndScene();
 }
 
@@ -364,6 +491,7 @@ void TForm1::EnterCrash()
     bike.SetPatternIndex(3);
     if (Random(100) > 50)
         bike.MirrorX = true;
+    RaceView.LivesBlink = kFallFrames;
 }
 
 void TForm1::AnimateFall()
@@ -408,6 +536,7 @@ void TForm1::ReturnFromCrash()
     bike.Health = 100;
     PutBikeOnRoute(lane, k);
     Progress.Lives -= 1;
+    RaceView.LivesBlink = kLivesBlinkAfterDrop;
     Race.PlayerCrashed = false;
     bike.ControlsEnabled = true;
     bike.MakeInvulnerable();
@@ -417,18 +546,27 @@ void TForm1::ReturnFromCrash()
 
 void TForm1::RunCrash()
 {
-    // 1. The world goes on moving.
+    // 1. The world goes on moving. A fall can begin while the bike still blinks from the last
+    // one (a wall throws the rider off whatever the blink), and the blink would hide the rider on
+    // the ground: the fallen rider always shows, without a shadow.
+    TPlayer& bike = *Race.Player;
+    bike.Visible = true;
+    bike.Shadow->Visible = false;
     TavixScreen1->Clear(0, 0, 0, 255);
     TavixSprite1->ClearDead();
     TavixScreen1->BeginScene();
     TavixSprite1->Draw();
     TavixSprite1->Move(0);
-    // 2. The rider tumbles.
+    // 2. The rider tumbles; the view flashes as the rider hits the ground.
     AnimateFall();
+    if (Shell.FrameCounter < kFallFlashFrames)
+        FlashFall(Shell.FrameCounter);
     // 3. Count the frames of the fall.
     if (Shell.FrameCounter >= 0 && Shell.FrameCounter < kFallFrames + 1)
         Shell.FrameCounter += 1;
-    // 4. The race texts, route and finish go on as in the race.
+    // 4. The race texts, route and finish go on as in the race; the lives figure blinks.
+    if (RaceView.LivesBlink > 0)
+        RaceView.LivesBlink -= 1;
     DrawRaceStatus();
     ScrollRoutePoints();
     RunFinishCountdown();

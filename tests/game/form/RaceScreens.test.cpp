@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -20,6 +23,34 @@ namespace fs = std::filesystem;
 
 namespace
 {
+int Red(uint32_t p)
+{
+    return (p >> 16) & 255;
+}
+int Green(uint32_t p)
+{
+    return (p >> 8) & 255;
+}
+int Blue(uint32_t p)
+{
+    return p & 255;
+}
+int Grey(uint32_t p)
+{
+    return (Red(p) + Green(p) + Blue(p)) / 3;
+}
+double MeanGrey(const std::vector<uint32_t>& pixels)
+{
+    double sum = 0;
+    for (const uint32_t p : pixels)
+        sum += Grey(p);
+    return sum / static_cast<double>(pixels.size());
+}
+template <typename F> int CountIf(const std::vector<uint32_t>& pixels, F test)
+{
+    return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), test));
+}
+
 struct TRaceFixture : TFormFixture
 {
     void Release(int key)
@@ -51,6 +82,17 @@ struct TRaceFixture : TFormFixture
         App.ProcessMessages();
     }
     std::string BikeImage() const { return Race.Player->Image ? Race.Player->Image->Name : ""; }
+    // Runs one frame and returns a rectangle of it as it was presented.
+    std::vector<uint32_t> FramePixels(const SDL_Rect& rect)
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(rect.w * rect.h));
+        Form->TavixScreen1->SetPresentHook(
+            [&](SDL_Renderer* renderer)
+            { SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_ARGB8888, pixels.data(), rect.w * 4); });
+        Frames(1);
+        Form->TavixScreen1->SetPresentHook(nullptr);
+        return pixels;
+    }
     template <typename T> std::vector<T*> SpritesOf() const
     {
         std::vector<T*> found;
@@ -357,4 +399,120 @@ TEST_F(TRaceFixture, TheRaceOverScreenRevealsKillsScoreAndButtonAndLeadsToTheNex
     EXPECT_FALSE(Race.RaceFinished);
     EXPECT_EQ(Shell.FrameCounter, 0);
     EXPECT_EQ(SpritesOf<TPlayer>().size(), 1u);
+}
+
+TEST_F(TRaceFixture, TheLevelBannerWearsALightRingOverTheRoad)
+{
+    Form->StartGame();
+    Frames(50);
+    // Around "Level 1" (centred on x 400 from y 245), apart from the white lane mark in the middle.
+    const SDL_Rect banner{320, 240, 160, 50};
+    const auto pixels = FramePixels(banner);
+    int white = 0;
+    for (int y = 0; y < banner.h; ++y)
+        for (int x = 0; x < banner.w; ++x)
+            if (std::abs(banner.x + x - 400) > 8 && Grey(pixels[static_cast<size_t>(y * banner.w + x)]) > 230)
+                ++white;
+    EXPECT_GT(white, 100);
+}
+
+TEST_F(TRaceFixture, TheHudLabelsEachFigureBesideItAndShowsTheTimeLeftAndTheWayToTheFinish)
+{
+    StartRace();
+    // The readout's labels stand just right of the one-digit figures, none at the far end.
+    const SDL_Rect readout{700, 524, 94, 28};
+    const auto figures = FramePixels(readout);
+    auto darkInColumns = [&](int from, int to)
+    {
+        int dark = 0;
+        for (int y = 0; y < readout.h; ++y)
+            for (int x = from - readout.x; x < to - readout.x; ++x)
+                dark += Grey(figures[static_cast<size_t>(y * readout.w + x)]) < 120;
+        return dark;
+    };
+    EXPECT_GT(darkInColumns(712, 730), 20);
+    EXPECT_EQ(darkInColumns(770, 792), 0);
+
+    // The time left in light figures on the time gauge's label row, where the plate is dark.
+    const SDL_Rect timeLeft{750, 471, 34, 11};
+    EXPECT_GT(CountIf(FramePixels(timeLeft), [](uint32_t p) { return Grey(p) > 180; }), 10);
+
+    // The way to the finish: a blue fill that grows from the left as the finish line comes near.
+    const SDL_Rect gauge{471, 587, 96, 1};
+    auto filled = [&]
+    { return CountIf(FramePixels(gauge), [](uint32_t p) { return Blue(p) > Red(p) + 60; }); };
+    EXPECT_LE(filled(), 2);
+    const auto lines = SpritesOf<TFinishLine>();
+    ASSERT_EQ(lines.size(), 1u);
+    TFinishLine& line = *lines.front();
+    const double left = Race.Player->Y + Race.Player->Height / 2.0 - (line.Y + line.Height / 2.0);
+    line.SetY(static_cast<float>(line.Y + left / 2));
+    EXPECT_NEAR(filled(), 48, 3);
+}
+
+TEST_F(TRaceFixture, AFallFlashesTheRaceShowsTheRiderThroughAnyBlinkAndBlinksTheLives)
+{
+    StartRace();
+    // Still blinking from a return to the road when the rider falls again.
+    Race.Player->MakeInvulnerable();
+    Frames(3);
+    const SDL_Rect grass{0, 0, 60, 60};
+    // The scenery is random (flowers, fruit trees): a few red pixels are the ground's own.
+    auto reddish = [&] { return CountIf(FramePixels(grass), [](uint32_t p) { return Red(p) > Green(p); }); };
+    constexpr int kOwnRed = 60 * 60 / 6;
+    EXPECT_LT(reddish(), kOwnRed);
+    Race.PlayerCrashed = true;
+    Frames(1);
+    ASSERT_EQ(Shell.CurrentScreen, scrCrash);
+    EXPECT_GT(reddish(), 60 * 60 / 2);
+
+    // The figure alone: its label begins a few pixels right of it.
+    const SDL_Rect lives{698, 545, 12, 8};
+    int hidden = 0, alarmed = 0;
+    for (int frame = 1; frame < 199; ++frame)
+    {
+        const TPlayer& bike = *Race.Player;
+        if (frame > 30 && frame % 5 == 0)
+        {
+            const SDL_Rect rider{static_cast<int>(bike.X), static_cast<int>(bike.Y), bike.Width, bike.Height};
+            EXPECT_GT(CountIf(FramePixels(rider),
+                              [](uint32_t p) { return Red(p) > 150 && Green(p) < 90 && Blue(p) < 90; }),
+                      15)
+                << "frame " << frame;
+            continue;
+        }
+        const auto figure = FramePixels(lives);
+        hidden += CountIf(figure, [](uint32_t p) { return Grey(p) < 120; }) == 0;
+        alarmed += CountIf(figure, [](uint32_t p) { return Red(p) > 120 && Green(p) < 60; }) > 0;
+    }
+    EXPECT_GT(hidden, 20);
+    EXPECT_GT(alarmed, 20);
+    EXPECT_LT(reddish(), kOwnRed);
+    Frames(2);
+    ASSERT_EQ(Shell.CurrentScreen, scrRace);
+    ASSERT_EQ(Progress.Lives, 2);
+    // The new figure blinks a while longer, then stands still and dark.
+    int shown = 0;
+    for (int frame = 0; frame < 40; ++frame)
+        shown += CountIf(FramePixels(lives), [](uint32_t p) { return Grey(p) < 120; }) > 0;
+    EXPECT_LT(shown, 30);
+    Frames(120);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        const auto figure = FramePixels(lives);
+        EXPECT_GT(CountIf(figure, [](uint32_t p) { return Grey(p) < 120 && Red(p) < 80; }), 0);
+    }
+}
+
+TEST_F(TRaceFixture, PauseVeilsTheRaceAndSaysWhichKeysGoOn)
+{
+    StartRace();
+    const SDL_Rect grass{0, 0, 100, 100};
+    const double racing = MeanGrey(FramePixels(grass));
+    Release('P');
+    ASSERT_EQ(Shell.CurrentScreen, scrPause);
+    EXPECT_LT(MeanGrey(FramePixels(grass)), 0.7 * racing);
+    // "P or Escape to go on" in white under "Pause".
+    const SDL_Rect line{300, 312, 200, 22};
+    EXPECT_GT(CountIf(FramePixels(line), [](uint32_t p) { return Grey(p) > 220; }), 60);
 }
