@@ -17,6 +17,11 @@ void ResetHighScores(THighScoreTable& table)
 
 bool RecordScore(int32_t score, const std::string& name, THighScoreTable& table)
 {
+    return RecordScorePlace(score, name, table) >= 0;
+}
+
+int32_t RecordScorePlace(int32_t score, const std::string& name, THighScoreTable& table)
+{
     for (size_t i = 0; i < table.size(); ++i)
     {
         // The settings reader only lets numbers into the table; a text that is none anyway
@@ -33,7 +38,7 @@ bool RecordScore(int32_t score, const std::string& name, THighScoreTable& table)
         }
         table[i].Name = name;
         table[i].ScoreText = std::to_string(score);
-        return true;
+        return static_cast<int32_t>(i);
     }
-    return false;
+    return -1;
 }

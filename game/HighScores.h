@@ -26,3 +26,5 @@ void ResetHighScores(THighScoreTable& table = HighScores);
 // is lower or equal (so it goes above an equal one), the places below move down one and the
 // tenth drops out. Returns whether an entry was made.
 bool RecordScore(int32_t score, const std::string& name, THighScoreTable& table = HighScores);
+// The same, returning the place (0 for the best) the entry took, or -1 when it made none.
+int32_t RecordScorePlace(int32_t score, const std::string& name, THighScoreTable& table = HighScores);

@@ -599,6 +599,7 @@ void TForm1::EnterClearHighScores()
                [this]
                {
                    ResetHighScores();
+                   LatestHighScore = -1;
                    ChangeScreen(scrClearHighScores, scrHighScores, "check");
                });
     MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrClearHighScores, scrHighScores, "check"); });

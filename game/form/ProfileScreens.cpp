@@ -14,6 +14,7 @@ namespace
 // The list of the change-player screen: rows 13 pixels apart from y 222, centred on x 392.
 constexpr int32_t kListTop = 222;
 constexpr int32_t kRowHeight = 13;
+constexpr uint32_t kCurrentPlayerColor = 0xFF8C1010;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -233,9 +234,12 @@ void TForm1::RunChangePlayer()
     TavixFont1->SetFont("Verdana", 8, fsBold);
     for (int32_t i = 0; i < PlayerProfiles.PlayerCount && i < kMaxPlayers; ++i)
     {
-        TavixFont1->SetColor(i == PlayerProfiles.CurrentPlayer ? ARGB(255, 86, 86, 255)
-                                                               : ARGB(21, 16, 137, 255));
-        DrawCentered(392, kListTop + kRowHeight * i, PlayerProfiles.Players[static_cast<size_t>(i)].Name);
+        // The player who plays now is marked and dark red, so "Select" shows at once; both
+        // colours read on the white rows and on the selection band.
+        const std::string& name = PlayerProfiles.Players[static_cast<size_t>(i)].Name;
+        const bool current = i == PlayerProfiles.CurrentPlayer;
+        TavixFont1->SetColor(current ? kCurrentPlayerColor : ARGB(21, 16, 137, 255));
+        DrawCentered(392, kListTop + kRowHeight * i, current ? "\xBB " + name + " \xAB" : name);
     }
     EndMenuFrame();
 }

@@ -7,6 +7,16 @@
 #include "game/form/Form.h"
 #include "platform/VirtualKeys.h"
 
+namespace
+{
+// The table's rows inside the picture's field, and the band behind the newest entry.
+constexpr int32_t kHighScoreTop = 229;
+constexpr int32_t kHighScoreStep = 12;
+constexpr int32_t kHighScoreLeft = 210;
+constexpr int32_t kHighScoreRowWidth = 380;
+constexpr uint32_t kLatestScoreColor = 0xFF7A1408;
+} // namespace
+
 void TForm1::EnterHighScores()
 {
     ClearReleasedKeys();
@@ -43,12 +53,17 @@ void TForm1::RunHighScores()
 
 void TForm1::DrawHighScores()
 {
-    TavixFont1->SetFont("Verdana", 6, fsBold);
-    TavixFont1->SetColor(ARGB(21, 16, 137, 255));
-    for (int i = 1; i <= kHighScoreCount; ++i)
+    TavixFont1->SetFont("Verdana", 8, fsBold);
+    for (int i = 0; i < kHighScoreCount; ++i)
     {
-        const THighScoreEntry& entry = HighScores[static_cast<size_t>(i - 1)];
-        const int32_t y = 231 + 11 * i;
+        const THighScoreEntry& entry = HighScores[static_cast<size_t>(i)];
+        const int32_t y = kHighScoreTop + kHighScoreStep * i;
+        const bool latest = i == LatestHighScore;
+        if (latest)
+            if (TImageListItem* band = TavixImageList1->Find("chooseline"))
+                band->DrawStretched(TRect{0, 0, kHighScoreRowWidth, kHighScoreStep}, kHighScoreLeft, y - 1, 0,
+                                    0, 0, 1, 1, 255, 255, 255, 255, false, false, 0, 0);
+        TavixFont1->SetColor(latest ? kLatestScoreColor : ARGB(21, 16, 137, 255));
         DrawCentered(243, y, entry.Rank);
         DrawCentered(378, y, entry.Name);
         DrawCentered(540, y, entry.ScoreText);

@@ -110,7 +110,8 @@ void TForm1::FinishGame(bool send)
     PlaySound("check");
     LeaveScreen(scrSendScore);
     LeaveScreen(scrRace);
-    const bool entered = RecordScore(Progress.Score, Shell.CurrentPlayerName);
+    LatestHighScore = RecordScorePlace(Progress.Score, Shell.CurrentPlayerName);
+    const bool entered = LatestHighScore >= 0;
     CreateMenuLights();
     EnterScreen(entered ? scrHighScores : scrMainMenu);
     // After the next screen is set up and before its first frame: the player sees the table

@@ -40,6 +40,10 @@ TEST(RecordScore, EntersAScoreAboveEqualOnesAndDropsTheTenth)
         THighScoreTable table;
         ResetHighScores(table);
         EXPECT_EQ(RecordScore(c.Score, "Ann", table), c.Place.has_value());
+        THighScoreTable placed;
+        ResetHighScores(placed);
+        EXPECT_EQ(RecordScorePlace(c.Score, "Ann", placed), c.Place ? static_cast<int32_t>(*c.Place) : -1);
+        EXPECT_EQ(Column(placed, &THighScoreEntry::Name), Column(table, &THighScoreEntry::Name));
         EXPECT_EQ(Column(table, &THighScoreEntry::ScoreText), c.Scores);
         EXPECT_EQ(Column(table, &THighScoreEntry::Rank),
                   (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));

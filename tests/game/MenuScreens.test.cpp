@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -58,6 +61,18 @@ struct TMenuFixture : ::testing::Test
         const auto& counts = Form->Sound3D->PlayCounts();
         const auto it = counts.find(name);
         return it == counts.end() ? 0 : it->second;
+    }
+    // The next frame's pixels in a band of the screen from (x, y), width by height.
+    std::vector<uint32_t> RowPixels(int x, int y, int width, int height = 1)
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
+        const SDL_Rect rect{x, y, width, height};
+        Form->TavixScreen1->SetPresentHook(
+            [&](SDL_Renderer* renderer)
+            { SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4); });
+        Form->RunScreenFrame(Shell.CurrentScreen);
+        Form->TavixScreen1->SetPresentHook(nullptr);
+        return pixels;
     }
     std::string PictureName() const
     {
@@ -213,12 +228,40 @@ TEST_F(TMenuFixture, ArrowsMoveTheSelectionAndEnterMakesItCurrent)
     EXPECT_EQ(PlayerProfiles.CurrentPlayer, 2);
     EXPECT_EQ(Shell.CurrentPlayerName, "C");
     EXPECT_EQ(Shell.CurrentScreen, scrChangePlayer);
+    // The list marks the new current player in dark red at once, and no other row.
+    auto marked = [&](int row)
+    {
+        const auto pixels = RowPixels(330, 222 + 13 * row + 1, 124, 11);
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [](uint32_t p)
+                             { return ((p >> 16) & 255) > 110 && ((p >> 8) & 255) < 40 && (p & 255) < 40; });
+    };
+    EXPECT_GT(marked(2), 10);
+    EXPECT_EQ(marked(0), 0);
+    EXPECT_EQ(marked(1), 0);
+}
+
+TEST_F(TMenuFixture, TheTableBandsTheNewestEntry)
+{
+    ResetHighScores();
+    Form->LatestHighScore = RecordScorePlace(650, "Ann");
+    ASSERT_EQ(Form->LatestHighScore, 4);
+    Go(scrHighScores);
+    // Between the rank and the name column, where the rows hold no text.
+    for (int place = 3; place <= 5; ++place)
+    {
+        SCOPED_TRACE(place);
+        const uint32_t p = RowPixels(290, 229 + 12 * place + 5, 1).front();
+        const bool orange = static_cast<int>((p >> 16) & 255) - static_cast<int>(p & 255) > 40;
+        EXPECT_EQ(orange, place == 4);
+    }
 }
 
 TEST_F(TMenuFixture, ClearingTheTableRestoresTheDefaults)
 {
     HighScores[0].Name = "Zed";
     HighScores[0].ScoreText = "99999";
+    Form->LatestHighScore = 0;
     Go(scrHighScores);
     Go(scrClearHighScores);
     Release(VK_ESCAPE);
@@ -231,4 +274,5 @@ TEST_F(TMenuFixture, ClearingTheTableRestoresTheDefaults)
     EXPECT_EQ(Shell.CurrentScreen, scrHighScores);
     EXPECT_EQ(HighScores[0].Name, "Anonymous");
     EXPECT_EQ(HighScores[0].ScoreText, "1000");
+    EXPECT_EQ(Form->LatestHighScore, -1);
 }

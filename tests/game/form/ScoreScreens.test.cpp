@@ -129,6 +129,7 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
         const size_t place = c.Score > 1000 ? 0 : 9;
         EXPECT_EQ(HighScores[place].ScoreText, entered ? std::to_string(c.Score) : "100");
         EXPECT_EQ(HighScores[place].Name, entered ? "Ann" : "Anonymous");
+        EXPECT_EQ(Form->LatestHighScore, entered ? static_cast<int32_t>(place) : -1);
         // Only the sending frame is presented before the next screen's first frame.
         EXPECT_EQ(presents, c.Send ? 1 : 0);
         // Neither no server nor a stopped one answers.
