@@ -109,7 +109,7 @@ bool IsWorldSprite(TSprite* sprite)
     return dynamic_cast<TRoadRock*>(sprite) != nullptr || dynamic_cast<TRoadBack*>(sprite) != nullptr ||
            dynamic_cast<TRoadPart*>(sprite) != nullptr || dynamic_cast<TRoadPaint*>(sprite) != nullptr ||
            dynamic_cast<TBonus*>(sprite) != nullptr || dynamic_cast<TFinishLine*>(sprite) != nullptr ||
-           dynamic_cast<TEnemyLines*>(sprite) != nullptr;
+           dynamic_cast<TEnemyLines*>(sprite) != nullptr || dynamic_cast<TSplitSign*>(sprite) != nullptr;
 }
 } // namespace
 

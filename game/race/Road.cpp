@@ -110,6 +110,13 @@ constexpr std::array<std::array<const char*, 2>, 3> kTreeImages{{
 
 constexpr int32_t kTreeKind = 2;
 
+// The piece whose barrier cap splits the road, and where its warning boards stand: either side
+// of the road, below the piece, a few hundred pixels before the cap (280 above its bottom edge),
+// outside the walls of the piece before it.
+constexpr int32_t kSplitKind = 5;
+constexpr double kSplitSignDX = 330;
+constexpr double kSplitSignDY = 90;
+
 // Every world sprite adds the bike's shift and then its push of this frame.
 void ScrollWithWorld(TSprite& sprite)
 {
@@ -153,6 +160,13 @@ TRoadPart::TRoadPart(TTavixSprite* engine, float x, float y, int32_t kind, bool 
 
     PlaceWalls(engine, Kind, x, y);
     PlaceTrees(engine, Kind, x, y);
+    if (Kind == kSplitKind)
+    {
+        for (double side : {-1.0, 1.0})
+        {
+            new TSplitSign(engine, x + side * kSplitSignDX, y + kSplitSignDY);
+        }
+    }
 
     // The lane is drawn whether or not bonuses follow, so every piece takes the same draws.
     const int32_t lane = Random(4);
@@ -328,6 +342,26 @@ void TRoadRock::WallBounce()
     }
 
     Race.PlayerCrashed = true;
+}
+
+TSplitSign::TSplitSign(TTavixSprite* engine, double x, double y) : TSprite(engine)
+{
+    SetRaceImage(*this, "splitsign");
+    SetName("splitsign");
+    SetPatternIndex(0);
+    // Over the ground and the trees, beside the road.
+    SetZ(31);
+    SetX(static_cast<float>(x - Width / 2.0));
+    SetY(static_cast<float>(y - Height / 2.0));
+}
+
+void TSplitSign::DoMove(float)
+{
+    ScrollWithWorld(*this);
+    if (Y > 3000)
+    {
+        Dead();
+    }
 }
 
 TRoadPaint::TRoadPaint(TTavixSprite* engine, float x, float y, double angle, int32_t kind) : TSprite(engine)

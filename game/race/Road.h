@@ -60,6 +60,16 @@ public:
     void DoMove(float moveCount) override;
 };
 
+// A warning board at the road side some way before the central barrier where the road splits.
+// It only scrolls with the world: nothing touches it and it draws no random numbers.
+class TSplitSign final : public TSprite
+{
+public:
+    // x, y is the centre.
+    TSplitSign(TTavixSprite* engine, double x, double y);
+    void DoMove(float moveCount) override;
+};
+
 // The walls and the trees of one piece; x, y as for TRoadPart.
 void PlaceWalls(TTavixSprite* engine, int32_t kind, double x, double y);
 void PlaceTrees(TTavixSprite* engine, int32_t kind, double x, double y);

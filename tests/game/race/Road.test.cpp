@@ -275,3 +275,59 @@ TEST_F(TRoad, TheTopPieceLeftFarBehindAtTheEndOfTheRoadIsNoLongerExtendedFrom)
     bike.DoMove(0);
     EXPECT_EQ(Race.LastRoadPart, nullptr);
 }
+
+TEST_F(TRoad, OnlyTheSplittingPieceSetsWarningBoardsAFewHundredPixelsBeforeItsCap)
+{
+    for (int kind = 0; kind < kPieceKindCount; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        TTavixSprite engine;
+        new TRoadPart(&engine, 400, 410, kind, false);
+        std::vector<std::pair<float, float>> boards;
+        for (TSprite* sprite : engine.SpriteList())
+            if (dynamic_cast<TSplitSign*>(sprite) != nullptr)
+                boards.emplace_back(sprite->X + sprite->Width / 2.0f, sprite->Y + sprite->Height / 2.0f);
+        if (kind != 5)
+        {
+            EXPECT_TRUE(boards.empty());
+            continue;
+        }
+        // The cap of this piece stands at (396, 130); the piece below has its walls 280 from the
+        // centre.
+        ASSERT_EQ(boards.size(), 2u);
+        std::sort(boards.begin(), boards.end());
+        EXPECT_LT(boards[0].first, 400 - 300);
+        EXPECT_GT(boards[1].first, 400 + 300);
+        for (const auto& [x, y] : boards)
+        {
+            EXPECT_GE(y - 130, 250);
+            EXPECT_LE(y - 130, 450);
+        }
+    }
+    // A board draws no random number, so a seed builds the same road as without boards.
+    Randomize(7);
+    const int32_t plain = Random(1000000);
+    Randomize(7);
+    TTavixSprite engine;
+    new TSplitSign(&engine, 100, 100);
+    EXPECT_EQ(Random(1000000), plain);
+}
+
+TEST_F(TRoad, WarningBoardsMoveWithTheWorld)
+{
+    TPlayer* bike = MakeBike();
+    auto* board = new TSplitSign(&Engine, 100, 100);
+    const float x = board->X, y = board->Y;
+    bike->ShiftY = 5;
+    bike->PushX = 0.5;
+    board->DoMove(0);
+    EXPECT_FLOAT_EQ(board->X, x + 0.5f);
+    EXPECT_FLOAT_EQ(board->Y, y + 5);
+    // A fall or a wall puts the world back under the bike: the boards go with the road.
+    ShiftWorld(-20, 30);
+    EXPECT_FLOAT_EQ(board->X, x - 19.5f);
+    EXPECT_FLOAT_EQ(board->Y, y + 35);
+    board->SetY(3001);
+    board->DoMove(0);
+    EXPECT_TRUE(board->IsDead);
+}
