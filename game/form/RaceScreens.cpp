@@ -539,6 +539,10 @@ void TForm1::ReturnFromCrash()
     RaceView.LivesBlink = kLivesBlinkAfterDrop;
     Race.PlayerCrashed = false;
     bike.ControlsEnabled = true;
+    // A pause or the quit dialog during the fall returned with the controls off and so left the
+    // clock off: back on the road the race runs against the clock again.
+    if (!Race.RaceFinished)
+        RaceTimer->SetEnabled(true);
     bike.MakeInvulnerable();
     Shell.FrameCounter = kAfterCountdown;
     Shell.CurrentScreen = scrRace;

@@ -369,8 +369,10 @@ void TEnemyCar::Wreck()
         const TCarCorner r = RotationPoint();
         new TExplose(Engine, r.X, r.Y, 1);
     }
-    // 7. Its points, once.
+    // 7. The kill and its points count together, once: a car left at exactly 0 hit points
+    // drives on and is no kill.
     Progress.Score += Points;
+    Race.Kills += 1;
     Destroyed = true;
 }
 

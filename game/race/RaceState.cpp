@@ -6,6 +6,8 @@
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/Bonus.h"
+#include "game/race/Effects.h"
+#include "game/race/EnemyCar.h"
 #include "game/race/EnemyLines.h"
 #include "game/race/FinishLine.h"
 #include "game/race/Road.h"
@@ -124,12 +126,45 @@ void ShiftWorld(double dx, double dy)
     {
         return;
     }
+    const auto shift = [dx, dy](TSprite* sprite)
+    {
+        if (sprite == nullptr)
+        {
+            return;
+        }
+        sprite->SetX(static_cast<float>(sprite->X + dx));
+        sprite->SetY(static_cast<float>(sprite->Y + dy));
+    };
     for (TSprite* sprite : Race.Engine->SpriteList())
     {
         if (IsWorldSprite(sprite))
         {
-            sprite->SetX(static_cast<float>(sprite->X + dx));
-            sprite->SetY(static_cast<float>(sprite->Y + dy));
+            shift(sprite);
+        }
+        // Opponents and wrecks drive on the road: they go with it, and so does everything they
+        // carry, or a car would end on the grass or beside the bike put back on the road.
+        if (auto* car = dynamic_cast<TEnemyCar*>(sprite))
+        {
+            shift(car);
+            for (TSprite* companion :
+                 {static_cast<TSprite*>(car->TargetMarker), static_cast<TSprite*>(car->HeadingMarker),
+                  static_cast<TSprite*>(car->DirectionMarker), static_cast<TSprite*>(car->FrontProbe),
+                  static_cast<TSprite*>(car->RearProbe), static_cast<TSprite*>(car->Flame),
+                  static_cast<TSprite*>(car->BonusImage), static_cast<TSprite*>(car->PoliceLights[0]),
+                  static_cast<TSprite*>(car->PoliceLights[1])})
+            {
+                shift(companion);
+            }
+            for (TCarCorner& corner : car->Corners)
+            {
+                corner.X += dx;
+                corner.Y += dy;
+            }
+            for (TSensor& sensor : car->Sensors)
+            {
+                sensor.X += dx;
+                sensor.Y += dy;
+            }
         }
     }
 }

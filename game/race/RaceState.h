@@ -140,7 +140,8 @@ void ApplyLevelRules(TDifficulty& difficulty, int32_t newLevel);
 
 void InitLaneTable();
 void InitPieceWidths();
-// Moves the route and every world sprite; the bike, the HUD and the effects stay.
+// Moves the route and every world sprite, opponents and wrecks with all they carry; the bike,
+// the HUD and the effects stay.
 void ShiftWorld(double dx, double dy);
 // Moves the route points by the bike's shift and push of this frame.
 void ScrollRoutePoints();

@@ -144,11 +144,7 @@ void TPlayerPula::DoMove(float)
                 PlayRaceSoundOnce("pula");
             }
             Dead();
-            // A wreck still takes hits, but it was counted when it was killed.
-            if (!car.Destroyed && car.Health > 0 && car.Health - Damage < 1)
-            {
-                Race.Kills += 1;
-            }
+            // The car counts the kill itself, when it is wrecked.
             car.Damage(Damage);
         }
     }

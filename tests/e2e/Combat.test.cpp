@@ -74,3 +74,27 @@ TEST(CombatEndToEnd, OpponentsArriveAndFallToTheBikesGunAndARunRepeatsExactly)
     ASSERT_FALSE(again.StateLines().empty());
     EXPECT_EQ(run.StateLines().back(), again.StateLines().back());
 }
+
+TEST(CombatEndToEnd, AKillCountsWithItsPointsOnlyWhenTheCarIsWrecked)
+{
+    // Seed 11 with the trigger held from frame 900: the gun leaves a car at exactly 0 hit points
+    // at about frame 2160, and that car drives on; the first wreck comes at about frame 3460.
+    std::string script = "455 text Ann\n460 press 13\n500 click 268 174\n900 down 17\n";
+    constexpr int kEnd = 3500;
+    for (int frame = 2000; frame <= kEnd; frame += 10)
+        script += std::to_string(frame) + " state\n";
+    TFreshRoot root("kills");
+    const TReplayRun run = RunReplayProcess(
+        {"--root", root.Dir, "--autopilot", "--seed", "11", "--frames", std::to_string(kEnd)}, script);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    int kills = 0;
+    for (const auto& [frame, line] : StatesByFrame(run))
+    {
+        if (JsonField(line, "kills") == "null")
+            continue;
+        kills = std::stoi(JsonField(line, "kills"));
+        // Every kill brings at least the 50 points of the smallest car, in the same frame.
+        EXPECT_GE(std::stoi(JsonField(line, "score")), 50 * kills) << "frame " << frame;
+    }
+    EXPECT_GE(kills, 1) << "the ride wrecked no car";
+}

@@ -345,6 +345,37 @@ TEST_F(TRaceFixture, PauseDuringTheFallStartsTheFallAgainOnReturn)
     EXPECT_EQ(Progress.Lives, 3);
 }
 
+TEST_F(TRaceFixture, TheClockRunsAgainOnceTheBikeIsBackOnTheRoadAfterAPauseInTheFall)
+{
+    struct TCase
+    {
+        int Key;
+        int ResumeKey;
+    };
+    for (const TCase c : {TCase{'P', 'P'}, TCase{VK_ESCAPE, VK_ESCAPE}})
+    {
+        SCOPED_TRACE(c.Key);
+        StartRace();
+        Race.PlayerCrashed = true;
+        Frames(50);
+        Release(c.Key);
+        Release(c.ResumeKey);
+        Frames(1);
+        ASSERT_EQ(Shell.CurrentScreen, scrCrash);
+        EXPECT_FALSE(Form->RaceTimer->Enabled());
+        Frames(200);
+        ASSERT_EQ(Shell.CurrentScreen, scrRace);
+        EXPECT_TRUE(Form->RaceTimer->Enabled());
+        const TRaceClock before = Clock;
+        VirtualClock.Advance(TVirtualClock::kFrequency);
+        App.FireTimers();
+        EXPECT_EQ(Clock.ClockSeconds, before.ClockSeconds - 1);
+        Release(VK_ESCAPE);
+        Release(VK_RETURN);
+        ASSERT_EQ(Shell.CurrentScreen, scrMainMenu);
+    }
+}
+
 TEST_F(TRaceFixture, TheRaceOverScreenRevealsKillsScoreAndButtonAndLeadsToTheNextLevel)
 {
     StartRace();

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -98,6 +100,7 @@ TEST_F(TEnemyCarTest, DamageAtExactlyTheRemainingHitPointsLeavesTheCarDriving)
     EXPECT_TRUE(car->Active);
     EXPECT_FALSE(car->Destroyed);
     EXPECT_EQ(Progress.Score, 0);
+    EXPECT_EQ(Race.Kills, 0);
 
     car->Damage(1);
     EXPECT_FALSE(car->Active);
@@ -105,10 +108,12 @@ TEST_F(TEnemyCarTest, DamageAtExactlyTheRemainingHitPointsLeavesTheCarDriving)
     EXPECT_TRUE(car->Flame->Visible);
     EXPECT_EQ(car->Red, 100);
     EXPECT_EQ(Progress.Score, 50);
+    EXPECT_EQ(Race.Kills, 1);
     EXPECT_EQ(CountOf<TExplose>(), 2);
 
     car->Damage(5);
     EXPECT_EQ(Progress.Score, 50) << "a wreck is scored once";
+    EXPECT_EQ(Race.Kills, 1);
 }
 
 TEST_F(TEnemyCarTest, AWreckedTruckHandsOverItsBonusExceptOnTheRaceOverScreen)
@@ -408,6 +413,51 @@ TEST_F(TEnemyCarTest, RemoveFreesSlotAndLineAndEndsEveryCompanion)
         }
         Engine.ClearDead();
     }
+}
+
+TEST_F(TEnemyCarTest, ShiftWorldTakesOpponentsAndWrecksWithAllTheyCarry)
+{
+    TEnemyCar* police = Place(0, {6, 0}, 300, 200);
+    TEnemyCar* truck = Place(1, {5, 0}, 500, 200);
+    TEnemyCar* wreck = Place(2, {0, 0}, 400, 80);
+    wreck->Damage(wreck->Health + 1);
+    ASSERT_TRUE(wreck->Destroyed);
+    ASSERT_TRUE(wreck->Flame->Visible);
+    ASSERT_NE(truck->BonusImage, nullptr);
+
+    std::set<TSprite*> carried{Lines};
+    for (TEnemyCar* car : {police, truck, wreck})
+    {
+        for (TSprite* sprite : std::initializer_list<TSprite*>{
+                 car, car->TargetMarker, car->HeadingMarker, car->DirectionMarker, car->FrontProbe,
+                 car->RearProbe, car->Flame, car->BonusImage, car->PoliceLights[0], car->PoliceLights[1]})
+        {
+            if (sprite != nullptr)
+            {
+                carried.insert(sprite);
+            }
+        }
+    }
+    std::map<TSprite*, std::pair<float, float>> before;
+    for (TSprite* sprite : Engine.SpriteList())
+    {
+        before[sprite] = {sprite->X, sprite->Y};
+    }
+    const double cornerX = police->Corners[2].X;
+    const double cornerY = police->Corners[2].Y;
+
+    ShiftWorld(12.5, -30);
+    for (TSprite* sprite : Engine.SpriteList())
+    {
+        const bool moves = carried.count(sprite) != 0;
+        EXPECT_FLOAT_EQ(sprite->X, before[sprite].first + (moves ? 12.5f : 0.0f)) << sprite->Name;
+        EXPECT_FLOAT_EQ(sprite->Y, before[sprite].second + (moves ? -30.0f : 0.0f)) << sprite->Name;
+    }
+    // Among what stayed: the bike and the explosions of the wreck.
+    EXPECT_GT(CountOf<TExplose>(), 0);
+    // The collision quad goes with the car before the car's next move recomputes it.
+    EXPECT_DOUBLE_EQ(police->Corners[2].X, cornerX + 12.5);
+    EXPECT_DOUBLE_EQ(police->Corners[2].Y, cornerY - 30);
 }
 
 TEST_F(TEnemyCarTest, ACarFarBelowOrAboveTheScreenRemovesItself)

@@ -111,21 +111,25 @@ TEST_F(TShots, ACarIsKilledOnceHoweverManyShotsItTakes)
     {
         int32_t Kind;
         int Shots;
+        int32_t Kills;
     };
-    // A car of 10 hit points: the gun (5) leaves it at 0 and wrecks it with the third shot; the
-    // shotgun (3) wrecks it with the fourth and goes on hitting the burning wreck.
-    const TCase cases[] = {{0, 2}, {0, 5}, {1, 4}, {1, 8}};
+    // A car of 10 hit points (worth 50): the gun (5) leaves it at 0, still driving and no kill,
+    // and wrecks it with the third shot; the shotgun (3) wrecks it with the fourth and goes on
+    // hitting the burning wreck.
+    const TCase cases[] = {{0, 2, 0}, {0, 3, 1}, {0, 5, 1}, {1, 3, 0}, {1, 4, 1}, {1, 8, 1}};
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "kind " << c.Kind << ", " << c.Shots << " shots");
         Race.Kills = 0;
+        Progress.Score = 0;
         TEnemyCar* car = Place(0, {0, 0}, 400, 200);
         Race.OpponentCount = 1;
         for (int i = 0; i < c.Shots; ++i)
         {
             (new TPlayerPula(&Engine, 400, 200, c.Kind, -90))->DoMove(0);
         }
-        EXPECT_EQ(Race.Kills, 1);
+        EXPECT_EQ(Race.Kills, c.Kills);
+        EXPECT_EQ(Progress.Score, 50 * c.Kills) << "a kill and its points go together";
         car->Remove();
         Engine.ClearDead();
     }
