@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -97,27 +101,46 @@ public:
 
     std::string Stripped() { return StripPercent(Value()); }
 
-    // False when the line holds no number: reading stops there.
+    // False when the line holds no number: the value keeps what it had and the read goes on, so
+    // one bad line costs only itself.
     bool Number(int32_t& value)
     {
         const std::string text = Stripped();
-        if (ToInteger(text, value))
+        int32_t number = 0;
+        if (ToInteger(text, number))
+        {
+            value = number;
             return true;
+        }
         Damage("\"" + text + "\" is not a valid integer value");
         return false;
     }
 
-    void Damage(const std::string& what)
+    void Damage(const std::string& what) { DamageAt(Lines.LineNumber, what); }
+
+    // Every bad line is named, up to a few: a hostile file must not make the message endless.
+    void DamageAt(int line, const std::string& what)
     {
-        if (Result.Damaged)
-            return;
+        constexpr int kProblemsNamed = 5;
         Result.Damaged = true;
-        Result.Problem = "line " + std::to_string(Lines.LineNumber) + ": " + what;
+        ++Problems;
+        if (Problems > kProblemsNamed)
+        {
+            if (Problems == kProblemsNamed + 1)
+                Result.Problem += "; and more";
+            return;
+        }
+        if (!Result.Problem.empty())
+            Result.Problem += "; ";
+        Result.Problem += "line " + std::to_string(line) + ": " + what;
     }
+
+    int LineNumber() const { return Lines.LineNumber; }
 
 private:
     TLineReader Lines;
     TConfigReadResult& Result;
+    int Problems = 0;
 };
 
 void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadResult& result)
@@ -131,8 +154,7 @@ void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadRe
     }
     if (reader.Value() == "false")
         options.MusicOn = false;
-    if (!reader.Number(options.SoundVolumeLevel))
-        return;
+    reader.Number(options.SoundVolumeLevel);
     options.AddText = reader.Stripped();
     options.CurrentPlayerName = reader.Stripped();
 
@@ -154,26 +176,33 @@ void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadRe
 
     TPlayerProfiles& profiles = values.Profiles;
     int32_t count = 0;
-    if (!reader.Number(count))
-        return;
-    if (count < 0 || count > kMaxPlayers)
+    // Without a count the profiles are still there: as many as the file holds names for.
+    const bool counted = reader.Number(count);
+    if (counted && (count < 0 || count > kMaxPlayers))
         reader.Damage(std::to_string(count) + " profiles cannot be held");
-    profiles.PlayerCount = std::clamp(count, 0, kMaxPlayers);
+    const int32_t slots = counted ? std::clamp(count, 0, kMaxPlayers) : kMaxPlayers;
     int32_t current = 0;
-    if (!reader.Number(current))
-        return;
-    const int32_t lastSlot = std::max(profiles.PlayerCount - 1, 0);
-    if (current < 0 || current > lastSlot)
-        reader.Damage("the current profile " + std::to_string(current) + " does not exist");
-    profiles.CurrentPlayer = std::clamp(current, 0, lastSlot);
+    reader.Number(current);
+    const int currentLine = reader.LineNumber();
 
-    for (int32_t i = 0; i < profiles.PlayerCount; ++i)
+    int32_t found = 0;
+    for (int32_t i = 0; i < slots; ++i)
     {
         TGamePlayer& player = profiles.Players[static_cast<size_t>(i)];
         player.Name = reader.Stripped();
-        if (!reader.Number(player.Tag))
-            return;
+        if (!counted && player.Name.empty())
+        {
+            player = {};
+            break;
+        }
+        reader.Number(player.Tag);
+        found = i + 1;
     }
+    profiles.PlayerCount = counted ? slots : found;
+    const int32_t lastSlot = std::max(profiles.PlayerCount - 1, 0);
+    if (current < 0 || current > lastSlot)
+        reader.DamageAt(currentLine, "the current profile " + std::to_string(current) + " does not exist");
+    profiles.CurrentPlayer = std::clamp(current, 0, lastSlot);
 }
 
 std::string SystemError(int error)
@@ -181,24 +210,106 @@ std::string SystemError(int error)
     return std::strerror(error);
 }
 
-bool WriteWhole(const std::string& path, const std::string& text, std::string& error)
+// The temporary file of a save: Config.cfg.XXXXXX.tmp, a name of its own for every save, so two
+// games saving at once never write into one file.
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr size_t kUniquePartLength = 7; // ".XXXXXX"
+
+bool WriteTemporary(const std::string& path, const std::string& text, std::string& temporary,
+                    std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    std::string name = path + ".XXXXXX" + kTemporarySuffix;
+    const int fd = mkstemps(name.data(), static_cast<int>(std::strlen(kTemporarySuffix)));
+    if (fd < 0)
     {
         error = SystemError(errno);
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-              fsync(fileno(file)) == 0;
+    temporary = name;
+    // mkstemps makes the file for its owner alone; the settings file has always been an ordinary one.
+    fchmod(fd, 0644);
+    size_t written = 0;
+    bool ok = true;
+    while (ok && written < text.size())
+    {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
     int savedErrno = errno;
-    if (std::fclose(file) != 0 && ok)
+    if (close(fd) != 0 && ok)
     {
         ok = false;
         savedErrno = errno;
     }
     if (!ok)
         error = SystemError(savedErrno != 0 ? savedErrno : EIO);
+    return ok;
+}
+
+// After the rename the folder's entry must reach the disk too, or a power cut could leave the old
+// file, or none.
+void SyncFolderOf(const std::string& path)
+{
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+// Whether a name in the settings file's folder is a save's temporary file: the plain ".tmp" of
+// older builds or the unique one.
+bool IsTemporaryOf(const std::string& fileName, const std::string& name)
+{
+    if (name == fileName + kTemporarySuffix)
+        return true;
+    const std::string suffix = kTemporarySuffix;
+    return name.size() == fileName.size() + kUniquePartLength + suffix.size() &&
+           name.starts_with(fileName + ".") && name.ends_with(suffix);
+}
+
+// A save takes milliseconds: a temporary file older than this was left by a save that never ended.
+constexpr auto kLeftoverAge = std::chrono::minutes(1);
+
+// Reads the whole file, bounded: far more than SaveConfig ever writes, far less than a hostile
+// file could ask for.
+constexpr size_t kMaxFileSize = 1 << 20;
+
+bool ReadWhole(const std::string& path, std::string& text, std::string& error)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        error = SystemError(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[8192];
+    bool ok = true;
+    while (text.size() < kMaxFileSize)
+    {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            error = SystemError(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
     return ok;
 }
 } // namespace
@@ -231,11 +342,12 @@ bool SaveConfig(const std::string& path, const TConfigValues& values, std::strin
     options.AddText = StripPercent(options.AddText);
     options.CurrentPlayerName = StripPercent(options.CurrentPlayerName);
 
-    const std::string temporary = path + ".tmp";
+    std::string temporary;
     std::string reason;
-    if (!WriteWhole(temporary, text, reason))
+    if (!WriteTemporary(path, text, temporary, reason))
     {
-        std::remove(temporary.c_str());
+        if (!temporary.empty())
+            std::remove(temporary.c_str());
         error = "Cannot write " + path + ": " + reason;
         return false;
     }
@@ -246,6 +358,7 @@ bool SaveConfig(const std::string& path, const TConfigValues& values, std::strin
         error = "Cannot write " + path + ": " + reason;
         return false;
     }
+    SyncFolderOf(path);
     return true;
 }
 
@@ -258,22 +371,52 @@ TConfigReadResult ReadConfig(std::istream& in, const TConfigValues& values)
     return result;
 }
 
+void RemoveConfigLeftovers(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const std::string fileName = file.filename().string();
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        const std::string name = it->path().filename().string();
+        if (!IsTemporaryOf(fileName, name) || !it->is_regular_file(ec))
+            continue;
+        // Another game may be saving right now: only what is old enough is a leftover.
+        const auto written = fs::last_write_time(it->path(), ec);
+        if (!ec && now - written > kLeftoverAge)
+            fs::remove(it->path(), ec);
+    }
+}
+
 TConfigReadResult LoadConfig(const std::string& path, const TConfigValues& values)
 {
     namespace fs = std::filesystem;
+    RemoveConfigLeftovers(path);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status))
         return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    TConfigReadResult result;
+    result.Found = true;
+    if (fs::is_directory(status))
     {
-        TConfigReadResult result;
-        result.Found = true;
-        result.Damaged = true;
-        result.Problem = "the file cannot be opened";
+        result.Unreadable = true;
+        result.Problem = "it is a folder, not a file";
         return result;
     }
-    TConfigReadResult result = ReadConfig(in, values);
+    std::string text;
+    std::string reason;
+    if (!ReadWhole(path, text, reason))
+    {
+        result.Unreadable = true;
+        result.Problem = reason;
+        return result;
+    }
+    std::istringstream in(text);
+    result = ReadConfig(in, values);
     if (result.Damaged)
     {
         // Kept before any SaveConfig can replace the file, so no profile or score is lost unseen.
@@ -285,6 +428,9 @@ TConfigReadResult LoadConfig(const std::string& path, const TConfigValues& value
 
 std::string ConfigDamageMessage(const TConfigReadResult& result)
 {
+    if (result.Unreadable)
+        return "Cannot read " + std::string(kConfigFileName) + ": " + result.Problem +
+               ". The game runs with its default settings and will not save over that file.";
     std::string text = std::string(kConfigFileName) + " is damaged (" + result.Problem + ").";
     if (result.BadCopyKept)
         text += " It was copied to " + std::string(kConfigFileName) + ".bad.";

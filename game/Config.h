@@ -29,20 +29,29 @@ struct TConfigReadResult
     std::string Problem;
     // The damaged file was copied to Config.cfg.bad before anything could overwrite it.
     bool BadCopyKept = false;
+    // The file is there but could not be read (no permission, a folder, a read error); Problem
+    // says why. What it holds is unknown, so nothing may be saved over it.
+    bool Unreadable = false;
 };
 
-// Writes every line to a temporary file first and renames it over the old one, so a crash or
-// a full disk never leaves a half-written file. False with the reason when the write failed;
-// the old file is then untouched. As the game always has, the padding of AddText and
+// Writes every line to a temporary file of its own first (path.XXXXXX.tmp) and renames it over the
+// old one, then syncs the folder, so a crash, a power cut or a full disk never leaves a
+// half-written file, and two games saving at once never share a temporary file. False with the reason when
+// the write failed; the old file is then untouched. As the game always has, the padding of AddText and
 // CurrentPlayerName is undone on the variables themselves, which strips any "%" they ended with.
 bool SaveConfig(const std::string& path, const TConfigValues& values, std::string& error);
 
-// Reads the file when it exists. Reading stops at the first number that is not one; the values
-// read before it stay in force. A damaged file is copied to path + ".bad".
+// Reads the file when it exists, after removing the temporary files of saves that never ended.
+// A line that does not decode to what it should hold keeps its value's default and is reported;
+// every other line is read. A damaged file is copied to path + ".bad".
 TConfigReadResult LoadConfig(const std::string& path, const TConfigValues& values);
+
+// Removes the temporary files of saves killed before their rename, beside the file at path; a
+// temporary file younger than a minute may belong to another game saving now and stays.
+void RemoveConfigLeftovers(const std::string& path);
 
 // The reading itself, on any stream (the fuzz target feeds it arbitrary bytes).
 TConfigReadResult ReadConfig(std::istream& in, const TConfigValues& values);
 
-// The message shown for a damaged file.
+// The message shown for a damaged or unreadable file.
 std::string ConfigDamageMessage(const TConfigReadResult& result);

@@ -4,8 +4,21 @@
 #include "platform/VirtualKeys.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <exception>
+
+namespace
+{
+// Set by SIGINT and SIGTERM; the loop turns it into the window's close message, so the game
+// ends the way the close button ends it, saving what the player has.
+volatile std::sig_atomic_t QuitSignalled = 0;
+
+extern "C" void OnQuitSignal(int)
+{
+    QuitSignalled = 1;
+}
+} // namespace
 
 TApplication::TApplication(TClock& clock) : ClockRef(clock) {}
 
@@ -16,19 +29,31 @@ TApplication::~TApplication()
     if (MainWindow)
         SDL_DestroyWindow(MainWindow);
     if (VideoInitialized)
+    {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        sigaction(SIGINT, &PreviousInterrupt, nullptr);
+        sigaction(SIGTERM, &PreviousTerminate, nullptr);
+    }
 }
 
 bool TApplication::InitializeVideo(std::string& error)
 {
     if (VideoInitialized)
         return true;
+    // Our own handlers instead of SDL's: theirs are not installed when the signal was ignored at
+    // start, and ours reach the loop however SDL was started before.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         error = std::string("No usable video driver: ") + SDL_GetError();
         return false;
     }
     VideoInitialized = true;
+    struct sigaction quit = {};
+    quit.sa_handler = OnQuitSignal;
+    sigemptyset(&quit.sa_mask);
+    sigaction(SIGINT, &quit, &PreviousInterrupt);
+    sigaction(SIGTERM, &quit, &PreviousTerminate);
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
         SetHeadless(true);
@@ -230,6 +255,13 @@ void TApplication::TranslateEvent(const SDL_Event& event)
 
 void TApplication::ProcessMessages()
 {
+    if (QuitSignalled != 0)
+    {
+        QuitSignalled = 0;
+        TMessage close;
+        close.Kind = TMessageKind::Close;
+        Posted.push_back(close);
+    }
     if (VideoInitialized)
     {
         SDL_Event event;

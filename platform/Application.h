@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <deque>
@@ -98,6 +99,9 @@ private:
     bool VideoInitialized = false;
     bool HeadlessMode = false;
     bool Terminated = false;
+    // The handlers of SIGINT and SIGTERM before ours, put back when the application ends.
+    struct sigaction PreviousInterrupt = {};
+    struct sigaction PreviousTerminate = {};
     std::vector<std::pair<int, THook>> Hooks;
     int NextHookId = 1;
     TIdleHandler IdleHandler;

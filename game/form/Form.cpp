@@ -69,7 +69,12 @@ TForm1::TForm1(TApplication& application) : Application(application)
 
     Application.OnKeyDown = [this](int key) { FormKeyDown(key); };
     Application.OnKeyUp = [this](int key) { FormKeyUp(key); };
-    Application.OnClose = [this] { Application.Terminate(); };
+    // The close button, and SIGINT and SIGTERM, which SDL turns into the same quit message.
+    Application.OnClose = [this]
+    {
+        SaveOnExit();
+        Application.Terminate();
+    };
 }
 
 TForm1::~TForm1()
@@ -138,6 +143,8 @@ void TForm1::FormCreate()
     Shell.FrameCounter = 0;
     // 17. Sound output.
     Sound3D->CreateAudioPaths();
+    // The saved effects volume is in force from the start, not only once the options are shown.
+    ApplySoundVolume();
 }
 
 void TForm1::FormShow()
@@ -182,15 +189,27 @@ void TForm1::LoadConfig()
         ::LoadConfig(UserFilePath(kConfigFileName), {Shell, HighScores, PlayerProfiles});
     if (result.FullScreenRequested)
         TavixScreen1->ToggleFullScreen();
-    if (result.Damaged)
+    // A file that could not be read may hold every profile and score: it is never overwritten.
+    ConfigWritable = !result.Unreadable;
+    if (result.Damaged || result.Unreadable)
         ShowMessageBox(ConfigDamageMessage(result), "Error");
 }
 
 void TForm1::SaveConfig()
 {
+    if (!ConfigWritable)
+        return;
     std::string error;
     if (!::SaveConfig(UserFilePath(kConfigFileName), {Shell, HighScores, PlayerProfiles}, error))
         ShowMessageBox(error, "Error");
+}
+
+void TForm1::SaveOnExit()
+{
+    // Options not applied are not in force: leaving by the window counts as Cancel.
+    if (Shell.CurrentScreen == scrOptions)
+        RestoreOptions();
+    SaveConfig();
 }
 
 void TForm1::FormKeyDown(int key)

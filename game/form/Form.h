@@ -53,6 +53,10 @@ public:
     // game goes on with what it has.
     void LoadConfig();
     void SaveConfig();
+    // Every way out that is not the exit dialog (the window's close button, SIGINT, SIGTERM).
+    void SaveOnExit();
+    // False once Config.cfg was found but could not be read: saving would overwrite it.
+    bool ConfigWritable = true;
 
     void EnterScreen(int id);
     void RunScreenFrame(int id);
@@ -130,8 +134,12 @@ public:
     void KillPicture(TMenuScreen*& picture);
     void ShowMenuLights(bool visible);
     void RebuildEditFont(int32_t size);
-    TTavixEdit* MakeEdit(const std::string& imageName, int32_t x, int32_t y);
+    // The bitmap font is rebuilt for the edit at fontSize, or smaller where the longest text
+    // would not fit the edit's picture.
+    TTavixEdit* MakeEdit(const std::string& imageName, int32_t x, int32_t y, int32_t fontSize);
+    void FitEditFont(const TTavixEdit& edit, int32_t size);
     void BlinkCaret();
+    void EraseOnReleasedBackspace();
     void SetButtonAllowed(TTavixButton* button, bool allowed);
     void DrawGreyedButton(TTavixButton* button, const std::string& imageName);
     void DrawCentered(int32_t x, int32_t y, const std::string& text);
@@ -154,7 +162,9 @@ public:
     void LeaveOptions();
     void ApplyOptions();
     void CancelOptions();
-    void RestoreOptions(bool switchMusic);
+    void RestoreOptions();
+    // Gives every sound the volume of SoundVolumeLevel.
+    void ApplySoundVolume();
     void ToggleSwitch(TTavixButton* button, bool on);
     void EnterExitGame();
     void RunExitGame();

@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/VirtualKeys.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -26,6 +27,9 @@ std::string PrintableAscii()
         characters += c;
     return characters;
 }
+
+// A thin bar: an underscore or a full stop after a name reads as part of it.
+constexpr const char* kEditCaret = "|";
 
 std::string WithoutTrailingPercent(std::string text)
 {
@@ -152,7 +156,7 @@ void TForm1::RebuildEditFont(int32_t size)
     TavixBitmapFont1->SetBlue(137);
 }
 
-TTavixEdit* TForm1::MakeEdit(const std::string& imageName, int32_t x, int32_t y)
+TTavixEdit* TForm1::MakeEdit(const std::string& imageName, int32_t x, int32_t y, int32_t fontSize)
 {
     auto* edit = new TTavixEdit(ScreenGuiList);
     TImageListItem* image = TavixImageList1->Find(imageName);
@@ -166,9 +170,35 @@ TTavixEdit* TForm1::MakeEdit(const std::string& imageName, int32_t x, int32_t y)
     edit->SetY(y);
     edit->MaxLength = 12;
     edit->Margin = 3;
-    edit->CaretText = ".";
+    edit->CaretText = kEditCaret;
     edit->Text.clear();
+    FitEditFont(*edit, fontSize);
     return edit;
+}
+
+void TForm1::FitEditFont(const TTavixEdit& edit, int32_t size)
+{
+    // The longest text, MaxLength of the widest character, and the caret after it stay inside
+    // the box: the font gets smaller until they do.
+    constexpr int32_t kSmallest = 6;
+    const auto longest = [this, &edit]
+    {
+        int32_t widest = 0;
+        for (const char c : PrintableAscii())
+            widest = std::max(widest, TavixBitmapFont1->TextWidth(std::string(1, c)));
+        return widest * edit.MaxLength + TavixBitmapFont1->TextWidth(kEditCaret);
+    };
+    const int32_t room = edit.Width - 2 * edit.Margin;
+    RebuildEditFont(size);
+    if (room <= 0)
+        return;
+    if (const int32_t width = longest(); width > room && size > kSmallest)
+    {
+        size = std::max(kSmallest, size * room / width);
+        RebuildEditFont(size);
+    }
+    while (size > kSmallest && longest() > room)
+        RebuildEditFont(--size);
 }
 
 void TForm1::BlinkCaret()
@@ -179,10 +209,18 @@ void TForm1::BlinkCaret()
         MenuEdit->CaretText.clear();
     else if (CaretTicks % 63 == 0)
     {
-        MenuEdit->CaretText = "_";
+        MenuEdit->CaretText = kEditCaret;
         CaretTicks = 0;
     }
     CaretTicks += 1;
+}
+
+void TForm1::EraseOnReleasedBackspace()
+{
+    // A focused edit has already erased a character on the key's own character message: the
+    // release erases only for an edit without the focus, so one press is one character.
+    if (TakeReleasedKey(VK_BACK) && !MenuEdit->HasFocus() && !MenuEdit->Text.empty())
+        MenuEdit->Text.pop_back();
 }
 
 void TForm1::SetButtonAllowed(TTavixButton* button, bool allowed)
@@ -448,8 +486,7 @@ void TForm1::EnterOptions()
     VolumeBar->SetStateTile(0, 1);
     VolumeBar->SetStateImage(3, TavixImageList1->Find("opt_bar"));
 
-    RebuildEditFont(14);
-    MenuEdit = MakeEdit("Edit", 394, 330);
+    MenuEdit = MakeEdit("Edit", 394, 330, 14);
     MenuEdit->Text = WithoutTrailingPercent(Shell.AddText);
     MenuEdit->OnClick = [this](TTavixGUIComponent*) { EditClicked = true; };
     EndButtons();
@@ -461,23 +498,20 @@ void TForm1::EnterOptions()
 
 void TForm1::RunOptions()
 {
-    // 1. The volume reaches the sounds only here, while the options are shown.
+    // 1. The player hears the volume while choosing it.
     Shell.SoundVolumeLevel = VolumeBar->Position;
-    const int32_t volume = static_cast<int32_t>(std::lround(Shell.SoundVolumeLevel / 5.0 * 25 + 75));
-    for (const auto& sound : Sound3D->SoundList())
-        sound->Volume = volume;
+    ApplySoundVolume();
     // 2. The caret blinks once the edit is clicked.
     if (EditClicked)
         BlinkCaret();
-    // 3. Whether or not the edit has the focus.
-    if (TakeReleasedKey(VK_BACK) && !MenuEdit->Text.empty())
-        MenuEdit->Text.pop_back();
+    // 3.
+    EraseOnReleasedBackspace();
     // 4. Escape goes back and undoes the changes.
     if (TakeReleasedKey(VK_ESCAPE))
     {
         PlaySound("check2");
         LeaveScreen(scrOptions);
-        RestoreOptions(false);
+        RestoreOptions();
         EnterScreen(scrMainMenu);
         return;
     }
@@ -489,16 +523,26 @@ void TForm1::RunOptions()
     EndMenuFrame();
 }
 
+void TForm1::ApplySoundVolume()
+{
+    const int32_t volume = static_cast<int32_t>(std::lround(Shell.SoundVolumeLevel / 5.0 * 25 + 75));
+    for (const auto& sound : Sound3D->SoundList())
+        sound->Volume = volume;
+}
+
 void TForm1::ApplyOptions()
 {
     PlaySound("check");
     Shell.SoundVolumeLevel = VolumeBar->Position;
+    Shell.AddText = MenuEdit->Text;
     LeaveScreen(scrOptions);
     if (Shell.FullScreenActive != Shell.FullScreenOption)
         TavixScreen1->ToggleFullScreen();
     EnterScreen(scrMainMenu);
     Shell.FullScreenActive = Shell.FullScreenOption;
     SavedOptions = {Shell.FullScreenOption, Shell.MusicOn, Shell.SoundVolumeLevel, Shell.AddText};
+    // Only what is applied reaches the file: Cancel and Escape leave it as it was.
+    SaveConfig();
 }
 
 void TForm1::CancelOptions()
@@ -506,19 +550,20 @@ void TForm1::CancelOptions()
     LeaveScreen(scrOptions);
     PlaySound("check");
     EnterScreen(scrMainMenu);
-    RestoreOptions(true);
+    RestoreOptions();
 }
 
-void TForm1::RestoreOptions(bool switchMusic)
+void TForm1::RestoreOptions()
 {
-    // The file was written on leaving, before this: it gets the restored values next time.
+    // What is in force, what the switches showed and what the file holds agree again: the music
+    // is switched back too, and the sounds get their volume back.
     Shell.FullScreenOption = Shell.FullScreenActive;
     Shell.SoundVolumeLevel = SavedOptions.SoundVolumeLevel;
     const bool musicWas = Shell.MusicOn;
     Shell.MusicOn = SavedOptions.MusicOn;
     Shell.AddText = SavedOptions.AddText;
     Shell.FullScreenActive = SavedOptions.FullScreenOption;
-    if (switchMusic && SavedOptions.MusicOn != musicWas)
+    if (SavedOptions.MusicOn != musicWas)
         if (TModListItem* music = Sound3D->FindModule("menumusic"))
         {
             if (SavedOptions.MusicOn)
@@ -526,13 +571,12 @@ void TForm1::RestoreOptions(bool switchMusic)
             else
                 music->Stop();
         }
+    ApplySoundVolume();
 }
 
 void TForm1::LeaveOptions()
 {
-    Shell.AddText = MenuEdit->Text;
     MenuEdit->Unfocus();
-    SaveConfig();
     ScreenGuiList->Clear();
     MenuEdit = nullptr;
     FullScreenSwitch = MusicSwitch = nullptr;
@@ -600,6 +644,8 @@ void TForm1::EnterClearHighScores()
                {
                    ResetHighScores();
                    LatestHighScore = -1;
+                   // The cleared table is what the player chose: it must outlive the window.
+                   SaveConfig();
                    ChangeScreen(scrClearHighScores, scrHighScores, "check");
                });
     MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrClearHighScores, scrHighScores, "check"); });

@@ -26,8 +26,7 @@ void TForm1::EnterNewPlayer()
     Shell.CurrentScreen = scrNewPlayer;
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_add", "scr_add", 255, true);
     BeginButtons();
-    RebuildEditFont(28);
-    MenuEdit = MakeEdit("e_name", 280, 260);
+    MenuEdit = MakeEdit("e_name", 280, 260, 28);
     MakeButton("b_add", 354, 363, [this] { CreateFirstPlayer(); });
     EndButtons();
     // The edit has the keyboard focus at once.
@@ -44,8 +43,7 @@ void TForm1::CreateFirstPlayer()
 void TForm1::RunNewPlayer()
 {
     BlinkCaret();
-    if (TakeReleasedKey(VK_BACK) && !MenuEdit->Text.empty())
-        MenuEdit->Text.pop_back();
+    EraseOnReleasedBackspace();
     // There is no way back: Escape does nothing here.
     if (TakeReleasedKey(VK_RETURN) && !MenuEdit->Text.empty())
     {
@@ -63,8 +61,8 @@ void TForm1::RunNewPlayer()
 
 void TForm1::LeaveNewPlayer()
 {
-    // The greeting takes the text as typed, blanks and all; the profile has the trimmed name.
-    Shell.CurrentPlayerName = MenuEdit->Text;
+    // The greeting, the table and the online score all take the name as the profile has it.
+    Shell.CurrentPlayerName = TrimPlayerName(MenuEdit->Text);
     SaveConfig();
     MenuEdit->Unfocus();
     ScreenGuiList->Clear();
@@ -82,8 +80,7 @@ void TForm1::EnterAddPlayer()
     Shell.CurrentScreen = scrAddPlayer;
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_add", "scr_Add", 255, true);
     BeginButtons();
-    RebuildEditFont(28);
-    MenuEdit = MakeEdit("e_name", 280, 260);
+    MenuEdit = MakeEdit("e_name", 280, 260, 28);
     AddButton = MakeButton("b_add", 354, 363, [this] { AddPlayer(); });
     SetButtonAllowed(AddButton, false);
     EndButtons();
@@ -101,8 +98,7 @@ void TForm1::AddPlayer()
 void TForm1::RunAddPlayer()
 {
     BlinkCaret();
-    if (TakeReleasedKey(VK_BACK) && !MenuEdit->Text.empty())
-        MenuEdit->Text.pop_back();
+    EraseOnReleasedBackspace();
     SetButtonAllowed(AddButton, HasPlayerName(MenuEdit->Text));
     if (TakeReleasedKey(VK_RETURN) && AddButton->Visible)
     {

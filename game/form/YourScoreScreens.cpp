@@ -112,6 +112,9 @@ void TForm1::FinishGame(bool send)
     LeaveScreen(scrRace);
     LatestHighScore = RecordScorePlace(Progress.Score, Shell.CurrentPlayerName);
     const bool entered = LatestHighScore >= 0;
+    // A place in the table is saved at once, or closing the window would lose it.
+    if (entered)
+        SaveConfig();
     CreateMenuLights();
     EnterScreen(entered ? scrHighScores : scrMainMenu);
     // After the next screen is set up and before its first frame: the player sees the table
@@ -134,8 +137,15 @@ void TForm1::DrawSendingFrame()
     TavixScreen1->BeginScene();
     if (TImageListItem* image = TavixImageList1->Find("undermenu"))
         image->Draw(0, 0, 0);
+    // The screen behind this frame is already set up with its own font: it gets it back.
+    const std::string face = TavixFont1->FaceName();
+    const int32_t size = TavixFont1->Size();
+    const TFontStyles style = TavixFont1->Style();
+    const uint32_t color = TavixFont1->Color();
     TavixFont1->SetFont("Arial", 20, fsBold);
     TavixFont1->SetColor(ARGB(21, 16, 137, 255));
     DrawCentered(*TavixFont1, 400, 290, "Sending...");
     TavixScreen1->EndScene();
+    TavixFont1->SetFont(face, size, style);
+    TavixFont1->SetColor(color);
 }

@@ -54,6 +54,21 @@ TEST(MenusEndToEnd, AFirstStartGoesFromTheLogoToTheNameAndOnToTheMainMenu)
     EXPECT_EQ(JsonField(states[452], "players"), "[\"Ann\"]");
 }
 
+TEST(MenusEndToEnd, TheNameIsTypedOneBackspaceAtATimeAndKeptWithoutItsBlanks)
+{
+    TFreshRoot root("menus");
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "480"}, "455 text  Annie \n"
+                                                                                     "456 press 8\n"
+                                                                                     "458 press 8\n"
+                                                                                     "460 press 13\n"
+                                                                                     "470 state\n");
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    auto states = StatesByFrame(run);
+    EXPECT_EQ(Screen(states[470]), "\"scrMainMenu\"");
+    EXPECT_EQ(JsonField(states[470], "players"), "[\"Anni\"]");
+    EXPECT_EQ(JsonField(states[470], "current_player"), "\"Anni\"");
+}
+
 TEST(MenusEndToEnd, EveryMenuScreenIsReachedWithAllItsPictures)
 {
     TFreshRoot root("menus");
@@ -97,6 +112,40 @@ TEST(MenusEndToEnd, EveryMenuScreenIsReachedWithAllItsPictures)
     }
     EXPECT_EQ(JsonField(states[730], "players"), "[\"Ann\",\"Bob\"]");
     EXPECT_EQ(JsonField(states[730], "current_player"), "\"Bob\"");
+}
+
+TEST(MenusEndToEnd, ASettingsFileThatCannotBeReadIsReportedAndNeverOverwritten)
+{
+    struct TCase
+    {
+        const char* What;
+        void (*Make)(const fs::path&);
+        bool (*Untouched)(const fs::path&);
+    };
+    const TCase cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); },
+         [](const fs::path& p) { return fs::is_directory(p); }},
+        {"a read error", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
+         [](const fs::path& p) { return fs::is_symlink(p); }},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        TFreshRoot root("menus");
+        const fs::path config = fs::path(root.Dir) / "Config.cfg";
+        c.Make(config);
+        // The name typed and entered would be saved at once, and the exit dialog saves again.
+        std::string script = kFirstStart;
+        script += "500 press 27\n510 press 13\n";
+        const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "600"}, script);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        auto states = StatesByFrame(run);
+        EXPECT_EQ(Screen(states[451]), "\"scrNewPlayer\"");
+        EXPECT_NE(JsonField(states[451], "messages").find("Cannot read Config.cfg"), std::string::npos)
+            << JsonField(states[451], "messages");
+        EXPECT_EQ(JsonField(states[470], "players"), "[\"Ann\"]");
+        EXPECT_TRUE(c.Untouched(config));
+    }
 }
 
 TEST(MenusEndToEnd, ExitingFromTheMenuSavesAndEndsTheProgram)

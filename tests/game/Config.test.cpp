@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -232,13 +237,15 @@ TEST_F(TConfigFixture, DamagedFiles)
         std::function<void(TConfigFixture&)> Check;
     };
     const TCase cases[] = {
-        {"a volume that is not a number stops the read", 2, Code("abc%%%%%%%"), false,
+        {"a volume that is not a number keeps its default and the rest is read", 2, Code("abc%%%%%%%"), false,
          [](TConfigFixture& f)
          {
-             EXPECT_FALSE(f.Options.MusicOn); // read before the damage
+             EXPECT_FALSE(f.Options.MusicOn);
              EXPECT_EQ(f.Options.SoundVolumeLevel, 0);
-             EXPECT_EQ(f.Options.CurrentPlayerName, "");
-             EXPECT_EQ(f.Profiles.PlayerCount, 0);
+             EXPECT_EQ(f.Options.CurrentPlayerName, "Bob");
+             EXPECT_EQ(f.Scores[0].ScoreText, "5400");
+             EXPECT_EQ(f.Profiles.PlayerCount, 3);
+             EXPECT_EQ(f.Profiles.Players[2].Name, "Cy");
          }},
         {"a score that is not a number keeps its default and the read goes on", 6, Code("12x45"), false,
          [](TConfigFixture& f)
@@ -269,13 +276,24 @@ TEST_F(TConfigFixture, DamagedFiles)
          }},
         {"a negative current player is clamped", 26, Code("-1%%%%%%%%"), false,
          [](TConfigFixture& f) { EXPECT_EQ(f.Profiles.CurrentPlayer, 0); }},
-        {"a tag that is not a number stops the read after its name", 30, Code("one%%%%%%%"), false,
+        {"a tag that is not a number keeps its default and the next profile is read", 30, Code("one%%%%%%%"),
+         false,
          [](TConfigFixture& f)
          {
              EXPECT_EQ(f.Profiles.Players[0].Name, "Ann");
              EXPECT_EQ(f.Profiles.Players[1].Name, "Bob");
              EXPECT_EQ(f.Profiles.Players[1].Tag, 0);
-             EXPECT_EQ(f.Profiles.Players[2].Name, "");
+             EXPECT_EQ(f.Profiles.Players[2].Name, "Cy");
+             EXPECT_EQ(f.Profiles.Players[2].Tag, 1);
+             EXPECT_EQ(f.Profiles.CurrentPlayer, 1);
+         }},
+        {"a profile count that is not a number leaves the profiles the file names", 25, Code("x%%%%%%%%%"),
+         false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Profiles.PlayerCount, 3);
+             EXPECT_EQ(f.Profiles.Players[2].Name, "Cy");
+             EXPECT_EQ(f.Profiles.CurrentPlayer, 1);
          }},
         {"characters outside the alphabet are skipped but noticed", 4, "??" + Code("Zed%%") + "!", false,
          [](TConfigFixture& f)
@@ -283,7 +301,7 @@ TEST_F(TConfigFixture, DamagedFiles)
              EXPECT_EQ(f.Options.CurrentPlayerName, "Zed");
              EXPECT_EQ(f.Profiles.PlayerCount, 3);
          }},
-        {"a file cut after the player name stops at the profile count", 4, Code("Bob%%"), true,
+        {"a file cut after the player name keeps the defaults of what is missing", 4, Code("Bob%%"), true,
          [](TConfigFixture& f)
          {
              EXPECT_EQ(f.Options.CurrentPlayerName, "Bob");
@@ -314,6 +332,102 @@ TEST_F(TConfigFixture, DamagedFiles)
         EXPECT_NE(ConfigDamageMessage(result).find("Config.cfg.bad"), std::string::npos);
         c.Check(*this);
     }
+}
+
+TEST_F(TConfigFixture, EveryBadLineIsNamedAndEveryGoodOneKept)
+{
+    auto lines = GoodLines();
+    lines[2] = Code("abc%%%%%%%");
+    lines[6] = Code("12x45");
+    lines[30] = Code("one%%%%%%%");
+    const TConfigReadResult result = LoadLines(lines);
+    EXPECT_TRUE(result.Damaged);
+    for (const char* line : {"line 3:", "line 7:", "line 31:"})
+        EXPECT_NE(result.Problem.find(line), std::string::npos) << line << " in " << result.Problem;
+    EXPECT_EQ(Options.AddText, "hi there");
+    EXPECT_EQ(Scores[0].Name, "Bob");
+    EXPECT_EQ(Profiles.PlayerCount, 3);
+    EXPECT_EQ(Profiles.Players[2].Tag, 1);
+}
+
+TEST_F(TConfigFixture, AFileThatCannotBeReadIsReportedWithTheReasonAndLeftAlone)
+{
+    struct TCase
+    {
+        const char* What;
+        std::function<void(const fs::path&)> Make;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "folder"},
+        // Reading the first page of a process's memory fails the way a broken disk does.
+        {"a read error", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
+         "Input/output error"},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(Path);
+        c.Make(Path);
+        Options = {};
+        Options.CurrentPlayerName = "kept";
+        const TConfigReadResult result = LoadConfig(Path, Values);
+        EXPECT_TRUE(result.Found);
+        EXPECT_TRUE(result.Unreadable);
+        EXPECT_FALSE(result.BadCopyKept);
+        EXPECT_FALSE(fs::exists(Path + ".bad"));
+        const std::string message = ConfigDamageMessage(result);
+        EXPECT_NE(message.find("Cannot read Config.cfg"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.Reason), std::string::npos) << message;
+        EXPECT_EQ(Options.CurrentPlayerName, "kept");
+    }
+}
+
+TEST_F(TConfigFixture, TheLeftoversOfKilledSavesAreRemovedAtStart)
+{
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct TCase
+    {
+        std::string Name;
+        bool Old;
+        bool Removed;
+    };
+    const TCase cases[] = {
+        {"Config.cfg.tmp", true, true},          {"Config.cfg.Ab3dE9.tmp", true, true},
+        {"Config.cfg.Zz9yXx.tmp", false, false}, // another game may be saving now
+        {"Config.cfg.bad", true, false},         {"Config.cfg.notes.tmp", true, false},
+        {"Other.cfg.Ab3dE9.tmp", true, false},
+    };
+    for (const TCase& c : cases)
+    {
+        WriteFile(Dir / c.Name, "x");
+        if (c.Old)
+            fs::last_write_time(Dir / c.Name, old);
+    }
+    GoodLines();
+    EXPECT_FALSE(LoadConfig(Path, Values).Damaged);
+    for (const TCase& c : cases)
+        EXPECT_EQ(fs::exists(Dir / c.Name), !c.Removed) << c.Name;
+}
+
+TEST_F(TConfigFixture, EverySaveWritesATemporaryFileOfItsOwn)
+{
+    // Another game's temporary file, mid-save, under the name every save once shared.
+    fs::create_directory(Path + ".tmp");
+    Options.CurrentPlayerName = "Ann";
+    std::string error;
+    ASSERT_TRUE(SaveConfig(Path, Values, error)) << error;
+    ASSERT_TRUE(SaveConfig(Path, Values, error)) << error;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Config.cfg", "Config.cfg.tmp"})) << "a temporary file stayed";
+    TShellState stored;
+    THighScoreTable scores;
+    TPlayerProfiles profiles;
+    LoadConfig(Path, {stored, scores, profiles});
+    EXPECT_EQ(stored.CurrentPlayerName, "Ann");
 }
 
 TEST_F(TConfigFixture, HostileFilesEndQuietlyWithinTheLimits)
@@ -352,11 +466,51 @@ TEST_F(TConfigFixture, HostileFilesEndQuietlyWithinTheLimits)
 
 TEST_F(TConfigFixture, AFailedWriteKeepsTheOldFileAndSaysWhy)
 {
-    WriteFile(Path, "old contents");
-    fs::create_directory(Path + ".tmp"); // the temporary file cannot be created
-    Options.CurrentPlayerName = "New";
-    std::string error;
-    EXPECT_FALSE(SaveConfig(Path, Values, error));
-    EXPECT_NE(error.find("Config.cfg"), std::string::npos);
-    EXPECT_EQ(ReadFile(Path), "old contents");
+    // A full disk, as a file size limit gives it to any user; and a folder in the file's place.
+    struct TCase
+    {
+        const char* What;
+        bool FullDisk;
+        const char* Reason;
+    };
+    for (const TCase c : {TCase{"full disk", true, "File too large"}, TCase{"folder", false, "directory"}})
+    {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(Path);
+        if (c.FullDisk)
+            WriteFile(Path, "old contents");
+        else
+        {
+            fs::create_directory(Path);
+            WriteFile(fs::path(Path) / "old contents", "");
+        }
+        Options.CurrentPlayerName = "New";
+        std::string error;
+        bool saved = false;
+        {
+            struct rlimit limit = {};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const struct rlimit before = limit;
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            if (c.FullDisk)
+            {
+                limit.rlim_cur = 100;
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            }
+            saved = SaveConfig(Path, Values, error);
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_NE(error.find("Config.cfg"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
+        if (c.FullDisk)
+            EXPECT_EQ(ReadFile(Path), "old contents");
+        else
+            EXPECT_TRUE(fs::exists(fs::path(Path) / "old contents"));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Dir))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"Config.cfg"}) << "the temporary file stayed";
+    }
 }

@@ -1,4 +1,5 @@
 // The menu screens run inside a real form on the offscreen display.
+#include "engine/TavixBitmapFont.h"
 #include "engine/TavixGUI.h"
 #include "engine/TavixImageList.h"
 #include "game/Config.h"
@@ -13,7 +14,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +58,54 @@ struct TMenuFixture : ::testing::Test
     {
         Shell.KeyReleased[static_cast<size_t>(key)] = 1;
         Form->RunScreenFrame(Shell.CurrentScreen);
+    }
+    // What the keyboard and the mouse send, through SDL's queue and the application's loop.
+    void PushSdl(SDL_Event event)
+    {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        App.ProcessMessages();
+    }
+    void Type(const char* text)
+    {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+        PushSdl(event);
+    }
+    void Press(SDL_Keycode key)
+    {
+        for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP})
+        {
+            SDL_Event event{};
+            event.type = type;
+            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = key;
+            PushSdl(event);
+        }
+    }
+    void ClickAt(int x, int y)
+    {
+        // The widget layer takes a mouse move only every so often.
+        Clock.Advance(TVirtualClock::kFrequency / 10);
+        App.PostMessage({TMessageKind::MouseMove, 0, x, y});
+        App.PostMessage({TMessageKind::LButtonDown, 0, x, y});
+        App.PostMessage({TMessageKind::LButtonUp, 0, x, y});
+        App.ProcessMessages();
+    }
+    // The pixels of a part of the next frame the screen presents.
+    std::vector<uint32_t> Grab(const SDL_Rect& part, ScreenId screen)
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(part.w * part.h));
+        Form->TavixScreen1->SetPresentHook(
+            [&](SDL_Renderer* renderer)
+            {
+                ASSERT_EQ(SDL_RenderReadPixels(renderer, &part, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                               part.w * 4),
+                          0);
+            });
+        Form->RunScreenFrame(screen);
+        Form->TavixScreen1->SetPresentHook(nullptr);
+        return pixels;
     }
     bool MusicPlaying() const { return Form->Sound3D->FindModule("menumusic")->Playing(); }
     int Plays(const std::string& name) const
@@ -106,34 +158,50 @@ TEST_F(TMenuFixture, HelpPagesGoForwardAndBackAndStopAtBothEnds)
     EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
 }
 
-TEST_F(TMenuFixture, EscapeOnTheOptionsKeepsTheMusicAsToggledButRestoresTheSetting)
+TEST_F(TMenuFixture, EscapeAndCancelPutBackTheMusicAndTheVolumeAndWriteNothing)
+{
+    for (const bool escape : {true, false})
+    {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        Go(scrOptions);
+        ASSERT_TRUE(Shell.MusicOn);
+        ASSERT_TRUE(MusicPlaying());
+        Form->MusicSwitch->OnClick(Form->MusicSwitch);
+        Form->VolumeBar->Position = 4;
+        Form->MenuEdit->Text = "free";
+        EXPECT_FALSE(Shell.MusicOn);
+        EXPECT_FALSE(MusicPlaying());
+        Form->RunScreenFrame(scrOptions);
+        EXPECT_EQ(Shell.SoundVolumeLevel, 4);
+        EXPECT_EQ(Form->Sound3D->SoundList().begin()->get()->Volume, 95);
+
+        if (escape)
+            Release(VK_ESCAPE);
+        else
+            Form->CancelOptions();
+        EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
+        // In force, on the switches next time and in the file: the values from before.
+        EXPECT_TRUE(Shell.MusicOn);
+        EXPECT_TRUE(MusicPlaying());
+        EXPECT_EQ(Shell.SoundVolumeLevel, 0);
+        EXPECT_EQ(Shell.AddText, "");
+        for (const auto& sound : Form->Sound3D->SoundList())
+            ASSERT_EQ(sound->Volume, 75) << sound->Name;
+        EXPECT_FALSE(fs::exists(kConfigFileName)) << "cancelled values were written";
+    }
+}
+
+TEST_F(TMenuFixture, TheAppliedEffectsVolumeIsInForceAfterARestart)
 {
     Go(scrOptions);
-    ASSERT_TRUE(Shell.MusicOn);
-    ASSERT_TRUE(MusicPlaying());
-    Form->MusicSwitch->OnClick(Form->MusicSwitch);
-    Form->VolumeBar->Position = 4;
-    Form->MenuEdit->Text = "free";
-    EXPECT_FALSE(Shell.MusicOn);
-    EXPECT_FALSE(MusicPlaying());
-    Form->RunScreenFrame(scrOptions);
-    EXPECT_EQ(Shell.SoundVolumeLevel, 4);
-
-    Release(VK_ESCAPE);
-    EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
-    EXPECT_TRUE(Shell.MusicOn);
-    EXPECT_FALSE(MusicPlaying());
-    EXPECT_EQ(Shell.SoundVolumeLevel, 0);
-    EXPECT_EQ(Shell.AddText, "");
-
-    // The file was written on leaving, before the values were restored.
-    TShellState stored;
-    THighScoreTable scores;
-    TPlayerProfiles profiles;
-    LoadConfig(kConfigFileName, {stored, scores, profiles});
-    EXPECT_FALSE(stored.MusicOn);
-    EXPECT_EQ(stored.SoundVolumeLevel, 4);
-    EXPECT_EQ(stored.AddText, "free");
+    Form->VolumeBar->Position = 2;
+    Form->ApplyOptions();
+    Form.reset();
+    Form = std::make_unique<TForm1>(App);
+    Form->FormCreate();
+    EXPECT_EQ(Shell.SoundVolumeLevel, 2);
+    for (const auto& sound : Form->Sound3D->SoundList())
+        ASSERT_EQ(sound->Volume, 85) << sound->Name;
 }
 
 TEST_F(TMenuFixture, CancelOnTheOptionsSwitchesTheMusicBack)
@@ -183,6 +251,58 @@ TEST_F(TMenuFixture, OptionsBackspaceWorksWithoutFocusAndTheVolumeReachesTheSoun
     Form->RunScreenFrame(scrOptions);
     for (const auto& sound : Form->Sound3D->SoundList())
         ASSERT_EQ(sound->Volume, 85);
+}
+
+TEST_F(TMenuFixture, OneBackspaceErasesOneCharacterInEveryEdit)
+{
+    for (const ScreenId screen : {scrNewPlayer, scrAddPlayer, scrOptions})
+    {
+        SCOPED_TRACE(ScreenIdName(screen));
+        Go(screen);
+        TTavixEdit& edit = *Form->MenuEdit;
+        // The options' edit takes the keyboard once it is clicked; the name edits have it at once.
+        if (screen == scrOptions)
+            ClickAt(edit.X + edit.Width / 2, edit.Y + edit.Height / 2);
+        ASSERT_TRUE(edit.HasFocus());
+        Type("Annie");
+        Form->RunScreenFrame(screen);
+        EXPECT_EQ(edit.Text, "Annie");
+        Press(SDLK_BACKSPACE);
+        Form->RunScreenFrame(screen);
+        EXPECT_EQ(edit.Text, "Anni");
+        Press(SDLK_BACKSPACE);
+        Press(SDLK_BACKSPACE);
+        Form->RunScreenFrame(screen);
+        EXPECT_EQ(edit.Text, "An");
+    }
+}
+
+TEST_F(TMenuFixture, TheLongestTextAndTheCaretStayInsideTheEdit)
+{
+    for (const ScreenId screen : {scrNewPlayer, scrAddPlayer, scrOptions})
+    {
+        SCOPED_TRACE(ScreenIdName(screen));
+        Go(screen);
+        TTavixEdit& edit = *Form->MenuEdit;
+        if (screen == scrOptions)
+            ClickAt(edit.X + edit.Width / 2, edit.Y + edit.Height / 2);
+        // The strip right of the box, with the caret shown (the blink's "on" step).
+        const SDL_Rect strip{edit.X + edit.Width, edit.Y, 60, edit.Height};
+        Form->CaretTicks = 63;
+        const std::vector<uint32_t> empty = Grab(strip, screen);
+        Type("WWWWWWWWWWWW");
+        ASSERT_EQ(edit.Text, std::string(12, 'W'));
+        Form->CaretTicks = 63;
+        const std::vector<uint32_t> full = Grab(strip, screen);
+        ASSERT_FALSE(edit.CaretText.empty());
+        size_t spilled = 0;
+        for (size_t i = 0; i < empty.size(); ++i)
+            spilled += empty[i] != full[i] ? 1 : 0;
+        EXPECT_EQ(spilled, 0u) << "pixels of the text or the caret beyond the box";
+        // A caret is a thin upright bar, not a letter-sized mark that reads as part of the name.
+        const TTavixBitmapFont& font = *Form->TavixBitmapFont1;
+        EXPECT_LT(font.TextWidth(edit.CaretText) * 3, font.TextHeight());
+    }
 }
 
 TEST_F(TMenuFixture, TheChangePlayerScreenGreysWhatIsNotAllowed)
@@ -275,4 +395,70 @@ TEST_F(TMenuFixture, ClearingTheTableRestoresTheDefaults)
     EXPECT_EQ(HighScores[0].Name, "Anonymous");
     EXPECT_EQ(HighScores[0].ScoreText, "1000");
     EXPECT_EQ(Form->LatestHighScore, -1);
+    // Saved at once: closing the window now keeps the cleared table.
+    TShellState stored;
+    THighScoreTable scores;
+    TPlayerProfiles profiles;
+    ASSERT_TRUE(LoadConfig(kConfigFileName, {stored, scores, profiles}).Found);
+    EXPECT_EQ(scores[0].Name, "Anonymous");
 }
+
+namespace
+{
+// The ways out of the game that do not pass the exit dialog.
+enum class TWayOut
+{
+    CloseButton,
+    Terminate,
+    Interrupt,
+};
+
+struct TWayOutFixture : TMenuFixture, ::testing::WithParamInterface<TWayOut>
+{
+    void TakeWayOut(TWayOut way)
+    {
+        if (way == TWayOut::CloseButton)
+        {
+            SDL_Event event{};
+            event.type = SDL_WINDOWEVENT;
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            PushSdl(event);
+            return;
+        }
+        // The application turns both signals into the close message; without its handler the
+        // signal would end the test program.
+        const int signal = way == TWayOut::Terminate ? SIGTERM : SIGINT;
+        struct sigaction current = {};
+        ASSERT_EQ(sigaction(signal, nullptr, &current), 0);
+        ASSERT_NE(current.sa_handler, SIG_DFL) << "no handler for the signal";
+        ASSERT_NE(current.sa_handler, SIG_IGN) << "the signal is ignored";
+        ASSERT_EQ(raise(signal), 0);
+        App.ProcessMessages();
+    }
+};
+} // namespace
+
+TEST_P(TWayOutFixture, EveryWayOutSavesWhatThePlayerHas)
+{
+    PlayerProfiles = {};
+    for (const char* name : {"A", "B"})
+        PlayerProfiles.Players[static_cast<size_t>(PlayerProfiles.PlayerCount++)].Name = name;
+    Go(scrChangePlayer);
+    Release(VK_DOWN);
+    Release(VK_RETURN);
+    ASSERT_EQ(Shell.CurrentPlayerName, "B");
+    ASSERT_FALSE(fs::exists(kConfigFileName));
+
+    TakeWayOut(GetParam());
+    EXPECT_TRUE(App.IsTerminated());
+    TShellState stored;
+    THighScoreTable scores;
+    TPlayerProfiles profiles;
+    ASSERT_TRUE(LoadConfig(kConfigFileName, {stored, scores, profiles}).Found);
+    EXPECT_EQ(stored.CurrentPlayerName, "B");
+    EXPECT_EQ(profiles.PlayerCount, 2);
+    EXPECT_EQ(profiles.CurrentPlayer, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuScreens, TWayOutFixture,
+                         ::testing::Values(TWayOut::CloseButton, TWayOut::Terminate, TWayOut::Interrupt));

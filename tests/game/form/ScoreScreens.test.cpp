@@ -3,6 +3,7 @@
 #include "engine/TavixGUI.h"
 #include "engine/TavixScreen.h"
 #include "engine/TavixSound3D.h"
+#include "game/Config.h"
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
 #include "game/ScoreClient.h"
@@ -130,6 +131,17 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
         EXPECT_EQ(HighScores[place].ScoreText, entered ? std::to_string(c.Score) : "100");
         EXPECT_EQ(HighScores[place].Name, entered ? "Ann" : "Anonymous");
         EXPECT_EQ(Form->LatestHighScore, entered ? static_cast<int32_t>(place) : -1);
+        // A place in the table is in the file at once, before any way out of the game.
+        TShellState stored;
+        THighScoreTable scores;
+        TPlayerProfiles profiles;
+        const bool saved = LoadConfig(kConfigFileName, {stored, scores, profiles}).Found;
+        EXPECT_EQ(saved, entered);
+        if (saved)
+        {
+            EXPECT_EQ(scores[place].Name, "Ann");
+        }
+        fs::remove(kConfigFileName);
         // Only the sending frame is presented before the next screen's first frame.
         EXPECT_EQ(presents, c.Send ? 1 : 0);
         // Neither no server nor a stopped one answers.
@@ -166,4 +178,32 @@ TEST_F(TScoreScreensFixture, TheSendingFrameShowsItsWordOnTheMenuBackground)
     Form->DrawSendingFrame();
     Form->TavixScreen1->SetPresentHook(nullptr);
     EXPECT_GT(darkBlue, 30);
+}
+
+TEST_F(TScoreScreensFixture, TheGreetingLooksAfterASentScoreAsItDidAtFirst)
+{
+    // The greeting and the button under it, as the main menu's frame presents them.
+    const SDL_Rect band{520, 505, 280, 65};
+    std::vector<uint32_t> shown;
+    Form->TavixScreen1->SetPresentHook(
+        [&](SDL_Renderer* renderer)
+        {
+            shown.assign(static_cast<size_t>(band.w * band.h), 0);
+            ASSERT_EQ(
+                SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_ARGB8888, shown.data(), band.w * 4), 0);
+        });
+    Frames(1);
+    const std::vector<uint32_t> first = shown;
+    ASSERT_FALSE(first.empty());
+
+    ScoreServer.clear();
+    ReachSendDialog(0);
+    ClickAt(kYesX, kDialogButtonY);
+    ASSERT_EQ(Shell.CurrentScreen, scrMainMenu);
+    Frames(1);
+    Form->TavixScreen1->SetPresentHook(nullptr);
+    size_t differing = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        differing += first[i] != shown[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
 }
