@@ -137,7 +137,7 @@ public:
     // The bitmap font is rebuilt for the edit at fontSize, or smaller where the longest text
     // would not fit the edit's picture.
     TTavixEdit* MakeEdit(const std::string& imageName, int32_t x, int32_t y, int32_t fontSize);
-    void FitEditFont(const TTavixEdit& edit, int32_t size);
+    void FitEditFont(TTavixEdit& edit, int32_t size);
     void BlinkCaret();
     void EraseOnReleasedBackspace();
     void SetButtonAllowed(TTavixButton* button, bool allowed);

@@ -158,6 +158,8 @@ void TForm1::RebuildEditFont(int32_t size)
 
 TTavixEdit* TForm1::MakeEdit(const std::string& imageName, int32_t x, int32_t y, int32_t fontSize)
 {
+    // The edit takes its text colour from the font when it is made.
+    RebuildEditFont(fontSize);
     auto* edit = new TTavixEdit(ScreenGuiList);
     TImageListItem* image = TavixImageList1->Find(imageName);
     edit->SetStateImage(0, image);
@@ -176,7 +178,7 @@ TTavixEdit* TForm1::MakeEdit(const std::string& imageName, int32_t x, int32_t y,
     return edit;
 }
 
-void TForm1::FitEditFont(const TTavixEdit& edit, int32_t size)
+void TForm1::FitEditFont(TTavixEdit& edit, int32_t size)
 {
     // The longest text, MaxLength of the widest character, and the caret after it stay inside
     // the box: the font gets smaller until they do.
@@ -189,7 +191,6 @@ void TForm1::FitEditFont(const TTavixEdit& edit, int32_t size)
         return widest * edit.MaxLength + TavixBitmapFont1->TextWidth(kEditCaret);
     };
     const int32_t room = edit.Width - 2 * edit.Margin;
-    RebuildEditFont(size);
     if (room <= 0)
         return;
     if (const int32_t width = longest(); width > room && size > kSmallest)
@@ -199,6 +200,8 @@ void TForm1::FitEditFont(const TTavixEdit& edit, int32_t size)
     }
     while (size > kSmallest && longest() > room)
         RebuildEditFont(--size);
+    edit.TextScaleX = TavixBitmapFont1->ScaleX;
+    edit.TextScaleY = TavixBitmapFont1->ScaleY;
 }
 
 void TForm1::BlinkCaret()

@@ -299,6 +299,15 @@ TEST_F(TMenuFixture, TheLongestTextAndTheCaretStayInsideTheEdit)
         for (size_t i = 0; i < empty.size(); ++i)
             spilled += empty[i] != full[i] ? 1 : 0;
         EXPECT_EQ(spilled, 0u) << "pixels of the text or the caret beyond the box";
+        // And inside the box the name shows in its dark blue.
+        const SDL_Rect box{edit.X, edit.Y, edit.Width, edit.Height};
+        int blue = 0;
+        for (const uint32_t p : Grab(box, screen))
+        {
+            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            blue += b > 100 && r < 80 && g < 80 ? 1 : 0;
+        }
+        EXPECT_GT(blue, 12 * 20) << "the name is not drawn in its colour";
         // A caret is a thin upright bar, not a letter-sized mark that reads as part of the name.
         const TTavixBitmapFont& font = *Form->TavixBitmapFont1;
         EXPECT_LT(font.TextWidth(edit.CaretText) * 3, font.TextHeight());
