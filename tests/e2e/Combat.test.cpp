@@ -77,12 +77,20 @@ TEST(CombatEndToEnd, OpponentsArriveAndFallToTheBikesGunAndARunRepeatsExactly)
 
 TEST(CombatEndToEnd, AKillCountsWithItsPointsOnlyWhenTheCarIsWrecked)
 {
-    // Seed 11 with the trigger held from frame 900: the gun leaves a car at exactly 0 hit points
-    // at about frame 2160, and that car drives on; the first wreck comes at about frame 3460.
-    std::string script = "455 text Ann\n460 press 13\n500 click 268 174\n900 down 17\n";
+    // Seed 11, the race started at frame 480 and the trigger held from frame 900 (with a click on
+    // "Next" every 100 frames, as the README's ride has it): the gun leaves a car at exactly 0
+    // hit points at frame 2160, and that car drives on; the first wreck comes at frame 3460.
+    std::string script = "455 text Ann\n460 press 13\n480 click 268 174\n";
     constexpr int kEnd = 3500;
-    for (int frame = 2000; frame <= kEnd; frame += 10)
-        script += std::to_string(frame) + " state\n";
+    for (int frame = 600; frame <= kEnd; frame += 10)
+    {
+        if (frame == 900)
+            script += "900 down 17\n";
+        if (frame % 100 == 0)
+            script += std::to_string(frame) + " click 441 371\n";
+        if (frame >= 2000)
+            script += std::to_string(frame) + " state\n";
+    }
     TFreshRoot root("kills");
     const TReplayRun run = RunReplayProcess(
         {"--root", root.Dir, "--autopilot", "--seed", "11", "--frames", std::to_string(kEnd)}, script);
