@@ -40,12 +40,6 @@ public:
         Migrate(db.Db);
     }
 
-    ~TPostgresScoreStore() override
-    {
-        for (PGconn* db : Idle)
-            PQfinish(db);
-    }
-
     void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) override
     {
         TConnection db(*this);
@@ -116,10 +110,10 @@ private:
     {
         {
             std::lock_guard guard(Lock);
-            if (!Idle.empty())
+            if (!Idle.List.empty())
             {
-                PGconn* db = Idle.back();
-                Idle.pop_back();
+                PGconn* db = Idle.List.back();
+                Idle.List.pop_back();
                 return db;
             }
         }
@@ -138,7 +132,7 @@ private:
     void Give(PGconn* db)
     {
         std::lock_guard guard(Lock);
-        Idle.push_back(db);
+        Idle.List.push_back(db);
     }
 
     static void Migrate(PGconn* db)
@@ -175,7 +169,21 @@ private:
 
     std::string Uri;
     std::mutex Lock;
-    std::vector<PGconn*> Idle;
+    // The pool frees its connections itself, so a constructor that throws after its first
+    // connection went back to the pool (a refused schema) leaks none.
+    struct TIdleConnections
+    {
+        TIdleConnections() = default;
+        TIdleConnections(const TIdleConnections&) = delete;
+        TIdleConnections& operator=(const TIdleConnections&) = delete;
+        ~TIdleConnections()
+        {
+            for (PGconn* db : List)
+                PQfinish(db);
+        }
+        std::vector<PGconn*> List;
+    };
+    TIdleConnections Idle;
     std::atomic<int64_t> Inserts{0};
 };
 } // namespace
