@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,11 +19,17 @@ struct TReplayRun
 // temporary file and passed with --script. Root defaults to the build's game root.
 TReplayRun RunReplayProcess(std::vector<std::string> args, const std::string& script = "");
 
-// A fresh, empty working folder under the system's temporary folder.
+// A fresh, empty working folder of its own under the system's temporary folder.
 std::string MakeTempDir(const std::string& tag);
 
-// The raw text of a field of a one-line JSON object ("10", "\"scrLogo\"", "null", "[...]").
+// The compact JSON text of a top-level field of a one-line JSON object ("10", "\"scrLogo\"",
+// "null", "[...]"), numbers as written; empty when the object has no such field. A line that is
+// not valid JSON fails the running test.
 std::string JsonField(const std::string& line, const std::string& name);
+
+// Reads one line (without its newline) from fd, giving up after limit: false on time-out, end
+// of input or error.
+bool ReadLineWithin(int fd, std::chrono::milliseconds limit, std::string& line);
 
 // A game root of its own, linking the build's data, so that the Config.cfg a run writes is
 // seen only by the test that made it. Removed with the object.

@@ -69,17 +69,17 @@ void TScoreServerProcess::Start(std::vector<std::string> extraArgs)
         Pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    // The server names its port on its first line once it listens.
-    FILE* lines = fdopen(out[0], "r");
-    char line[256] = {};
+    // The server names its port on its first line once it listens; a server that never does
+    // fails the test (no Address) instead of hanging it.
+    std::string line;
     char address[200] = {};
-    if (Pid > 0 && std::fgets(line, sizeof line, lines) &&
-        std::sscanf(line, "dravelo-scored: listening on %199s", address) == 1)
+    if (Pid > 0 && ReadLineWithin(out[0], std::chrono::seconds(10), line) &&
+        std::sscanf(line.c_str(), "dravelo-scored: listening on %199s", address) == 1)
     {
         Address = address;
         Port = std::atoi(Address.c_str() + Address.rfind(':') + 1);
     }
-    std::fclose(lines);
+    close(out[0]);
 }
 
 int TScoreServerProcess::Stop(int signal)
