@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <limits>
 #include <memory>
 
 namespace ScoreClient
@@ -19,12 +20,6 @@ size_t AppendReply(char* data, size_t size, size_t count, void* user)
         return 0; // makes curl fail the transfer
     reply->append(data, bytes);
     return bytes;
-}
-
-bool IsUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
 }
 } // namespace
 
@@ -71,20 +66,12 @@ std::string ScoreLine(std::string_view name, int32_t score, std::string_view tok
 
 std::string UrlEncode(std::string_view text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string result;
-    for (const unsigned char c : text)
-    {
-        if (IsUnreserved(c))
-            result += static_cast<char>(c);
-        else
-        {
-            result += '%';
-            result += kHex[c >> 4];
-            result += kHex[c & 15];
-        }
-    }
-    return result;
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return {};
+    // libcurl ignores the handle here since 7.82 (Debian 12 has 7.88), so none is made.
+    std::unique_ptr<char, decltype(&curl_free)> escaped(
+        curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size())), &curl_free);
+    return escaped ? std::string(escaped.get()) : std::string();
 }
 
 bool HttpGet(const std::string& url, std::string& reply)
