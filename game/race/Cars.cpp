@@ -4,6 +4,7 @@
 #include "game/race/RaceState.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -67,6 +68,77 @@ bool OnVertex(const TCarCorner& p, const TCarCorner& v)
     return p.X == v.X && p.Y == v.Y;
 }
 
+using TQuadRefs = std::array<const TCarCorner*, 4>;
+
+// How wide a cone around an axis may hold every vertex, seen from a point, for the quad test to be
+// sure the point is outside: |across| < slope x along. With slope 0.9 any two vertices are less
+// than 84 degrees apart, so the four angles add up to less than 336, whatever the quad. Round a
+// convex quad given in order, the angles seen from a point outside add up to twice the largest
+// one; slope 40 keeps that below 177.2 degrees, and the sum below 355.
+constexpr double kAnyQuadSlope = 0.9;
+constexpr double kConvexQuadSlope = 40;
+
+bool AllInCone(const TCarCorner& p, const TQuadRefs& quad, double dx, double dy, double slope)
+{
+    for (const TCarCorner* v : quad)
+    {
+        const double along = (v->X - p.X) * dx + (v->Y - p.Y) * dy;
+        const double across = std::fabs((v->X - p.X) * dy - (v->Y - p.Y) * dx);
+        if (!(along > 0 && across < slope * along))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The cone the quad allows: the wide one when its corners turn the same way all round.
+double ConeSlope(const TQuadRefs& quad)
+{
+    int positive = 0;
+    int negative = 0;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const TCarCorner& a = *quad[i];
+        const TCarCorner& b = *quad[(i + 1) % 4];
+        const TCarCorner& c = *quad[(i + 2) % 4];
+        const double turn = (b.X - a.X) * (c.Y - b.Y) - (b.Y - a.Y) * (c.X - b.X);
+        positive += turn > 0 ? 1 : 0;
+        negative += turn < 0 ? 1 : 0;
+    }
+    return positive == 4 || negative == 4 ? kConvexQuadSlope : kAnyQuadSlope;
+}
+
+// The angle test, skipped for a point clearly away from the quad, as most corners tested against
+// most cars are: the answer is the same, without the arccosines.
+bool InQuad(const TCarCorner& p, const TQuadRefs& quad, double slope)
+{
+    // Angles at a vertex are undefined; a corner that touches another quad's corner touches it.
+    for (const TCarCorner* v : quad)
+    {
+        if (OnVertex(p, *v))
+        {
+            return true;
+        }
+    }
+    if (AllInCone(p, quad, 1, 0, slope) || AllInCone(p, quad, -1, 0, slope) ||
+        AllInCone(p, quad, 0, 1, slope) || AllInCone(p, quad, 0, -1, slope))
+    {
+        return false;
+    }
+    const TCarCorner& v1 = *quad[0];
+    const TCarCorner& v2 = *quad[1];
+    const TCarCorner& v3 = *quad[2];
+    const TCarCorner& v4 = *quad[3];
+    const double sum = AngleAt(p, v1, v2) + AngleAt(p, v2, v3) + AngleAt(p, v3, v4) + AngleAt(p, v4, v1);
+    return sum >= 355.0;
+}
+
+TQuadRefs Refs(const TQuadCorners& quad)
+{
+    return {&quad[0], &quad[1], &quad[2], &quad[3]};
+}
+
 double TowardsZero(double value, double step)
 {
     return value > 0 ? value - step : value + step;
@@ -89,27 +161,26 @@ double Towards(double value, double target, double step)
 bool PointInQuad(const TCarCorner& p, const TCarCorner& v1, const TCarCorner& v2, const TCarCorner& v3,
                  const TCarCorner& v4)
 {
-    // Angles at a vertex are undefined; a corner that touches another quad's corner touches it.
-    if (OnVertex(p, v1) || OnVertex(p, v2) || OnVertex(p, v3) || OnVertex(p, v4))
-    {
-        return true;
-    }
-    const double sum = AngleAt(p, v1, v2) + AngleAt(p, v2, v3) + AngleAt(p, v3, v4) + AngleAt(p, v4, v1);
-    return sum >= 355.0;
+    const TQuadRefs quad{&v1, &v2, &v3, &v4};
+    return InQuad(p, quad, ConeSlope(quad));
 }
 
 bool QuadsOverlap(const TQuadCorners& a, const TQuadCorners& b)
 {
+    const TQuadRefs quadA = Refs(a);
+    const TQuadRefs quadB = Refs(b);
+    const double slopeA = ConeSlope(quadA);
     for (const TCarCorner& corner : b)
     {
-        if (PointInQuad(corner, a[0], a[1], a[2], a[3]))
+        if (InQuad(corner, quadA, slopeA))
         {
             return true;
         }
     }
+    const double slopeB = ConeSlope(quadB);
     for (const TCarCorner& corner : a)
     {
-        if (PointInQuad(corner, b[0], b[1], b[2], b[3]))
+        if (InQuad(corner, quadB, slopeB))
         {
             return true;
         }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -350,4 +352,90 @@ TEST(QuadTests, PointInQuad)
     EXPECT_FALSE(PointInQuad({10.5, 5}, q[0], q[1], q[2], q[3]));
     EXPECT_FALSE(PointInQuad({-3, -3}, q[0], q[1], q[2], q[3]));
     EXPECT_TRUE(PointInQuad({10, 10}, q[0], q[1], q[2], q[3]));
+}
+
+TEST(QuadTests, PointInQuadAgreesWithTheAngleSumEverywhere)
+{
+    // The definition: on a vertex, or the four angles the edges subtend add up to 355 degrees or
+    // more (so a point a hair outside an edge counts too). The quick answers for points away from
+    // the quad must never differ from it, for any shape or corner order.
+    const auto bySum = [](const TCarCorner& p, const TQuadCorners& q)
+    {
+        double sum = 0;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const TCarCorner& a = q[i];
+            const TCarCorner& b = q[(i + 1) % 4];
+            if ((p.X == a.X && p.Y == a.Y) || (p.X == b.X && p.Y == b.Y))
+                return true;
+            const double ax = a.X - p.X, ay = a.Y - p.Y, bx = b.X - p.X, by = b.Y - p.Y;
+            const double dot = (ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by));
+            sum += std::acos(std::clamp(dot, -1.0, 1.0)) * 180.0 / 3.141592653589793;
+        }
+        return sum >= 355.0;
+    };
+    const auto turned = [](double cx, double cy, double w, double h, double degrees, bool reversed)
+    {
+        const double c = std::cos(degrees * 3.141592653589793 / 180),
+                     s = std::sin(degrees * 3.141592653589793 / 180);
+        TQuadCorners q;
+        const double xs[] = {-w / 2, -w / 2, w / 2, w / 2};
+        const double ys[] = {-h / 2, h / 2, h / 2, -h / 2};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const size_t k = reversed ? 3 - i : i;
+            q[i] = {cx + xs[k] * c - ys[k] * s, cy + xs[k] * s + ys[k] * c};
+        }
+        return q;
+    };
+    struct TCase
+    {
+        const char* Name;
+        TQuadCorners Quad;
+    };
+    const TCase cases[] = {
+        {"a car turned 17 degrees", turned(0, 0, 50, 90, 17, false)},
+        {"the same, corners the other way round", turned(0, 0, 50, 90, 17, true)},
+        {"a probe square", Square(-2, -2, 4)},
+        {"a road band", TQuadCorners{{{-20, -60}, {100, -60}, {60, 0}, {-60, 0}}}},
+        {"corners out of order", TQuadCorners{{{0, 0}, {30, 30}, {30, 0}, {0, 30}}}},
+        {"a sliver", TQuadCorners{{{0, 0}, {80, 1}, {80, 2}, {0, 1}}}},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        double left = c.Quad[0].X, right = left, top = c.Quad[0].Y, bottom = top;
+        for (const TCarCorner& v : c.Quad)
+        {
+            left = std::min(left, v.X), right = std::max(right, v.X);
+            top = std::min(top, v.Y), bottom = std::max(bottom, v.Y);
+        }
+        const double reach = std::max(right - left, bottom - top);
+        std::vector<TCarCorner> points;
+        for (double x = left - reach; x <= right + reach; x += reach / 97)
+            for (double y = top - reach; y <= bottom + reach; y += reach / 89)
+                points.push_back({x, y});
+        // Hairs away from every edge, on both sides, where the sum is close to 355.
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const TCarCorner& a = c.Quad[i];
+            const TCarCorner& b = c.Quad[(i + 1) % 4];
+            const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+            const double nx = (b.Y - a.Y) / length, ny = (a.X - b.X) / length;
+            for (double t : {0.01, 0.3, 0.5, 0.9})
+                for (double off : {-2.0, -0.2, -0.01, 1e-6, 0.01, 0.2, 2.0})
+                    points.push_back({a.X + t * (b.X - a.X) + off * nx, a.Y + t * (b.Y - a.Y) + off * ny});
+        }
+        int differences = 0;
+        int inside = 0;
+        for (const TCarCorner& p : points)
+        {
+            const bool expected = bySum(p, c.Quad);
+            inside += expected ? 1 : 0;
+            if (PointInQuad(p, c.Quad[0], c.Quad[1], c.Quad[2], c.Quad[3]) != expected && ++differences <= 3)
+                ADD_FAILURE() << "at (" << p.X << ", " << p.Y << ") the sum says " << expected;
+        }
+        EXPECT_EQ(differences, 0);
+        EXPECT_GT(inside, 0) << "the grid reaches into the quad";
+    }
 }
