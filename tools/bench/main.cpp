@@ -1,5 +1,6 @@
 // dravelo-bench: what one race frame costs, with and without drawing, on a short and a long
-// road, and what reading the two image archives costs. Runs headless (offscreen video, dummy
+// road, what verifying a game and starting the game cost, and what reading the two image
+// archives costs. Runs headless (offscreen video, dummy
 // audio) from the game root, like the replay harness.
 
 #include "engine/TavixImageList.h"
@@ -23,9 +24,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -207,6 +215,71 @@ void BM_LoadArchive(benchmark::State& state, const char* fileName)
         benchmark::DoNotOptimize(list.ImageList.Count());
     }
 }
+
+// What a score server pays to verify a game: a seeded game ridden by the autopilot with the fire
+// key held, from level 1 on, stepped without drawing. Reported as steps per second.
+void BM_VerifyGame(benchmark::State& state)
+{
+    constexpr int kSteps = 5400; // one minute of play at 90 steps a second
+    int64_t steps = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        StartRace(1);
+        state.ResumeTiming();
+        for (int step = 0; step < kSteps; ++step)
+        {
+            if (Race.LastRoadPart == nullptr || Race.RaceFinished)
+            {
+                break;
+            }
+            Shell.KeyHeld[VK_CONTROL] = 1;
+            RaceLogic();
+            steps += 1;
+        }
+    }
+    state.SetItemsProcessed(steps);
+    state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+}
+
+// Start-up as the player meets it: a whole harness process from its start to its first frame
+// presented and its exit.
+void BM_StartToFirstFrame(benchmark::State& state)
+{
+    const std::string harness = std::filesystem::current_path() / "dravelo-replay";
+    const std::string root = std::filesystem::current_path();
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    for (auto _ : state)
+    {
+        std::vector<std::string> args{harness, "--root", root, "--frames", "1"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+        {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, harness.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        {
+            state.SkipWithError("the harness did not run");
+            break;
+        }
+    }
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const double cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+                       seconds(before.ru_stime);
+    // The processor time of the harness processes, all threads, per start.
+    state.counters["cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
+}
 } // namespace
 
 // Arguments: level, drawing (0 or 1), opponents kept at the level's MaxEnemies (0 or 1).
@@ -221,6 +294,8 @@ BENCHMARK(BM_RaceFrame)
     // The renderer draws on threads of its own (llvmpipe), so the whole process's time counts.
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VerifyGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadArchive, data1, "Data/data1.oil")
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
