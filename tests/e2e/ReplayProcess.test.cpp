@@ -15,7 +15,7 @@ TEST(JsonField, ReadsTopLevelFieldsAsTheHarnessWroteThem)
     const std::pair<const char*, const char*> cases[] = {
         {"frame", "30"},
         {"speed", "-1.50"},
-        {"screen", "\"scr\xC3\x89\""},
+        {"screen", R"("scr\u00c9")"},
         {"players", R"(["Ann","B\"o"])"},
         {"music", "null"},
         {"shield", "true"},

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -98,121 +99,74 @@ TReplayRun RunReplayProcess(std::vector<std::string> args, const std::string& sc
 
 namespace
 {
-// Writes the value of one key of the top-level object back as compact JSON text while the
-// parser reads the whole line, so numbers keep the digits the harness printed ("6.10").
-class TFieldWriter final : public nlohmann::json_sax<nlohmann::json>
+// Where the value that starts at from ends: at the comma or closing bracket of its container.
+size_t ValueEnd(const std::string& line, size_t from)
 {
-public:
-    explicit TFieldWriter(const std::string& name) : Name(name) {}
-
-    bool null() override { return Scalar("null"); }
-    bool boolean(bool value) override { return Scalar(value ? "true" : "false"); }
-    bool number_integer(number_integer_t value) override { return Scalar(std::to_string(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return Scalar(std::to_string(value)); }
-    bool number_float(number_float_t, const string_t& text) override { return Scalar(text); }
-    bool string(string_t& value) override { return Scalar(Quoted(value)); }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return Open('{'); }
-    bool end_object() override { return Close('}'); }
-    bool start_array(std::size_t) override { return Open('['); }
-    bool end_array() override { return Close(']'); }
-    bool key(string_t& key) override
+    int depth = 0;
+    bool inString = false;
+    size_t i = from;
+    for (; i < line.size(); ++i)
     {
-        if (Depth == 1 && !Found && !Capturing && key == Name)
-            Capturing = true;
-        else if (Capturing)
+        const char c = line[i];
+        if (inString)
         {
-            Separate();
-            Text += Quoted(key) + ":";
-            AfterKey = true;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         }
-        return true;
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+            ++depth;
+        else if ((c == ']' || c == '}') && depth-- == 0)
+            break;
+        else if (c == ',' && depth == 0)
+            break;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
-    {
-        Error = error.what();
-        return false;
-    }
-
-    std::string Text;
-    std::string Error;
-    bool Found = false;
-
-private:
-    static std::string Quoted(const std::string& text)
-    {
-        return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    }
-    // A comma before every element of a captured container but its first.
-    void Separate()
-    {
-        if (AfterKey)
-            AfterKey = false;
-        else if (!First.empty())
-        {
-            if (!First.back())
-                Text += ',';
-            First.back() = false;
-        }
-    }
-    bool Scalar(const std::string& text)
-    {
-        if (Capturing)
-        {
-            Separate();
-            Text += text;
-            Finish();
-        }
-        return true;
-    }
-    bool Open(char bracket)
-    {
-        ++Depth;
-        if (Capturing)
-        {
-            Separate();
-            Text += bracket;
-            First.push_back(true);
-        }
-        return true;
-    }
-    bool Close(char bracket)
-    {
-        --Depth;
-        if (Capturing)
-        {
-            Text += bracket;
-            First.pop_back();
-            Finish();
-        }
-        return true;
-    }
-    void Finish()
-    {
-        if (First.empty())
-        {
-            Capturing = false;
-            Found = true;
-        }
-    }
-
-    std::string Name;
-    int Depth = 0;
-    bool Capturing = false;
-    bool AfterKey = false;
-    std::vector<bool> First;
-};
+    while (i > from && std::isspace(static_cast<unsigned char>(line[i - 1])))
+        --i;
+    return i;
+}
 } // namespace
 
 std::string JsonField(const std::string& line, const std::string& name)
 {
-    TFieldWriter writer(name);
-    if (!nlohmann::json::sax_parse(line, &writer))
+    if (!nlohmann::json::accept(line))
     {
-        ADD_FAILURE() << "malformed state line (" << writer.Error << "): " << line;
+        ADD_FAILURE() << "malformed state line: " << line;
         return {};
     }
-    return writer.Found ? writer.Text : std::string();
+    // A valid line: walk the members of the top-level object only and give the value's own text.
+    int depth = 0;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        const char c = line[i];
+        if (c == '{' || c == '[')
+            ++depth;
+        else if (c == '}' || c == ']')
+            --depth;
+        else if (c == '"')
+        {
+            size_t end = i + 1;
+            while (line[end] != '"')
+                end += line[end] == '\\' ? 2 : 1;
+            const std::string token = line.substr(i, end + 1 - i);
+            size_t next = end + 1;
+            while (next < line.size() && std::isspace(static_cast<unsigned char>(line[next])))
+                ++next;
+            i = end;
+            if (depth != 1 || next >= line.size() || line[next] != ':')
+                continue;
+            if (nlohmann::json::parse(token).get<std::string>() != name)
+                continue;
+            size_t value = next + 1;
+            while (value < line.size() && std::isspace(static_cast<unsigned char>(line[value])))
+                ++value;
+            return line.substr(value, ValueEnd(line, value) - value);
+        }
+    }
+    return {};
 }
 
 bool ReadLineWithin(int fd, std::chrono::milliseconds limit, std::string& line)

@@ -22,9 +22,9 @@ TReplayRun RunReplayProcess(std::vector<std::string> args, const std::string& sc
 // A fresh, empty working folder of its own under the system's temporary folder.
 std::string MakeTempDir(const std::string& tag);
 
-// The compact JSON text of a top-level field of a one-line JSON object ("10", "\"scrLogo\"",
-// "null", "[...]"), numbers as written; empty when the object has no such field. A line that is
-// not valid JSON fails the running test.
+// The text of a top-level field of a one-line JSON object as written ("10", "\"scrLogo\"",
+// "null", "[...]"); empty when the object has no such field. A line that is not valid JSON
+// fails the running test.
 std::string JsonField(const std::string& line, const std::string& name);
 
 // Reads one line (without its newline) from fd, giving up after limit: false on time-out, end
