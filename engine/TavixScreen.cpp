@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 const char* const kDirect3DErrorText = "Could not initialize Direct3D. You may\n"
                                        "want to check that the latest version of\n"
@@ -266,6 +267,9 @@ bool TTavixScreen::CreateDevice()
         TavixFatalError(kGenericErrorText);
         return false;
     }
+    FlushGl = nullptr;
+    if (std::strncmp(info.name, "opengl", 6) == 0)
+        FlushGl = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     Ready = true;
     Active = true;
     CurrentBlendMode = 0;
@@ -285,6 +289,7 @@ void TTavixScreen::DestroyDevice()
     if (!Device)
         return;
     BoundTexture = nullptr;
+    FlushGl = nullptr;
     SDL_DestroyRenderer(Device);
     Device = nullptr;
 }
@@ -368,6 +373,11 @@ void TTavixScreen::EndScene()
     if (PresentHook)
         PresentHook(Device);
     SDL_RenderPresent(Device);
+    // A window without a screen (the offscreen driver's pbuffer) ignores the buffer swap, and
+    // with it the flush it implies: the driver then keeps every frame's commands, about a
+    // quarter of a megabyte a frame. Flushing is what a real swap does anyway.
+    if (FlushGl)
+        FlushGl();
 }
 
 void TTavixScreen::SetBlendMode(int32_t mode)

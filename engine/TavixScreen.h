@@ -201,6 +201,8 @@ private:
     bool PendingReset = false;
     bool PendingObjectsLost = false;
     std::function<void(SDL_Renderer*)> PresentHook;
+    // glFlush of an OpenGL renderer's context, or null.
+    void (*FlushGl)() = nullptr;
 
     uint8_t Red = 255;
     uint8_t Green = 255;

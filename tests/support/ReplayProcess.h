@@ -11,6 +11,8 @@ struct TReplayRun
     int ExitCode = -1;
     std::string Out;
     std::string Err;
+    // The most memory the process held at once, in kilobytes.
+    long PeakRssKb = 0;
     // The state lines printed on standard output, one JSON object each.
     std::vector<std::string> StateLines() const;
 };

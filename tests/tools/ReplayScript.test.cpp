@@ -63,6 +63,8 @@ TEST(ReplayScript, RejectsBadLinesWithTheirLineNumber)
         {"0 state now\n", 1, "takes no arguments"},
         {"0 text\n", 1, "characters to type"},
         {"0 state\n\n# fine\n2 up 500\n", 4, "outside 0..255"},
+        {"9223372036854775807 press 65\n", 1, "beyond the last frame"},
+        {"1 state\n10000000000 click 1 1\n", 2, "beyond the last frame"},
     };
     for (const auto& c : cases)
     {

@@ -8,9 +8,12 @@
 #include "tools/replay/Autopilot.h"
 #include "tools/replay/StateLine.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -101,6 +104,14 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
 
     std::error_code ec;
     const fs::path shotsDir = fs::absolute(options.ShotsDir, ec);
+    const bool takesShots = std::any_of(events.begin(), events.end(),
+                                        [](const TReplayEvent& e) { return e.Verb == TVerb::Shot; });
+    if (takesShots && (fs::create_directories(shotsDir, ec), ec))
+    {
+        std::fprintf(stderr, "dravelo-replay: cannot create the folder for the pictures \"%s\": %s\n",
+                     shotsDir.c_str(), ec.message().c_str());
+        return 1;
+    }
     fs::current_path(options.Root, ec);
     if (ec)
     {
@@ -127,7 +138,8 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     TForm1 form(app);
     form.Seed = options.Seed.value_or(0);
     form.FormCreate();
-    form.FormShow();
+    if (!app.IsTerminated())
+        form.FormShow();
 
     // Releases of "press" and "click" fall on the frame after their press.
     std::multimap<int64_t, TReplayEvent> pending;
@@ -140,6 +152,7 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
 
     const uint64_t frameTicks = TVirtualClock::kFrequency / 90;
     int64_t frame = 0;
+    bool shotsMissing = false;
     while (frame < frames && !app.IsTerminated())
     {
         const int64_t next = frame + 1;
@@ -198,16 +211,29 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
         }
 
         // The pictures of this frame are read back just before it is presented.
-        std::vector<std::pair<const TReplayEvent*, bool>> shots;
+        struct TShot
+        {
+            const TReplayEvent* Event;
+            bool Presented = false;
+            bool Written = false;
+            int Errno = 0;
+        };
+        std::vector<TShot> shots;
         for (const auto& e : after)
             if (e.Verb == TVerb::Shot)
-                shots.emplace_back(&e, false);
+                shots.push_back({&e});
         if (!shots.empty() && form.TavixScreen1)
             form.TavixScreen1->SetPresentHook(
                 [&](SDL_Renderer* renderer)
                 {
-                    for (auto& [shot, taken] : shots)
-                        taken = SaveRendererPng(renderer, (shotsDir / (shot->Text + ".png")).string());
+                    for (auto& shot : shots)
+                    {
+                        errno = 0;
+                        shot.Presented = true;
+                        shot.Written =
+                            SaveRendererPng(renderer, (shotsDir / (shot.Event->Text + ".png")).string());
+                        shot.Errno = errno;
+                    }
                 });
 
         app.ProcessMessages();
@@ -218,16 +244,28 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
 
         if (form.TavixScreen1)
             form.TavixScreen1->SetPresentHook(nullptr);
-        for (const auto& [shot, taken] : shots)
-            if (!taken)
+        for (const auto& shot : shots)
+        {
+            if (shot.Written)
+                continue;
+            const std::string path = (shotsDir / (shot.Event->Text + ".png")).string();
+            shotsMissing = true;
+            if (!shot.Presented)
                 std::fprintf(stderr, "dravelo-replay: line %d: frame %lld presented no picture for \"%s\"\n",
-                             shot->Line, static_cast<long long>(frame),
-                             (shotsDir / (shot->Text + ".png")).c_str());
+                             shot.Event->Line, static_cast<long long>(frame), path.c_str());
+            else
+                std::fprintf(stderr, "dravelo-replay: line %d: cannot write \"%s\": %s\n", shot.Event->Line,
+                             path.c_str(),
+                             shot.Errno ? std::strerror(shot.Errno) : "the picture could not be read back");
+        }
         for (const auto& e : after)
             if (e.Verb == TVerb::State)
                 std::printf("%s\n", BuildStateLine(form, frame).c_str());
     }
     std::printf("%s\n", BuildStateLine(form, frame).c_str());
     std::fflush(stdout);
-    return 0;
+    if (app.ExitCode() != 0)
+        return app.ExitCode();
+    // A script that asked for a picture it did not get has not done its job.
+    return shotsMissing ? 1 : 0;
 }

@@ -70,6 +70,9 @@ std::vector<TReplayEvent> ParseReplayScript(const std::string& text, std::option
         const std::string frameWord = NextWord(rest);
         if (!ParseInt(frameWord, e.Frame) || e.Frame < 0)
             return fail("a frame number (0 or more) must start the line, not \"" + frameWord + "\"");
+        if (e.Frame > kMaxScriptFrame)
+            return fail("frame " + frameWord + " is beyond the last frame a script may name, " +
+                        std::to_string(kMaxScriptFrame));
         if (e.Frame < lastFrame)
             return fail("frame " + frameWord + " goes backwards (the line before is at frame " +
                         std::to_string(lastFrame) + ")");

@@ -28,6 +28,10 @@ struct TReplayEvent
     int Line = 0;     // where it stands in the script
 };
 
+// The last frame a script may name: more than three years of play at 90 frames a second, and far
+// enough below the integer's end that a release on the next frame stays exact.
+constexpr int64_t kMaxScriptFrame = 9'999'999'999;
+
 struct TReplayScriptError
 {
     int Line = 0;
@@ -35,7 +39,7 @@ struct TReplayScriptError
 };
 
 // Parses a script: one event per line, "FRAME VERB ARGS", "#" starts a comment, blank lines
-// are skipped. Frame numbers may repeat but never go backwards. On the first bad line the
-// result is empty and Error says where and why.
+// are skipped. Frame numbers may repeat but never go backwards nor pass kMaxScriptFrame. On the first bad
+// line the result is empty and Error says where and why.
 std::vector<TReplayEvent> ParseReplayScript(const std::string& text,
                                             std::optional<TReplayScriptError>& error);
