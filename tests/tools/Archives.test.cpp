@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -143,6 +144,21 @@ TEST(Archives, BothReadBackWhole)
 {
     EXPECT_TRUE(Menus().Result.Ok) << Menus().Result.Error;
     EXPECT_TRUE(Race().Result.Ok) << Race().Result.Error;
+}
+
+TEST(Archives, ContactSheetsGoToTheBuildFolderNotToThePlayersGameRoot)
+{
+    const std::filesystem::path gameRoot = DRAVELO_GAME_ROOT;
+    for (const char* name : {"contact-data1.png", "contact-data2.png"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(std::filesystem::exists(gameRoot / name));
+        // A sheet is larger than the game would ever decode; its signature says what it is.
+        std::ifstream in(gameRoot.parent_path() / name, std::ios::binary);
+        std::string signature(8, '\0');
+        in.read(signature.data(), 8);
+        EXPECT_EQ(signature, std::string("\x89PNG\r\n\x1a\n", 8));
+    }
 }
 
 TEST(Archives, MenusHoldEveryPictureWithItsTiles)

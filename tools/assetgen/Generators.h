@@ -15,6 +15,10 @@ struct TAssetGenerator
 
 std::vector<TAssetGenerator>& AssetGenerators();
 
+// Where review material that is no part of the game goes (the art's contact sheets); empty
+// means none is written. Never the game root: whatever lies there is what a player gets.
+std::filesystem::path& ReviewFolder();
+
 struct TAssetGeneratorRegistration
 {
     TAssetGeneratorRegistration(const char* name, void (*run)(const std::filesystem::path&),

@@ -14,11 +14,23 @@ std::vector<TAssetGenerator>& AssetGenerators()
     return generators;
 }
 
+std::filesystem::path& ReviewFolder()
+{
+    static std::filesystem::path folder;
+    return folder;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--review") == 0)
+    {
+        ReviewFolder() = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: dravelo-assetgen FOLDER [GENERATOR...]\n");
+        std::fprintf(stderr, "usage: dravelo-assetgen [--review FOLDER] FOLDER [GENERATOR...]\n");
         return 2;
     }
     const std::filesystem::path root = argv[1];

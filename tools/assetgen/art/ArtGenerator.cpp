@@ -140,8 +140,12 @@ void RunArt(const std::filesystem::path& gameRoot)
     library.PaintAll();
     WriteArchive(library, TArtArchive::Menus, gameRoot / "Data" / "data1.oil");
     WriteArchive(library, TArtArchive::Race, gameRoot / "Data" / "data2.oil");
-    WriteContactSheet(library, TArtArchive::Menus, gameRoot / "contact-data1.png");
-    WriteContactSheet(library, TArtArchive::Race, gameRoot / "contact-data2.png");
+    if (const auto& review = ReviewFolder(); !review.empty())
+    {
+        std::filesystem::create_directories(review);
+        WriteContactSheet(library, TArtArchive::Menus, review / "contact-data1.png");
+        WriteContactSheet(library, TArtArchive::Race, review / "contact-data2.png");
+    }
 }
 
 TAssetGeneratorRegistration reg("art", &RunArt);
