@@ -28,8 +28,11 @@ int main(int, char**)
     {
         TForm1 form(application);
         form.FormCreate();
+        // Data the game cannot run without is missing: the message was shown, nothing more to do.
+        if (application.IsTerminated())
+            return application.ExitCode();
         form.FormShow();
         application.Run();
     }
-    return 0;
+    return application.ExitCode();
 }

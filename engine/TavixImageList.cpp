@@ -3,7 +3,9 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,20 +36,48 @@ std::string Trim(const std::string& s)
     return s.substr(first, last - first + 1);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+// Reason, when given, says why a file could not be read, in the system's words where it has any.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* reason = nullptr)
 {
+    auto fail = [reason](std::string why)
+    {
+        if (reason)
+            *reason = std::move(why);
+        return false;
+    };
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return false;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return fail(std::strerror(ENOENT));
+    if (ec)
+        return fail(ec.message());
+    if (std::filesystem::is_directory(status))
+        return fail("a folder, not a file");
+    if (!std::filesystem::is_regular_file(status))
+        return fail("not a regular file");
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxArchiveFileSize)
-        return false;
+    if (ec)
+        return fail(ec.message());
+    if (size > kMaxArchiveFileSize)
+        return fail("larger than any archive of the game");
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return false;
+        return fail(std::strerror(errno));
     bytes.resize(static_cast<size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<size_t>(in.gcount()) == bytes.size();
+    if (static_cast<size_t>(in.gcount()) != bytes.size())
+        return fail("it ends before its announced size");
+    return true;
+}
+
+// The stream error of the design, followed by the file and the damage when there is a file.
+void ShowStreamError(const std::string& fileName, const TOilReadResult& result)
+{
+    std::string text = kArchiveStreamErrorText;
+    if (!fileName.empty())
+        text +=
+            "\n\n" + fileName + ": " + result.Error + " (at byte " + std::to_string(result.ErrorOffset) + ")";
+    ShowMessageBox(text, "Error!", TMessageButtons::OkCancel);
 }
 
 std::string PlainMessageTitle(const TTavixImageList* owner)
@@ -426,19 +456,42 @@ void TImageListCollection::Assign(const TImageListCollection& other)
     }
 }
 
-void TImageListCollection::LoadFromFile(const std::string& fileName)
+bool TImageListCollection::LoadFromFile(const std::string& fileName)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(fileName, bytes))
+    std::string reason;
+    if (!ReadWholeFile(fileName, bytes, &reason))
     {
         Clear();
-        ShowMessageBox(kArchiveFileErrorText, PlainMessageTitle(Owner));
-        return;
+        ShowMessageBox(std::string(kArchiveFileErrorText) + "\n\n" + fileName + ": " + reason,
+                       PlainMessageTitle(Owner));
+        return false;
     }
-    LoadFromStream(bytes);
+    return LoadStream(bytes, fileName);
 }
 
-void TImageListCollection::LoadFromStream(const std::vector<uint8_t>& stream)
+bool TImageListCollection::LoadFromStream(const std::vector<uint8_t>& stream)
+{
+    return LoadStream(stream, {});
+}
+
+bool TImageListCollection::CheckFile(const std::string& fileName, const std::string& title)
+{
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadWholeFile(fileName, bytes, &reason))
+    {
+        ShowMessageBox(std::string(kArchiveFileErrorText) + "\n\n" + fileName + ": " + reason, title);
+        return false;
+    }
+    const TOilReadResult result = ReadOilArchive(bytes.data(), bytes.size());
+    if (result.Ok)
+        return true;
+    ShowStreamError(fileName, result);
+    return false;
+}
+
+bool TImageListCollection::LoadStream(const std::vector<uint8_t>& stream, const std::string& fileName)
 {
     Clear();
     std::vector<uint8_t> hooked;
@@ -479,8 +532,10 @@ void TImageListCollection::LoadFromStream(const std::vector<uint8_t>& stream)
         if (stored.Filepath)
             item->Filepath = *stored.Filepath;
     }
-    if (!result.Ok)
-        ShowMessageBox(kArchiveStreamErrorText, "Error!", TMessageButtons::OkCancel);
+    if (result.Ok)
+        return true;
+    ShowStreamError(fileName, result);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

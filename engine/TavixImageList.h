@@ -128,11 +128,16 @@ public:
     TImageListCollection(const TImageListCollection&) = delete;
     TImageListCollection& operator=(const TImageListCollection&) = delete;
 
-    // Any failure, a missing file included, shows "Cannot be loaded - file error or file
-    // crypted!" and leaves the list empty.
-    void LoadFromFile(const std::string& fileName);
+    // A file that cannot be read, a missing one included, shows "Cannot be loaded - file error
+    // or file crypted!" followed by the file and the reason, and leaves the list empty; a
+    // damaged archive shows the stream error with the file and the damage. True when every
+    // item was read.
+    bool LoadFromFile(const std::string& fileName);
     // A damaged archive shows the stream error; the items read before the damage stay.
-    void LoadFromStream(const std::vector<uint8_t>& stream);
+    bool LoadFromStream(const std::vector<uint8_t>& stream);
+    // Reads an archive's structure without decoding its pictures or keeping anything, with the
+    // messages of LoadFromFile: a start-up check for an archive that is loaded later.
+    static bool CheckFile(const std::string& fileName, const std::string& title);
     TImageListItem* Items(int index) const;
     int Count() const { return static_cast<int>(List.size()); }
     // The first item with exactly this name, or none. Names asked for in vain are kept.
@@ -149,6 +154,8 @@ public:
     TTavixImageList* Owner;
 
 private:
+    bool LoadStream(const std::vector<uint8_t>& stream, const std::string& fileName);
+
     std::vector<std::unique_ptr<TImageListItem>> List;
     std::vector<std::string> Missing;
 };
@@ -166,7 +173,7 @@ public:
     TTavixScreen* GetTavixScreen() const { return TavixScreen; }
     void SetImageList(const TImageListCollection& list) { ImageList.Assign(list); }
 
-    void LoadFromFile(const std::string& fileName) { ImageList.LoadFromFile(fileName); }
+    bool LoadFromFile(const std::string& fileName) { return ImageList.LoadFromFile(fileName); }
     TImageListItem* Find(const std::string& name) { return ImageList.Find(name); }
     const std::vector<std::string>& MissingNames() const { return ImageList.MissingNames(); }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <exception>
 
+const char* const kNoDisplayText = "Cannot open a window: no display found.";
+
 namespace
 {
 // Set by SIGINT and SIGTERM; the loop turns it into the window's close message, so the game
@@ -27,7 +29,10 @@ TApplication::~TApplication()
     for (TSystemTimer* timer : Timers)
         timer->IsEnabled = false;
     if (MainWindow)
+    {
+        SetMessageBoxParent(nullptr);
         SDL_DestroyWindow(MainWindow);
+    }
     if (VideoInitialized)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -48,14 +53,25 @@ bool TApplication::InitializeVideo(std::string& error)
         error = std::string("No usable video driver: ") + SDL_GetError();
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool screenless =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    // SDL falls back to a driver without a screen when it finds no display; the game would then
+    // run where nobody can see it. Only a driver named on purpose (tests, the harness) may do that.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (screenless && (!asked || !*asked))
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        error = kNoDisplayText;
+        return false;
+    }
     VideoInitialized = true;
     struct sigaction quit = {};
     quit.sa_handler = OnQuitSignal;
     sigemptyset(&quit.sa_mask);
     sigaction(SIGINT, &quit, &PreviousInterrupt);
     sigaction(SIGTERM, &quit, &PreviousTerminate);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+    if (screenless)
         SetHeadless(true);
     return true;
 }
@@ -79,6 +95,7 @@ bool TApplication::CreateMainWindow(const std::string& caption, int clientWidth,
         return false;
     }
     SDL_StartTextInput();
+    SetMessageBoxParent(MainWindow);
     return true;
 }
 

@@ -14,6 +14,9 @@
 
 class TSystemTimer;
 
+// Why there is no window when SDL finds no display and no video driver was asked for.
+extern const char* const kNoDisplayText;
+
 // The application object: the main window, the message loop with its idle processing,
 // the message hooks, the system timers and the clock they all share.
 class TApplication
@@ -35,7 +38,7 @@ public:
     std::string Title;
 
     // Initialises SDL's video and events. False (with the reason in Error) when there is
-    // no usable video driver.
+    // no usable video driver, or only one without a screen that SDL_VIDEODRIVER did not name.
     bool InitializeVideo(std::string& error);
     // The main window: centred, not resizable, with the given drawing-area size.
     bool CreateMainWindow(const std::string& caption, int clientWidth, int clientHeight, std::string& error);
@@ -81,8 +84,15 @@ public:
 
     // The message loop, until Terminate.
     void Run();
-    void Terminate() { Terminated = true; }
+    // Ends the loop; a non-zero code is what the program then returns (the first one given stays).
+    void Terminate(int exitCode = 0)
+    {
+        Terminated = true;
+        if (ExitCodeValue == 0)
+            ExitCodeValue = exitCode;
+    }
     bool IsTerminated() const { return Terminated; }
+    int ExitCode() const { return ExitCodeValue; }
 
     // When true the loop never waits (the original's busy loop), for measuring.
     bool BusyLoop = false;
@@ -102,6 +112,7 @@ private:
     // The handlers of SIGINT and SIGTERM before ours, put back when the application ends.
     struct sigaction PreviousInterrupt = {};
     struct sigaction PreviousTerminate = {};
+    int ExitCodeValue = 0;
     std::vector<std::pair<int, THook>> Hooks;
     int NextHookId = 1;
     TIdleHandler IdleHandler;

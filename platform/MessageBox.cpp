@@ -9,6 +9,7 @@ namespace
 struct TMessageBoxState
 {
     bool Headless = false;
+    SDL_Window* Parent = nullptr;
     std::vector<std::string> Log;
 };
 
@@ -18,6 +19,11 @@ TMessageBoxState& State()
     return state;
 }
 } // namespace
+
+void SetMessageBoxParent(SDL_Window* window)
+{
+    State().Parent = window;
+}
 
 void SetMessageBoxesHeadless(bool headless)
 {
@@ -51,7 +57,7 @@ TMessageResult ShowMessageBox(const std::string& text, const std::string& title,
     };
     SDL_MessageBoxData data{};
     data.flags = title == "Error" ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    data.window = nullptr;
+    data.window = State().Parent;
     data.title = title.c_str();
     data.message = text.c_str();
     data.numbuttons = buttons == TMessageButtons::OkCancel ? 2 : 1;

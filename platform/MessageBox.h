@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SDL.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,10 @@ enum class TMessageResult
 // and the box is answered OK, so tests and the replay harness can see what was said.
 TMessageResult ShowMessageBox(const std::string& text, const std::string& title,
                               TMessageButtons buttons = TMessageButtons::Ok);
+
+// The window a box belongs to (the game's main window, or none): the desktop keeps a box above
+// its window, even a full-screen one.
+void SetMessageBoxParent(SDL_Window* window);
 
 // Headless mode: set by the replay harness, and whenever the video driver has no screen.
 void SetMessageBoxesHeadless(bool headless);

@@ -114,8 +114,11 @@ void TForm1::FormCreate()
     Shell.RaceImagesPending = true;
     for (int i = 1; i < 256; ++i)
         Shell.KeyReleased[static_cast<size_t>(i)] = 0;
-    // 6. The menu pictures.
-    TavixImageList1->LoadFromFile("Data/data1.oil");
+    // 6. The menu pictures. Without them, or without the race's archive, there is nothing to
+    // play: after the message the program ends, instead of running on with a black screen.
+    const bool menusRead = TavixImageList1->LoadFromFile("Data/data1.oil");
+    if (!menusRead || !TImageListCollection::CheckFile("Data/data2.oil", Application.Title))
+        Application.Terminate(1);
     // 7. The widget layer takes the mouse and the typed characters.
     TavixGUI1->Activate();
     // 8. A form without a window (tests of the game's logic) has no display to open.
@@ -178,7 +181,7 @@ void TForm1::FormDestroy()
     for (const char* name : {"losemusic", "gamemusic", "menumusic"})
         Sound3D->FindModule(name)->Unload();
     TavixMusic1.reset();
-    // Last: the game's page opens whenever the program ends.
+    // Last: the game's page opens whenever the program ends, when the installation names one.
     OpenPlayLink();
 }
 

@@ -162,7 +162,10 @@ void TForm1::LoadRaceImages()
     if (TImageListItem* image = TavixImageList1->Find("loading"))
         image->Draw(602, 534, 0);
     TavixScreen1->EndScene();
-    GameImageList->LoadFromFile("Data/data2.oil");
+    // A picture damaged inside the archive is found only now that it is decoded; a race
+    // without its pictures would be invisible.
+    if (!GameImageList->LoadFromFile("Data/data2.oil"))
+        Application.Terminate(1);
     GameImageList->CreateTextures();
     Shell.RaceImagesPending = false;
 }

@@ -205,7 +205,8 @@ TEST_F(TImageListTest, ArchiveErrorsShowTheirMessagesAndKeepWhatWasRead)
     List->LoadFromFile("Data/no such archive.oil");
     EXPECT_EQ(List->ImageList.Count(), 0);
     ASSERT_EQ(MessageBoxLog().size(), 1u);
-    EXPECT_EQ(MessageBoxLog()[0], "Cannot be loaded - file error or file crypted!");
+    EXPECT_EQ(MessageBoxLog()[0], "Cannot be loaded - file error or file crypted!\n\n"
+                                  "Data/no such archive.oil: No such file or directory");
 
     auto bytes = WriteOilArchive(
         {PngItem("one", Image(4, 4, SheetPixel), 4, 4), PngItem("two", Image(4, 4, SheetPixel), 4, 4)});

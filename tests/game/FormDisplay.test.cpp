@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 namespace
 {
@@ -74,18 +76,78 @@ TEST_F(TFormDisplayFixture, FormCreateOpensTheDisplayAndMakesTheMenuTextures)
     EXPECT_EQ(form.GameImageList->ImageList.Count(), 0);
 }
 
-TEST_F(TFormDisplayFixture, ADamagedMenuArchiveIsReportedAndTheGameRunsOn)
+TEST_F(TFormDisplayFixture, MissingOrDamagedArchivesAreNamedWithTheReasonAndEndTheGame)
 {
-    auto archive = MenuArchive();
-    archive.resize(archive.size() * 3 / 4);
-    Root = RootWithMenuArchive(archive);
-    const TReplayRun run = RunReplayProcess({"--root", Root, "--frames", "30"});
-    EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    const auto lines = run.StateLines();
-    ASSERT_FALSE(lines.empty()) << run.Err;
-    EXPECT_EQ(JsonField(lines.back(), "frame"), "30");
-    EXPECT_NE(JsonField(lines.back(), "messages")
-                  .find("The stream could not be loaded, either it is corrupt or encrypted!"),
-              std::string::npos)
-        << lines.back();
+    const std::filesystem::path built = std::filesystem::path(DRAVELO_GAME_ROOT) / "Data";
+    auto bytesOf = [](const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto cut = [](std::vector<uint8_t> bytes)
+    {
+        bytes.resize(bytes.size() * 3 / 4);
+        return bytes;
+    };
+    // A race archive whose structure is sound but whose one picture does not decode: only the
+    // race start, which decodes it, can find that.
+    TOilItem badPicture;
+    badPicture.Name = "biker1";
+    badPicture.Picture = TOilPicture{kOilPngClass, {0x89, 'P', 'N', 'G', 1, 2, 3}};
+    const std::string startRace = "455 text Ann\n460 press 13\n500 click 268 174\n";
+    struct TCase
+    {
+        const char* Name;
+        std::optional<std::vector<uint8_t>> Menus, Races; // none: the file is missing
+        std::string Script;
+        std::vector<std::string> Texts;
+    };
+    const TCase cases[] = {
+        {"no menu archive",
+         std::nullopt,
+         bytesOf(built / "data2.oil"),
+         "",
+         {"Cannot be loaded - file error or file crypted!", "Data/data1.oil: No such file or directory"}},
+        {"a damaged menu archive",
+         cut(bytesOf(built / "data1.oil")),
+         bytesOf(built / "data2.oil"),
+         "",
+         {"The stream could not be loaded, either it is corrupt or encrypted!", "Data/data1.oil: "}},
+        {"no race archive",
+         bytesOf(built / "data1.oil"),
+         std::nullopt,
+         "",
+         {"Cannot be loaded - file error or file crypted!", "Data/data2.oil: No such file or directory"}},
+        {"a damaged race archive",
+         bytesOf(built / "data1.oil"),
+         cut(bytesOf(built / "data2.oil")),
+         "",
+         {"The stream could not be loaded, either it is corrupt or encrypted!", "Data/data2.oil: "}},
+        {"a race picture that does not decode",
+         bytesOf(built / "data1.oil"),
+         WriteOilArchive({badPicture}),
+         startRace,
+         {"The stream could not be loaded, either it is corrupt or encrypted!", "Data/data2.oil: "}},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const std::string root = MakeTempDir("display-root");
+        fs::create_directories(fs::path(root) / "Data");
+        // The sounds are there: a missing tune would stop the race from starting.
+        fs::create_directory_symlink(fs::path(DRAVELO_GAME_ROOT) / "Sounds", fs::path(root) / "Sounds");
+        for (const auto& [name, bytes] : {std::pair{"data1.oil", c.Menus}, std::pair{"data2.oil", c.Races}})
+            if (bytes)
+                std::ofstream(fs::path(root) / "Data" / name, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes->data()),
+                           static_cast<std::streamsize>(bytes->size()));
+        const TReplayRun run = RunReplayProcess({"--root", root, "--frames", "700"}, c.Script);
+        fs::remove_all(root);
+        EXPECT_EQ(run.ExitCode, 1) << run.Err;
+        const auto lines = run.StateLines();
+        ASSERT_FALSE(lines.empty()) << run.Err;
+        EXPECT_LT(std::stoi(JsonField(lines.back(), "frame")), 700) << "the game ran on without its pictures";
+        for (const std::string& text : c.Texts)
+            EXPECT_NE(JsonField(lines.back(), "messages").find(text), std::string::npos) << lines.back();
+    }
 }
