@@ -4,6 +4,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdio>
+#include <set>
+
 std::u16string Cp1252ToUtf16(const std::string& text)
 {
     std::u16string out;
@@ -43,15 +46,53 @@ TFontFace FindSystemFontFace(const std::string& faceName, bool bold, bool italic
     return face;
 }
 
+namespace
+{
+// Installed by the project's setup (fonts-dejavu-core, fonts-liberation2), so they are there
+// even when the system's font matching finds nothing (no configuration, an empty cache).
+constexpr const char* kFallbackFontFiles[2][2] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+     "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+     "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
+};
+
+// A face by its path when no installed font matches the name. Which name was looked for and
+// what stands in for it is told once per name; with no file at all there is nothing to write
+// any text with, and the program ends with a message saying so.
+TTF_Font* OpenFallbackFont(const std::string& faceName, bool bold, int32_t size, int32_t dpi)
+{
+    static std::set<std::string> told;
+    for (const char* file : kFallbackFontFiles[bold ? 1 : 0])
+    {
+        TTF_Font* font =
+            TTF_OpenFontIndexDPI(file, size, 0, static_cast<unsigned>(dpi), static_cast<unsigned>(dpi));
+        if (!font)
+            continue;
+        if (told.insert(faceName).second)
+            std::fprintf(stderr, "No installed font matches \"%s\"; its text is written with %s.\n",
+                         faceName.c_str(), file);
+        return font;
+    }
+    TavixFatalError("No font can be found for \"" + faceName + "\": no installed font matches it, and " +
+                    kFallbackFontFiles[bold ? 1 : 0][0] +
+                    " is missing. Install the package fonts-dejavu-core.");
+    return nullptr;
+}
+} // namespace
+
 TTF_Font* OpenSystemFont(const std::string& faceName, int32_t size, TFontStyles style, int32_t dpi)
 {
     if (size <= 0 || dpi <= 0)
         return nullptr;
-    const TFontFace face = FindSystemFontFace(faceName, (style & fsBold) != 0, (style & fsItalic) != 0);
-    if (face.File.empty())
-        return nullptr;
-    TTF_Font* font = TTF_OpenFontIndexDPI(face.File.c_str(), size, face.Index, static_cast<unsigned>(dpi),
-                                          static_cast<unsigned>(dpi));
+    const bool bold = (style & fsBold) != 0;
+    const TFontFace face = FindSystemFontFace(faceName, bold, (style & fsItalic) != 0);
+    TTF_Font* font = face.File.empty()
+                         ? nullptr
+                         : TTF_OpenFontIndexDPI(face.File.c_str(), size, face.Index,
+                                                static_cast<unsigned>(dpi), static_cast<unsigned>(dpi));
+    if (!font)
+        font = OpenFallbackFont(faceName, bold, size, dpi);
     if (!font)
         return nullptr;
     int ttfStyle = TTF_STYLE_NORMAL;
