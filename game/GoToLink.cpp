@@ -92,15 +92,20 @@ void LoadScoreServer()
     ScoreServer = ReadScoreServer(SettingFilePath(kScoreServerFileName));
 }
 
-void OpenPlayLink()
+bool OpenPlayLink(std::string* error)
 {
     if (const auto url = ReadInternetShortcut(SettingFilePath(kPlayLinkFileName)))
-        OpenWebAddress(*url);
+        return OpenWebAddress(*url, error);
+    if (error)
+        *error = kNoPlayLinkText;
+    return false;
 }
 
-void OpenScoreTable()
+bool OpenScoreTable(std::string* error)
 {
-    if (ScoreServer.empty())
-        return;
-    OpenWebAddress(ScoreServer + "/cgi/version.pl?prg=Dravelo&show&type=0");
+    if (!ScoreServer.empty())
+        return OpenWebAddress(ScoreServer + "/cgi/version.pl?prg=Dravelo&show&type=0", error);
+    if (error)
+        *error = kNoScoreServerText;
+    return false;
 }

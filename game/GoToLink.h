@@ -21,9 +21,15 @@ void LoadScoreServer();
 // section. Nothing when the file is missing, unreadable or names no http or https address.
 std::optional<std::string> ReadInternetShortcut(const std::string& path);
 
-// Opens the game's page named by "play.url" (the user's own or else the data folder's);
-// nothing when the file is missing.
-void OpenPlayLink();
+inline constexpr const char* kNoPlayLinkText = "This copy of the game names no web page to visit.";
+inline constexpr const char* kNoScoreServerText =
+    "No score server is set, so there are no online scores to view.";
 
-// Opens the score server's table page; nothing while no server is set.
-void OpenScoreTable();
+// Opens the game's page named by "play.url" (the user's own or else the data folder's). False
+// when the file is missing or names no web address, or no browser can be started, with the reason for the
+// player in Error when one is given.
+bool OpenPlayLink(std::string* error = nullptr);
+
+// Opens the score server's table page. False while no server is set, or when no browser can
+// be started, with the reason as for OpenPlayLink.
+bool OpenScoreTable(std::string* error = nullptr);

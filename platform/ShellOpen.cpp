@@ -2,16 +2,12 @@
 
 #include "platform/MessageBox.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <spawn.h>
-#include <string_view>
-#include <sys/wait.h>
-#include <thread>
+#include <SDL.h>
+#include <unistd.h>
 
-extern char** environ;
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
 
 namespace
 {
@@ -40,27 +36,22 @@ bool Headless()
 }
 } // namespace
 
-bool SpawnDetached(const std::vector<std::string>& argv, std::string& error)
+bool WebBrowserAvailable()
 {
-    if (argv.empty())
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (true)
     {
-        error = "no program";
-        return false;
+        const size_t colon = rest.find(':');
+        std::string dir(rest.substr(0, colon));
+        // An empty entry is the current folder, as for the shell.
+        const std::string program = (dir.empty() ? std::string(".") : dir) + "/xdg-open";
+        if (access(program.c_str(), X_OK) == 0)
+            return true;
+        if (colon == std::string_view::npos)
+            return false;
+        rest.remove_prefix(colon + 1);
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int result = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-    if (result != 0)
-    {
-        error = std::strerror(result);
-        return false;
-    }
-    // Reaped on the side so that no zombie stays behind while the game runs on.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-    return true;
 }
 
 bool IsWebAddress(const std::string& address)
@@ -77,16 +68,25 @@ bool IsWebAddress(const std::string& address)
     return true;
 }
 
-bool OpenWebAddress(const std::string& address)
+bool OpenWebAddress(const std::string& address, std::string* error)
 {
-    if (!IsWebAddress(address))
+    auto fail = [error](const std::string& why)
+    {
+        if (error)
+            *error = why;
         return false;
+    };
+    if (!IsWebAddress(address))
+        return fail("\"" + address + "\" is not a web address.");
     Log().push_back(address);
     if (Headless())
         return true;
-    std::string error;
-    // A desktop without xdg-open simply opens nothing, as a missing browser would.
-    SpawnDetached({"xdg-open", address}, error);
+    // SDL starts xdg-open behind a process of its own and cannot tell that the program is
+    // missing; look for it first, so the player hears why nothing opens.
+    if (!WebBrowserAvailable())
+        return fail("No web browser can be started: the program xdg-open was not found.");
+    if (SDL_OpenURL(address.c_str()) != 0)
+        return fail(std::string("No web browser can be started: ") + SDL_GetError());
     return true;
 }
 

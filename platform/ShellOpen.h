@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
-// Starts a program found on PATH with the given argument vector (argv[0] is the program),
-// without a shell, and does not wait for it. False with the reason when it could not start.
-bool SpawnDetached(const std::vector<std::string>& argv, std::string& error);
+// Lets the desktop open a web address in the browser (SDL_OpenURL: "xdg-open ADDRESS" with an
+// argument vector, never a shell). Only http and https addresses are handed on. In headless
+// mode nothing is started; the address is only recorded. False, with the reason for the
+// player in Error when one is given, when the address is no web address or no browser can be
+// started.
+bool OpenWebAddress(const std::string& address, std::string* error = nullptr);
 
-// Lets the desktop open a web address in the browser ("xdg-open ADDRESS"). Only http and
-// https addresses are handed on. In headless mode nothing is started; the address is only
-// recorded. True when the address was accepted.
-bool OpenWebAddress(const std::string& address);
+// True when the desktop's opener, xdg-open, is a program on PATH: without it no page opens.
+bool WebBrowserAvailable();
 
 // True for an http:// or https:// address without blanks or control characters.
 bool IsWebAddress(const std::string& address);

@@ -119,6 +119,8 @@ public:
     TTavixButton* DeleteButton = nullptr;
     TTavixButton* BackButton = nullptr;
     TTavixButton* SelectButton = nullptr;
+    TTavixButton* HelpNextButton = nullptr;
+    TTavixButton* HelpPreviousButton = nullptr;
 
     // Shared by the menu screens.
     void BeginButtons();
@@ -142,6 +144,8 @@ public:
     void EraseOnReleasedBackspace();
     void SetButtonAllowed(TTavixButton* button, bool allowed);
     void DrawGreyedButton(TTavixButton* button, const std::string& imageName);
+    // Runs a web-page opener; when no page opens, the player is told why in a message box.
+    void ShowWhyNotOpened(bool (*open)(std::string* error));
     void DrawCentered(int32_t x, int32_t y, const std::string& text);
     void DrawCentered(TTavixFont& font, int32_t x, int32_t y, const std::string& text);
 
@@ -248,7 +252,8 @@ public:
     // "b_yes1" and "b_no1": tear the race down, enter the score, and send it when asked.
     void FinishGame(bool send);
     void SendScore();
-    void DrawSendingFrame();
+    // The frame that stays while the exchange runs, and while its failure is being told.
+    void DrawSendingFrame(const char* text = "Sending...");
     void EnterQuitRace();
     void RunQuitRace();
     void LeaveQuitRace();

@@ -240,6 +240,13 @@ void TForm1::DrawGreyedButton(TTavixButton* button, const std::string& imageName
         image->Draw(button->X, button->Y, 2);
 }
 
+void TForm1::ShowWhyNotOpened(bool (*open)(std::string* error))
+{
+    std::string error;
+    if (!open(&error))
+        ShowMessageBox(error, Application.Title);
+}
+
 void TForm1::DrawCentered(int32_t x, int32_t y, const std::string& text)
 {
     DrawCentered(*TavixFont1, x, y, text);
@@ -303,14 +310,14 @@ void TForm1::EnterMainMenu()
                [this]
                {
                    PlaySound("check");
-                   OpenPlayLink();
+                   ShowWhyNotOpened(OpenPlayLink);
                });
     MakeButton("b_exit", 163, 415, [this] { ChangeScreen(scrMainMenu, scrExitGame, "check"); });
     MakeButton("b_logo", 300, 490,
                [this]
                {
                    PlaySound("check");
-                   OpenPlayLink();
+                   ShowWhyNotOpened(OpenPlayLink);
                });
     MakeButton("b_presshere", 605, 540, [this] { ChangeScreen(scrMainMenu, scrChangePlayer, "check"); });
     EndButtons();
@@ -356,8 +363,8 @@ void TForm1::EnterHelp()
     HelpPage = 1;
     BeginButtons();
     MakeButton("b_back", 348, 361, [this] { ChangeScreen(scrHelp, scrMainMenu, "check"); });
-    MakeButton("b_next", 455, 361, [this] { NextHelpPage(); });
-    MakeButton("b_prev", 238, 361, [this] { PreviousHelpPage(); });
+    HelpNextButton = MakeButton("b_next", 455, 361, [this] { NextHelpPage(); });
+    HelpPreviousButton = MakeButton("b_prev", 238, 361, [this] { PreviousHelpPage(); });
     EndButtons();
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 500, "scr_help", "scr_Help", 255, true);
     TavixSprite1->Move(0.00001f);
@@ -391,15 +398,30 @@ void TForm1::RunHelp()
 {
     if (TakeReleasedKey(VK_ESCAPE))
         ChangeScreen(scrHelp, scrMainMenu, "check2");
+    // A way that leads nowhere is shown greyed and takes no clicks. (After Escape the help's
+    // buttons are gone and this frame draws the main menu's.)
+    const bool onHelp = HelpNextButton && HelpPreviousButton;
+    if (onHelp)
+    {
+        SetButtonAllowed(HelpPreviousButton, HelpPage > 1);
+        SetButtonAllowed(HelpNextButton, HelpPage < 4);
+    }
     BeginMenuFrame("undermenu", 1);
     TavixSprite1->Draw();
     TavixGUI1->Draw();
+    if (onHelp)
+    {
+        DrawGreyedButton(HelpPreviousButton, "b_prev");
+        DrawGreyedButton(HelpNextButton, "b_next");
+    }
     TavixSprite1->Move(0);
     EndMenuFrame();
 }
 
 void TForm1::LeaveHelp()
 {
+    HelpNextButton = nullptr;
+    HelpPreviousButton = nullptr;
     ScreenGuiList->Clear();
     KillPicture(MenuPicture);
     TavixSprite1->ClearDead();

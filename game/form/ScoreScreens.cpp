@@ -27,7 +27,7 @@ void TForm1::EnterHighScores()
                [this]
                {
                    PlaySound("check");
-                   OpenScoreTable();
+                   ShowWhyNotOpened(OpenScoreTable);
                });
     MakeButton("b_back", 260, 362, [this] { ChangeScreen(scrHighScores, scrMainMenu, "check"); });
     EndButtons();

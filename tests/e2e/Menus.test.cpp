@@ -1,10 +1,17 @@
 // The menus as a player meets them, through the harness running the real game.
+#include "engine/PngCodec.h"
+#include "game/GoToLink.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -161,4 +168,76 @@ TEST(MenusEndToEnd, ExitingFromTheMenuSavesAndEndsTheProgram)
     // The run ends with the form, well before the frames asked for.
     EXPECT_LT(std::stoi(JsonField(lines.back(), "frame")), 600);
     EXPECT_EQ(Screen(lines.back()), "\"scrExitGame\"");
+}
+
+TEST(MenusEndToEnd, WebLinksWithNothingToOpenSaySoInAMessage)
+{
+    // The game ships with no page (no play.url) and this root names no score server.
+    TFreshRoot root("menus");
+    std::string script = kFirstStart;
+    script += Click(480, 54, 367, 210, 44) + "490 state\n";
+    script += Click(500, 16, 311, 210, 44) + Click(520, 371, 362, 170, 16) + "530 state\n";
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "540"}, script);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    auto states = StatesByFrame(run);
+    EXPECT_EQ(Screen(states[490]), "\"scrMainMenu\"");
+    EXPECT_EQ(JsonField(states[490], "messages"), "[\"" + std::string(kNoPlayLinkText) + "\"]");
+    EXPECT_EQ(Screen(states[530]), "\"scrHighScores\"");
+    EXPECT_EQ(JsonField(states[530], "messages"),
+              "[\"" + std::string(kNoPlayLinkText) + "\",\"" + kNoScoreServerText + "\"]");
+}
+
+TEST(MenusEndToEnd, HelpGreysPrevOnTheFirstPageAndNextOnTheLast)
+{
+    // A click that reaches "Prev" or "Next" plays "check"; a greyed button takes none.
+    auto checks = [](const std::string& state)
+    {
+        const std::string sounds = JsonField(state, "sounds");
+        const size_t at = sounds.find("\"check\":");
+        return at == std::string::npos ? 0 : std::stoi(sounds.substr(at + 8));
+    };
+    TFreshRoot root("menus");
+    std::string script = kFirstStart;
+    script += Click(480, 16, 253, 210, 44) + "490 state\n";
+    script += Click(500, 238, 361, 100, 34) + "510 state\n";
+    for (int frame : {520, 530, 540})
+        script += Click(frame, 455, 361, 100, 34);
+    script += "550 state\n" + Click(560, 455, 361, 100, 34) + "570 state\n";
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "580"}, script);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    auto states = StatesByFrame(run);
+    ASSERT_EQ(Screen(states[490]), "\"scrHelp\"");
+    const int onEntry = checks(states[490]);
+    EXPECT_EQ(checks(states[510]), onEntry) << "Prev on the first page";
+    EXPECT_EQ(checks(states[550]), onEntry + 3) << "Next to the last page";
+    EXPECT_EQ(checks(states[570]), onEntry + 3) << "Next on the last page";
+    EXPECT_EQ(Screen(states[570]), "\"scrHelp\"");
+}
+
+TEST(MenusEndToEnd, WhenNoInstalledFontMatchesTheTextsAreWrittenWithTheFontsTheSetupInstalls)
+{
+    // A font configuration without a single font: the system's matching finds none.
+    TFreshRoot root("menus");
+    const fs::path config = fs::path(root.Dir) / "fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << root.Dir
+                          << "/fontcache</cachedir></fontconfig>\n";
+    setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "480", "--shots", root.Dir},
+                                            std::string(kFirstStart) + "475 shot menu\n");
+    unsetenv("FONTCONFIG_FILE");
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Err.find("No installed font matches \"Verdana\""), std::string::npos) << run.Err;
+    std::ifstream in(fs::path(root.Dir) / "menu.png", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TRgbaImage shot;
+    ASSERT_TRUE(DecodePng(bytes.data(), bytes.size(), shot));
+    // "Hello, Ann!" in black on the light panel of the main menu's corner.
+    int dark = 0;
+    for (int y = 512; y < 536; ++y)
+        for (int x = 600; x < 750; ++x)
+        {
+            const uint32_t p = shot.At(x, y);
+            dark += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 150 ? 1 : 0;
+        }
+    EXPECT_GT(dark, 100) << "the greeting is missing";
 }

@@ -63,28 +63,30 @@ TEST_F(TGoToLinkFixture, OnlyAnHttpOrHttpsAddressOfTheShortcutSectionIsRead)
 
 TEST_F(TGoToLinkFixture, OpenPlayLinkOpensTheShortcutsAddressAndNothingWithoutTheFile)
 {
-    OpenPlayLink();
+    std::string error;
+    EXPECT_FALSE(OpenPlayLink(&error));
+    EXPECT_EQ(error, kNoPlayLinkText);
     EXPECT_TRUE(ShellOpenLog().empty());
     Write("[InternetShortcut]\r\nURL=https://example.org/dravelo\r\n");
-    OpenPlayLink();
+    EXPECT_TRUE(OpenPlayLink());
     EXPECT_EQ(ShellOpenLog(), std::vector<std::string>{"https://example.org/dravelo"});
 }
 
 TEST_F(TGoToLinkFixture, OpenScoreTableDoesNothingWithoutAServer)
 {
-    OpenScoreTable();
+    std::string error;
+    EXPECT_FALSE(OpenScoreTable(&error));
+    EXPECT_EQ(error, kNoScoreServerText);
     EXPECT_TRUE(ShellOpenLog().empty());
     ScoreServer = "http://scores.example.org";
-    OpenScoreTable();
+    EXPECT_TRUE(OpenScoreTable());
     EXPECT_EQ(ShellOpenLog(),
               std::vector<std::string>{"http://scores.example.org/cgi/version.pl?prg=Dravelo&show&type=0"});
 }
 
-TEST(GoToLink, TheBuildPutsAShortcutToTheGamesPageIntoTheGameRoot)
+TEST(GoToLink, TheBuildShipsNoShortcutSoTheEndOfTheGameOpensNoBrowser)
 {
-    const auto url = ReadInternetShortcut(std::string(DRAVELO_GAME_ROOT) + "/play.url");
-    ASSERT_TRUE(url.has_value());
-    EXPECT_TRUE(IsWebAddress(*url));
+    EXPECT_FALSE(fs::exists(fs::path(DRAVELO_GAME_ROOT) / kPlayLinkFileName));
 }
 
 TEST_F(TGoToLinkFixture, TheServerSettingIsTheAddressOnItsFirstLine)
