@@ -108,7 +108,8 @@ bool HttpGet(const std::string& url, std::string& reply)
     return true;
 }
 
-void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText)
+void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
+               const std::function<void()>& beforeCannotConnect)
 {
     // 1. Ask the server for its version and a token.
     std::string reply;
@@ -117,6 +118,8 @@ void SendScore(const std::string& server, std::string_view name, int32_t score, 
     // 2. No answer, or not ours.
     if (reply.rfind("OK", 0) != 0)
     {
+        if (beforeCannotConnect)
+            beforeCannotConnect();
         ShowMessageBox(kCannotConnect, "Information");
         return;
     }

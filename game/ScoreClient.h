@@ -43,6 +43,8 @@ bool HttpGet(const std::string& url, std::string& reply);
 
 // The whole exchange with the server at the base address given (empty: no server). Shows
 // "Can't connect to server!" when the version request fails or its reply does not begin with
-// "OK"; a failed score request is not reported.
-void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText);
+// "OK", after calling BeforeCannotConnect when one is given; a failed score request is not
+// reported.
+void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
+               const std::function<void()>& beforeCannotConnect = nullptr);
 } // namespace ScoreClient

@@ -126,10 +126,13 @@ void TForm1::FinishGame(bool send)
 void TForm1::SendScore()
 {
     DrawSendingFrame();
-    ScoreClient::SendScore(ScoreServer, Shell.CurrentPlayerName, Progress.Score, Shell.AddText);
+    // The game's own picture says it too: a box the desktop puts out of sight must not leave
+    // the player without the news.
+    ScoreClient::SendScore(ScoreServer, Shell.CurrentPlayerName, Progress.Score, Shell.AddText,
+                           [this] { DrawSendingFrame(ScoreClient::kCannotConnect); });
 }
 
-void TForm1::DrawSendingFrame()
+void TForm1::DrawSendingFrame(const char* text)
 {
     // The exchange blocks the loop for up to the client's time-outs; this frame stays on the
     // screen meanwhile, so the game does not look hung.
@@ -144,7 +147,7 @@ void TForm1::DrawSendingFrame()
     const uint32_t color = TavixFont1->Color();
     TavixFont1->SetFont("Arial", 20, fsBold);
     TavixFont1->SetColor(ARGB(21, 16, 137, 255));
-    DrawCentered(*TavixFont1, 400, 290, "Sending...");
+    DrawCentered(*TavixFont1, 400, 290, text);
     TavixScreen1->EndScene();
     TavixFont1->SetFont(face, size, style);
     TavixFont1->SetColor(color);

@@ -142,8 +142,9 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
             EXPECT_EQ(scores[place].Name, "Ann");
         }
         fs::remove(kConfigFileName);
-        // Only the sending frame is presented before the next screen's first frame.
-        EXPECT_EQ(presents, c.Send ? 1 : 0);
+        // Only the sending frame, and the one that says the server cannot be reached, are
+        // presented before the next screen's first frame.
+        EXPECT_EQ(presents, c.Send ? 2 : 0);
         // Neither no server nor a stopped one answers.
         EXPECT_EQ(MessageBoxLog(), c.Send ? std::vector<std::string>{ScoreClient::kCannotConnect}
                                           : std::vector<std::string>{});
@@ -206,4 +207,35 @@ TEST_F(TScoreScreensFixture, TheGreetingLooksAfterASentScoreAsItDidAtFirst)
     for (size_t i = 0; i < first.size(); ++i)
         differing += first[i] != shown[i] ? 1 : 0;
     EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(TScoreScreensFixture, CannotConnectIsOnTheScreenBeforeItsBoxAndTheTable)
+{
+    // Dark blue words across the middle of each frame presented, and the boxes shown by then.
+    std::vector<std::pair<int, size_t>> frames;
+    ReachSendDialog(150);
+    Form->TavixScreen1->SetPresentHook(
+        [&](SDL_Renderer* renderer)
+        {
+            const SDL_Rect band{150, 285, 500, 40};
+            std::vector<uint32_t> pixels(static_cast<size_t>(band.w * band.h));
+            ASSERT_EQ(
+                SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_ARGB8888, pixels.data(), band.w * 4),
+                0);
+            int darkBlue = 0;
+            for (const uint32_t p : pixels)
+            {
+                const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                darkBlue += b > 100 && r < 60 && g < 60 ? 1 : 0;
+            }
+            frames.emplace_back(darkBlue, MessageBoxLog().size());
+        });
+    ClickAt(kYesX, kDialogButtonY); // no server is set
+    Form->TavixScreen1->SetPresentHook(nullptr);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].second, 0u) << "the words come before the box";
+    // "Can't connect to server!" is far wider than "Sending...".
+    EXPECT_GT(frames[1].first, frames[0].first * 3 / 2);
+    EXPECT_EQ(MessageBoxLog(), std::vector<std::string>{ScoreClient::kCannotConnect});
+    EXPECT_EQ(Shell.CurrentScreen, scrHighScores);
 }
