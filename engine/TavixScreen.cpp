@@ -2,6 +2,7 @@
 
 #include "engine/PngCodec.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowSize.h"
 
 #include <unistd.h>
 
@@ -321,7 +322,28 @@ void TTavixScreen::ApplyWindowState()
         return;
     const bool isFull = (SDL_GetWindowFlags(CurrentWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (isFull != FullScreen)
+    {
         SDL_SetWindowFullscreen(CurrentWindow, FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        FramesToFullScreenCheck = FullScreen ? kFullScreenGraceFrames : 0;
+    }
+}
+
+void TTavixScreen::LeaveRefusedFullScreen()
+{
+    int realWidth = 0, realHeight = 0, width = 0, height = 0;
+    if (!CurrentWindow || !RealWindowSize(CurrentWindow, realWidth, realHeight))
+        return;
+    SDL_GetWindowSize(CurrentWindow, &width, &height);
+    if (realWidth == width && realHeight == height)
+        return;
+    // The window system kept the window as it was (no window manager to grant full screen),
+    // while SDL draws for the size it asked for: a zoomed corner in the small window, and
+    // clicks that land beside what the player sees. Back to the window SDL really has.
+    SDL_SetWindowFullscreen(CurrentWindow, 0);
+    if (SavedWindowRect.w > 0)
+        SDL_SetWindowSize(CurrentWindow, SavedWindowRect.w, SavedWindowRect.h);
+    if (OnBeep)
+        OnBeep();
 }
 
 void TTavixScreen::Finalize()
@@ -361,6 +383,8 @@ void TTavixScreen::BeginScene()
         ResetAfterDeviceLoss(PendingObjectsLost);
         return;
     }
+    if (FramesToFullScreenCheck > 0 && --FramesToFullScreenCheck == 0)
+        LeaveRefusedFullScreen();
     if (Ready && Active)
         InScene = true;
 }

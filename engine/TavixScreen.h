@@ -184,6 +184,8 @@ private:
     void ApplyPresentation();
     void ApplyGamma();
     void ApplyWindowState();
+    // Full screen that the window system did not grant is left again (see RealWindowSize).
+    void LeaveRefusedFullScreen();
     bool HandleMessage(const TMessage& message);
     void ResetAfterDeviceLoss(bool objectsLost);
     SDL_BlendMode CurrentSdlBlendMode();
@@ -201,6 +203,9 @@ private:
     bool PendingReset = false;
     bool PendingObjectsLost = false;
     std::function<void(SDL_Renderer*)> PresentHook;
+    // Frames a window manager gets to grant full screen before the window's real size is checked.
+    static constexpr int kFullScreenGraceFrames = 90;
+    int FramesToFullScreenCheck = 0;
     // glFlush of an OpenGL renderer's context, or null.
     void (*FlushGl)() = nullptr;
 

@@ -122,10 +122,11 @@ void TForm1::FormCreate()
     // 7. The widget layer takes the mouse and the typed characters.
     TavixGUI1->Activate();
     // 8. A form without a window (tests of the game's logic) has no display to open.
+    // The drawing area stays 800 x 600 whatever size the window is given: the display scales it
+    // to the window, aspect kept, and maps the mouse back.
     if (SDL_Window* window = Application.Window())
     {
         TavixScreen1->SetWindow(window);
-        SDL_GetWindowSize(window, &TavixScreen1->Width, &TavixScreen1->Height);
         TavixScreen1->Initialize();
     }
     // 9. The menu pictures become textures.

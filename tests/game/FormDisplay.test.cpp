@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,5 +150,64 @@ TEST_F(TFormDisplayFixture, MissingOrDamagedArchivesAreNamedWithTheReasonAndEndT
         EXPECT_LT(std::stoi(JsonField(lines.back(), "frame")), 700) << "the game ran on without its pictures";
         for (const std::string& text : c.Texts)
             EXPECT_NE(JsonField(lines.back(), "messages").find(text), std::string::npos) << lines.back();
+    }
+}
+
+TEST_F(TFormDisplayFixture, AWindowOfAnotherSizeShowsTheWholePictureScaledAndTakesClicksWhereTheyLand)
+{
+    // A window manager may hand the window another size before the game starts drawing.
+    for (const auto& [width, height] : {std::pair{1000, 750}, std::pair{1280, 600}})
+    {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        const TFreshRoot root("scaled");
+        fs::current_path(root.Dir);
+        TVirtualClock clock;
+        TApplication app(clock);
+        std::string error;
+        ASSERT_TRUE(TForm1::CreateWindow(app, error)) << error;
+        SDL_SetWindowSize(app.Window(), width, height);
+        TForm1 form(app);
+        form.FormCreate();
+        form.FormShow();
+        form.LeaveScreen(scrLogo);
+        form.EnterScreen(scrMainMenu);
+        // The drawing area keeps its aspect: the scale of the narrower side, centred.
+        const float scale = std::min(width / 800.0f, height / 600.0f);
+        const int left = static_cast<int>((width - 800 * scale) / 2);
+        const int top = static_cast<int>((height - 600 * scale) / 2);
+        // "b_opt" at (54, 199) in the drawing area, 210 x 44, clicked where the player sees it.
+        const int x = left + static_cast<int>((54 + 105) * scale),
+                  y = top + static_cast<int>((199 + 22) * scale);
+        clock.Advance(TVirtualClock::kFrequency / 10);
+        for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+        {
+            SDL_Event event{};
+            event.type = type;
+            if (type == SDL_MOUSEMOTION)
+            {
+                event.motion.windowID = SDL_GetWindowID(app.Window());
+                event.motion.x = x;
+                event.motion.y = y;
+            }
+            else
+            {
+                event.button.windowID = SDL_GetWindowID(app.Window());
+                event.button.button = SDL_BUTTON_LEFT;
+                event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                event.button.clicks = 1;
+                event.button.x = x;
+                event.button.y = y;
+            }
+            SDL_PushEvent(&event);
+        }
+        app.ProcessMessages();
+        EXPECT_EQ(Shell.CurrentScreen, scrOptions);
+        // The whole drawing area is on the window: its bottom-right corner drawn, not cut off.
+        SDL_Rect viewport;
+        SDL_RenderGetViewport(form.TavixScreen1->Renderer(), &viewport);
+        EXPECT_EQ(viewport.w, 800);
+        EXPECT_EQ(viewport.h, 600);
+        form.LeaveScreen(Shell.CurrentScreen);
+        fs::current_path(Previous);
     }
 }
