@@ -367,7 +367,7 @@ void TTavixScreen::Finalize()
 
 void TTavixScreen::Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
-    if (!Device)
+    if (!Device || !DrawingEnabled)
         return;
     SDL_SetRenderDrawColor(Device, red, green, blue, alpha);
     SDL_RenderClear(Device);
@@ -597,7 +597,7 @@ void TTavixScreen::SetBBCount(int32_t value)
 void TTavixScreen::SubmitQuad(const TTavixVertex* vertices, int count)
 {
     // Draws outside a scene have no effect, as on a lost device.
-    if (!Device || !InScene || !vertices || count < 4)
+    if (!Device || !InScene || !vertices || count < 4 || !DrawingEnabled)
         return;
     const double a = Rotation * M_PI / 180.0;
     const double c = std::cos(a), s = std::sin(a);

@@ -115,6 +115,11 @@ public:
     // themselves go away (shutdown, device reset): textures must then be destroyed too.
     bool DeviceObjectsLost() const { return ObjectsLost; }
 
+    // False: frames are cleared, drawn and presented as always, but nothing reaches the
+    // renderer. For a harness that looks at few of the frames it runs; the game logic never
+    // depends on drawing, so it runs the same.
+    bool DrawingEnabled = true;
+
     // Called in EndScene just before the frame is presented (screenshots).
     void SetPresentHook(std::function<void(SDL_Renderer*)> hook) { PresentHook = std::move(hook); }
 

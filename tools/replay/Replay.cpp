@@ -222,6 +222,10 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
         for (const auto& e : after)
             if (e.Verb == TVerb::Shot)
                 shots.push_back({&e});
+        // Only a frame that is looked at is rasterised: on the offscreen driver that is all the
+        // drawing costs, and a ride of thousands of frames keeps only a few.
+        if (form.TavixScreen1)
+            form.TavixScreen1->DrawingEnabled = !shots.empty();
         if (!shots.empty() && form.TavixScreen1)
             form.TavixScreen1->SetPresentHook(
                 [&](SDL_Renderer* renderer)
