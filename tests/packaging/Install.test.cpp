@@ -150,18 +150,18 @@ TEST_F(TInstallFixture, PutsTheGameAndItsDesktopFilesWhereTheSystemLooksForThem)
     for (const char* file :
          {"bin/dravelo", "bin/dravelo-scored", "share/dravelo/Data/data1.oil", "share/dravelo/Data/data2.oil",
           "share/dravelo/Sounds/1.xm", "share/dravelo/Sounds/start.wav", "share/dravelo/Server.cfg",
-          "share/dravelo/play.url", "share/applications/" DRAVELO_APP_ID ".desktop",
-          "share/metainfo/" DRAVELO_APP_ID ".metainfo.xml", "share/icons/hicolor/scalable/apps/dravelo.svg",
-          "share/man/man6/dravelo.6.gz", "share/man/man8/dravelo-scored.8.gz",
-          "lib/systemd/system/dravelo-scored.service"})
+          "share/applications/" DRAVELO_APP_ID ".desktop", "share/metainfo/" DRAVELO_APP_ID ".metainfo.xml",
+          "share/icons/hicolor/scalable/apps/dravelo.svg", "share/man/man6/dravelo.6.gz",
+          "share/man/man8/dravelo-scored.8.gz", "lib/systemd/system/dravelo-scored.service"})
     {
         SCOPED_TRACE(file);
         EXPECT_TRUE(fs::is_regular_file(Prefix / file));
     }
-    // The tools of the build and the art's contact sheets are not part of the game.
+    // The tools of the build and the art's contact sheets are not part of the game, nor is a link
+    // to a page while the build names none.
     for (const char* file :
          {"bin/dravelo-replay", "bin/dravelo-ridestats", "bin/dravelo-bench", "bin/dravelo-assetgen",
-          "share/dravelo/contact-data1.png", "share/dravelo/Config.cfg"})
+          "share/dravelo/contact-data1.png", "share/dravelo/Config.cfg", "share/dravelo/play.url"})
     {
         SCOPED_TRACE(file);
         EXPECT_FALSE(fs::exists(Prefix / file));
