@@ -77,9 +77,9 @@ TEST(CombatEndToEnd, OpponentsArriveAndFallToTheBikesGunAndARunRepeatsExactly)
 
 TEST(CombatEndToEnd, AKillCountsWithItsPointsOnlyWhenTheCarIsWrecked)
 {
-    // Seed 11, the race started at frame 480 and the trigger held from frame 900 (with a click on
-    // "Next" every 100 frames, as the README's ride has it): the gun leaves a car at exactly 0
-    // hit points at frame 2160, and that car drives on; the first wreck comes at frame 3460.
+    // The race started at frame 480 and the trigger held from frame 900 (with a click on "Next"
+    // every 100 frames, as the README's ride has it): seed 13 wrecks three cars by frame 3500,
+    // and a car the gun leaves at exactly 0 hit points drives on without counting.
     std::string script = "455 text Ann\n460 press 13\n480 click 268 174\n";
     constexpr int kEnd = 3500;
     for (int frame = 600; frame <= kEnd; frame += 10)
@@ -93,7 +93,7 @@ TEST(CombatEndToEnd, AKillCountsWithItsPointsOnlyWhenTheCarIsWrecked)
     }
     TFreshRoot root("kills");
     const TReplayRun run = RunReplayProcess(
-        {"--root", root.Dir, "--autopilot", "--seed", "11", "--frames", std::to_string(kEnd)}, script);
+        {"--root", root.Dir, "--autopilot", "--seed", "13", "--frames", std::to_string(kEnd)}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     int kills = 0;
     for (const auto& [frame, line] : StatesByFrame(run))
