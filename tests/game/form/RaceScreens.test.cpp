@@ -488,14 +488,16 @@ TEST_F(TRaceFixture, AFallFlashesTheRaceShowsTheRiderThroughAnyBlinkAndBlinksThe
     Race.Player->MakeInvulnerable();
     Frames(3);
     const SDL_Rect grass{0, 0, 60, 60};
-    // The scenery is random (flowers, fruit trees): a few red pixels are the ground's own.
+    // The scenery is random (flowers, fruit trees) and the standing bike keeps it still, so the
+    // flash is what the corner gains over its own red.
     auto reddish = [&] { return CountIf(FramePixels(grass), [](uint32_t p) { return Red(p) > Green(p); }); };
-    constexpr int kOwnRed = 60 * 60 / 6;
-    EXPECT_LT(reddish(), kOwnRed);
+    const int ownRed = reddish();
+    ASSERT_LT(ownRed, 60 * 60 / 2) << "the corner is too red to show a flash";
+    const int kOwnRed = ownRed + (60 * 60 - ownRed) / 4;
     Race.PlayerCrashed = true;
     Frames(1);
     ASSERT_EQ(Shell.CurrentScreen, scrCrash);
-    EXPECT_GT(reddish(), 60 * 60 / 2);
+    EXPECT_GT(reddish(), ownRed + (60 * 60 - ownRed) / 2);
 
     // The figure alone: its label begins a few pixels right of it.
     const SDL_Rect lives{698, 545, 12, 8};
