@@ -174,6 +174,11 @@ void TApplication::Dispatch(TMessage& message)
         if (OnKeyUp)
             Guarded([&] { OnKeyUp(message.Key); });
         break;
+    case TMessageKind::FocusLost:
+    case TMessageKind::FocusGained:
+        if (OnActivate)
+            Guarded([&] { OnActivate(message.Kind == TMessageKind::FocusGained); });
+        break;
     case TMessageKind::Close:
         if (OnClose)
             Guarded([&] { OnClose(); });
@@ -196,10 +201,24 @@ void TApplication::TranslateEvent(const SDL_Event& event)
         post(m);
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+        switch (event.window.event)
         {
+        case SDL_WINDOWEVENT_CLOSE:
             m.Kind = TMessageKind::Close;
             post(m);
+            break;
+        // A minimised window may keep the keyboard focus on some desktops: it counts as lost.
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            m.Kind = TMessageKind::FocusLost;
+            post(m);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            m.Kind = TMessageKind::FocusGained;
+            post(m);
+            break;
+        default:
+            break;
         }
         break;
     case SDL_KEYDOWN:

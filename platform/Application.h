@@ -60,6 +60,8 @@ public:
     std::function<void(int key)> OnKeyDown;
     std::function<void(int key)> OnKeyUp;
     std::function<void()> OnClose;
+    // The window stopped or started being the one the player uses (focus, minimising).
+    std::function<void(bool active)> OnActivate;
     // Shows the text of an error raised inside a frame; the loop goes on with the next one.
     std::function<void(const std::string& text)> OnException;
 

@@ -18,6 +18,9 @@ enum class TMessageKind
     MButtonDown,
     MButtonUp,
     Close,
+    // The window lost the keyboard focus or was minimised; it got the focus back.
+    FocusLost,
+    FocusGained,
     RenderTargetsReset,
     RenderDeviceReset,
 };

@@ -75,6 +75,7 @@ TForm1::TForm1(TApplication& application) : Application(application)
         SaveOnExit();
         Application.Terminate();
     };
+    Application.OnActivate = [this](bool active) { FormActivate(active); };
 }
 
 TForm1::~TForm1()
@@ -83,6 +84,7 @@ TForm1::~TForm1()
     Application.OnKeyDown = nullptr;
     Application.OnKeyUp = nullptr;
     Application.OnClose = nullptr;
+    Application.OnActivate = nullptr;
     // The race world died with the sprite engine, and the race pictures with their list.
     if (RaceImageList == GameImageList.get())
         RaceImageList = nullptr;
@@ -229,6 +231,14 @@ void TForm1::FormKeyUp(int key)
         Shell.KeyReleased[static_cast<size_t>(key)] = 1;
         Shell.KeyHeld[static_cast<size_t>(key)] = 0;
     }
+}
+
+void TForm1::FormActivate(bool active)
+{
+    // A race left alone would run on (and its clock down) behind another window. Only the pause
+    // key or Escape resumes it, as from any pause: regaining the focus does not.
+    if (!active && (Shell.CurrentScreen == scrRace || Shell.CurrentScreen == scrCrash))
+        EnterScreen(scrPause);
 }
 
 void TForm1::TavixTimer1Timer()

@@ -47,6 +47,8 @@ public:
     void FormDestroy();
     void FormKeyDown(int key);
     void FormKeyUp(int key);
+    // The window lost (false) or regained (true) the player: a running race pauses.
+    void FormActivate(bool active);
     void TavixTimer1Timer();
 
     // Config.cfg in the working directory; a damaged file or a failed write is shown, and the

@@ -80,3 +80,30 @@ TEST(RaceEndToEnd, RidingIntoTheWallThreeTimesCostsTwoLivesAndEndsTheGame)
     EXPECT_EQ(JsonField(lines.back(), "music"), "\"losemusic\"");
     EXPECT_EQ(JsonField(lines.back(), "missing_images"), "[]");
 }
+
+TEST(RaceEndToEnd, LosingTheFocusPausesTheRaceUntilThePauseKeyOrEscape)
+{
+    TFreshRoot root("focus");
+    // Away from the race the focus changes nothing.
+    std::string script = "300 focus lost\n301 state\n";
+    script += kStartGame;
+    // Regaining the focus leaves the race paused; only the pause key or Escape resumes it (and
+    // Escape then does not open the leave dialog).
+    script += "850 focus lost\n851 state\n870 focus gained\n900 state\n900 press 80\n910 state\n"
+              "950 focus lost\n951 state\n970 focus gained\n1000 state\n1000 press 27\n1010 state\n";
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "1010"}, script);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    auto states = StatesByFrame(run);
+    EXPECT_EQ(JsonField(states[301], "screen"), "\"scrLogo\"");
+    EXPECT_EQ(JsonField(states[301], "fullscreen"), "false");
+    for (const int lost : {851, 951})
+    {
+        SCOPED_TRACE(lost);
+        const std::string& resumed = states[lost + 59];
+        EXPECT_EQ(JsonField(states[lost], "screen"), "\"scrPause\"");
+        EXPECT_EQ(JsonField(states[lost + 49], "screen"), "\"scrPause\"");
+        EXPECT_EQ(JsonField(states[lost], "clock"), JsonField(states[lost + 49], "clock"));
+        EXPECT_EQ(JsonField(resumed, "screen"), "\"scrRace\"");
+        EXPECT_LT(JsonField(resumed, "clock"), JsonField(states[lost + 49], "clock"));
+    }
+}

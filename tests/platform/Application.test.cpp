@@ -80,3 +80,23 @@ TEST(Application, HooksSeeMessagesFirstAndMayConsumeThem)
     app.ProcessMessages();
     EXPECT_EQ(downs, std::vector<int>{66});
 }
+
+TEST(Application, FocusLossAndMinimisingDeactivateTheWindowAndFocusReactivatesIt)
+{
+    TVirtualClock clock;
+    TApplication app(clock);
+    std::string error;
+    ASSERT_TRUE(app.InitializeVideo(error)) << error;
+    std::vector<bool> seen;
+    app.OnActivate = [&](bool active) { seen.push_back(active); };
+    for (const Uint8 kind : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED,
+                             SDL_WINDOWEVENT_FOCUS_GAINED})
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        SDL_PushEvent(&event);
+    }
+    app.ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, true}));
+}

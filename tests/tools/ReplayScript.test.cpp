@@ -16,11 +16,13 @@ TEST(ReplayScript, ParsesEveryVerb)
                                "5 mouse 400 -3\n"
                                "6 click 10 20\n"
                                "7 shot menu_1\n"
-                               "7 state\n";
+                               "7 state\n"
+                               "8 focus lost\n"
+                               "8 focus gained\n";
     std::optional<TReplayScriptError> error;
     const auto events = ParseReplayScript(script, error);
     ASSERT_FALSE(error) << error->Reason;
-    ASSERT_EQ(events.size(), 8u);
+    ASSERT_EQ(events.size(), 10u);
     EXPECT_EQ(events[0].Verb, TVerb::Down);
     EXPECT_EQ(events[0].Key, 38);
     EXPECT_EQ(events[0].Line, 3);
@@ -36,6 +38,9 @@ TEST(ReplayScript, ParsesEveryVerb)
     EXPECT_EQ(events[6].Verb, TVerb::Shot);
     EXPECT_EQ(events[6].Text, "menu_1");
     EXPECT_EQ(events[7].Verb, TVerb::State);
+    EXPECT_EQ(events[8].Verb, TVerb::Focus);
+    EXPECT_EQ(events[8].Key, 0);
+    EXPECT_EQ(events[9].Key, 1);
 }
 
 TEST(ReplayScript, RejectsBadLinesWithTheirLineNumber)
@@ -62,6 +67,8 @@ TEST(ReplayScript, RejectsBadLinesWithTheirLineNumber)
         {"0 shot ../escape\n", 1, "plain file name"},
         {"0 state now\n", 1, "takes no arguments"},
         {"0 text\n", 1, "characters to type"},
+        {"0 focus\n", 1, "\"lost\" or \"gained\""},
+        {"0 focus away\n", 1, "\"lost\" or \"gained\""},
         {"0 state\n\n# fine\n2 up 500\n", 4, "outside 0..255"},
         {"9223372036854775807 press 65\n", 1, "beyond the last frame"},
         {"1 state\n10000000000 click 1 1\n", 2, "beyond the last frame"},

@@ -203,6 +203,10 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
                 pending.emplace(next + 1, release);
                 break;
             }
+            case TVerb::Focus:
+                app.PostMessage(
+                    {e.Key ? TMessageKind::FocusGained : TMessageKind::FocusLost, 0, app.MouseX, app.MouseY});
+                break;
             case TVerb::Shot:
             case TVerb::State:
                 after.push_back(e);

@@ -130,6 +130,13 @@ std::vector<TReplayEvent> ParseReplayScript(const std::string& text, std::option
             e.Text = name;
             e.Verb = TVerb::Shot;
         }
+        else if (verb == "focus")
+        {
+            if (!needArgs(1) || (args[0] != "lost" && args[0] != "gained"))
+                return fail("\"focus\" needs \"lost\" or \"gained\"");
+            e.Key = args[0] == "gained" ? 1 : 0;
+            e.Verb = TVerb::Focus;
+        }
         else if (verb == "state")
         {
             if (!needArgs(0))

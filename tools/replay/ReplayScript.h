@@ -18,11 +18,12 @@ struct TReplayEvent
         Click,
         Shot,
         State,
+        Focus,
     };
 
     int64_t Frame = 0;
     TVerb Verb = TVerb::State;
-    int Key = 0;      // Down, Up, Press
+    int Key = 0;      // Down, Up, Press; Focus: 1 gained, 0 lost
     int X = 0, Y = 0; // Mouse, Click
     std::string Text; // Text (the characters), Shot (the picture's name)
     int Line = 0;     // where it stands in the script
