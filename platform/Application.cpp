@@ -66,6 +66,7 @@ bool TApplication::InitializeVideo(std::string& error)
         return false;
     }
     VideoInitialized = true;
+    Pad.Start();
     struct sigaction quit = {};
     quit.sa_handler = OnQuitSignal;
     sigemptyset(&quit.sa_mask);
@@ -179,6 +180,10 @@ void TApplication::Dispatch(TMessage& message)
         if (OnActivate)
             Guarded([&] { OnActivate(message.Kind == TMessageKind::FocusGained); });
         break;
+    case TMessageKind::PadRemoved:
+        if (OnPadRemoved)
+            Guarded([&] { OnPadRemoved(); });
+        break;
     case TMessageKind::Close:
         if (OnClose)
             Guarded([&] { OnClose(); });
@@ -192,6 +197,8 @@ void TApplication::Dispatch(TMessage& message)
 
 void TApplication::TranslateEvent(const SDL_Event& event)
 {
+    if (Pad.Translate(event))
+        return;
     TMessage m;
     auto post = [this](TMessage msg) { Posted.push_back(msg); };
     switch (event.type)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Gamepad.h"
 #include "platform/Messages.h"
 
 #include <SDL.h>
@@ -62,6 +63,10 @@ public:
     std::function<void()> OnClose;
     // The window stopped or started being the one the player uses (focus, minimising).
     std::function<void(bool active)> OnActivate;
+    std::function<void()> OnPadRemoved;
+
+    // The game controllers, which speak in the keyboard's messages.
+    TGamepadInput& Gamepad() { return Pad; }
     // Shows the text of an error raised inside a frame; the loop goes on with the next one.
     std::function<void(const std::string& text)> OnException;
 
@@ -121,6 +126,7 @@ private:
     uint64_t IdleWakeAt = 0;
     std::deque<TMessage> Posted;
     std::vector<TSystemTimer*> Timers;
+    TGamepadInput Pad{[this](const TMessage& m) { Posted.push_back(m); }};
 };
 
 // A millisecond timer dispatched by the message loop between frames.

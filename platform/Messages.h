@@ -21,6 +21,8 @@ enum class TMessageKind
     // The window lost the keyboard focus or was minimised; it got the focus back.
     FocusLost,
     FocusGained,
+    // A game controller was unplugged (its held keys have gone up before this).
+    PadRemoved,
     RenderTargetsReset,
     RenderDeviceReset,
 };

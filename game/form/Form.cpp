@@ -6,6 +6,7 @@
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
 #include "game/Profiles.h"
+#include "game/race/Bike.h"
 #include "game/race/RaceState.h"
 #include "platform/GameFolders.h"
 #include "platform/MessageBox.h"
@@ -76,6 +77,13 @@ TForm1::TForm1(TApplication& application) : Application(application)
         Application.Terminate();
     };
     Application.OnActivate = [this](bool active) { FormActivate(active); };
+    // An unplugged pad leaves the rider without controls: the race waits, as for a lost focus.
+    Application.OnPadRemoved = [this] { FormActivate(false); };
+    Application.Gamepad().RaceControls = []
+    {
+        const int screen = Shell.CurrentScreen;
+        return screen == scrRace || screen == scrCrash || screen == scrPause;
+    };
 }
 
 TForm1::~TForm1()
@@ -85,6 +93,8 @@ TForm1::~TForm1()
     Application.OnKeyUp = nullptr;
     Application.OnClose = nullptr;
     Application.OnActivate = nullptr;
+    Application.OnPadRemoved = nullptr;
+    Application.Gamepad().RaceControls = nullptr;
     // The race world died with the sprite engine, and the race pictures with their list.
     if (RaceImageList == GameImageList.get())
         RaceImageList = nullptr;
@@ -246,7 +256,22 @@ void TForm1::TavixTimer1Timer()
     ++FramesRun;
     if (Shell.MusicOn)
         TavixMusic1->UpdateSongs();
+    const int before = Shell.CurrentScreen;
     RunScreenFrame(Shell.CurrentScreen);
+    RumbleOnHurt(before);
+}
+
+void TForm1::RumbleOnHurt(int screenBefore)
+{
+    // Read only after the frame, so the race itself never depends on whether a pad is there.
+    const TPlayer* bike = Race.Player;
+    const int32_t health = bike ? bike->Health : 0;
+    if (bike && Shell.CurrentScreen == scrCrash && screenBefore != scrCrash)
+        Application.Gamepad().Rumble(1.0, 400);
+    else if (bike && bike == RumbleBike && health < RumbleHealth)
+        Application.Gamepad().Rumble(0.5, 150);
+    RumbleBike = bike;
+    RumbleHealth = health;
 }
 
 const TForm1::TScreenRoutines* TForm1::Routines(int id)

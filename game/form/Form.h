@@ -22,6 +22,7 @@
 #include <string>
 
 class TLight;
+class TPlayer;
 class TChooseLine;
 class TTavixButton;
 class TTavixEdit;
@@ -49,6 +50,8 @@ public:
     void FormKeyUp(int key);
     // The window lost (false) or regained (true) the player: a running race pauses.
     void FormActivate(bool active);
+    // A short rumble of the pads when the bike was hit or fell in the frame just run.
+    void RumbleOnHurt(int screenBefore);
     void TavixTimer1Timer();
 
     // Config.cfg in the working directory; a damaged file or a failed write is shown, and the
@@ -87,6 +90,9 @@ public:
     std::optional<uint64_t> Seed;
     // Frames run since start (the harness's frame numbers).
     int64_t FramesRun = 0;
+    // The bike and its health as the last frame left them, to feel hits on the pad.
+    const TPlayer* RumbleBike = nullptr;
+    int32_t RumbleHealth = 0;
 
     // Menus, profiles and the score table.
     TMenuScreen* MenuPicture = nullptr;

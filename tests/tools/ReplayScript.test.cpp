@@ -1,6 +1,7 @@
 #include "tools/replay/ReplayScript.h"
 #include "tools/replay/Replay.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 using TVerb = TReplayEvent::TVerb;
@@ -18,11 +19,16 @@ TEST(ReplayScript, ParsesEveryVerb)
                                "7 shot menu_1\n"
                                "7 state\n"
                                "8 focus lost\n"
-                               "8 focus gained\n";
+                               "8 focus gained\n"
+                               "9 pad attach\n"
+                               "9 pad down rightshoulder\n"
+                               "9 axis triggerleft -32768\n"
+                               "10 pad up dpleft\n"
+                               "10 pad detach\n";
     std::optional<TReplayScriptError> error;
     const auto events = ParseReplayScript(script, error);
     ASSERT_FALSE(error) << error->Reason;
-    ASSERT_EQ(events.size(), 10u);
+    ASSERT_EQ(events.size(), 15u);
     EXPECT_EQ(events[0].Verb, TVerb::Down);
     EXPECT_EQ(events[0].Key, 38);
     EXPECT_EQ(events[0].Line, 3);
@@ -41,6 +47,15 @@ TEST(ReplayScript, ParsesEveryVerb)
     EXPECT_EQ(events[8].Verb, TVerb::Focus);
     EXPECT_EQ(events[8].Key, 0);
     EXPECT_EQ(events[9].Key, 1);
+    EXPECT_EQ(events[10].Verb, TVerb::PadAttach);
+    EXPECT_EQ(events[11].Verb, TVerb::PadDown);
+    EXPECT_EQ(events[11].Key, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    EXPECT_EQ(events[12].Verb, TVerb::Axis);
+    EXPECT_EQ(events[12].Key, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    EXPECT_EQ(events[12].X, -32768);
+    EXPECT_EQ(events[13].Verb, TVerb::PadUp);
+    EXPECT_EQ(events[13].Key, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    EXPECT_EQ(events[14].Verb, TVerb::PadDetach);
 }
 
 TEST(ReplayScript, RejectsBadLinesWithTheirLineNumber)
@@ -69,6 +84,18 @@ TEST(ReplayScript, RejectsBadLinesWithTheirLineNumber)
         {"0 text\n", 1, "characters to type"},
         {"0 focus\n", 1, "\"lost\" or \"gained\""},
         {"0 focus away\n", 1, "\"lost\" or \"gained\""},
+        {"0 pad\n", 1, "attach, detach"},
+        {"0 pad plug\n", 1, "attach, detach"},
+        {"0 pad attach now\n", 1, "no more arguments"},
+        {"0 pad attach\n1 pad attach\n", 2, "attached already"},
+        {"0 pad detach\n", 1, "no pad is attached"},
+        {"0 pad attach\n0 pad down guide\n", 2, "one button"},
+        {"0 pad attach\n0 pad up\n", 2, "one button"},
+        {"0 pad down a\n", 1, "no pad is attached"},
+        {"0 pad attach\n0 axis rightx 5\n", 2, "an axis"},
+        {"0 pad attach\n0 axis leftx\n", 2, "an axis"},
+        {"0 pad attach\n0 axis leftx 32768\n", 2, "outside -32768..32767"},
+        {"0 pad attach\n1 pad detach\n2 axis lefty 0\n", 3, "no pad is attached"},
         {"0 state\n\n# fine\n2 up 500\n", 4, "outside 0..255"},
         {"9223372036854775807 press 65\n", 1, "beyond the last frame"},
         {"1 state\n10000000000 click 1 1\n", 2, "beyond the last frame"},

@@ -1,7 +1,10 @@
 #include "tools/replay/ReplayScript.h"
 
+#include <SDL.h>
+
 #include <charconv>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -30,6 +33,36 @@ std::string NextWord(std::string& rest)
     return word;
 }
 
+// The pad's inputs a script may use, by SDL's names.
+constexpr std::pair<const char*, int> kPadButtons[] = {
+    {"a", SDL_CONTROLLER_BUTTON_A},
+    {"b", SDL_CONTROLLER_BUTTON_B},
+    {"x", SDL_CONTROLLER_BUTTON_X},
+    {"y", SDL_CONTROLLER_BUTTON_Y},
+    {"back", SDL_CONTROLLER_BUTTON_BACK},
+    {"start", SDL_CONTROLLER_BUTTON_START},
+    {"dpup", SDL_CONTROLLER_BUTTON_DPAD_UP},
+    {"dpdown", SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+    {"dpleft", SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+    {"dpright", SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+    {"leftshoulder", SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
+    {"rightshoulder", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+};
+constexpr std::pair<const char*, int> kPadAxes[] = {
+    {"leftx", SDL_CONTROLLER_AXIS_LEFTX},
+    {"lefty", SDL_CONTROLLER_AXIS_LEFTY},
+    {"triggerleft", SDL_CONTROLLER_AXIS_TRIGGERLEFT},
+    {"triggerright", SDL_CONTROLLER_AXIS_TRIGGERRIGHT},
+};
+
+template <size_t N> int FindName(const std::pair<const char*, int> (&table)[N], const std::string& name)
+{
+    for (const auto& [text, value] : table)
+        if (name == text)
+            return value;
+    return -1;
+}
+
 std::string StripComment(const std::string& line)
 {
     const size_t hash = line.find('#');
@@ -48,6 +81,8 @@ std::vector<TReplayEvent> ParseReplayScript(const std::string& text, std::option
     std::string raw;
     int lineNo = 0;
     int64_t lastFrame = 0;
+    // Events come in frame order, so whether a pad is attached is known line by line.
+    bool padAttached = false;
     auto fail = [&](const std::string& reason)
     {
         error = TReplayScriptError{lineNo, reason};
@@ -136,6 +171,44 @@ std::vector<TReplayEvent> ParseReplayScript(const std::string& text, std::option
                 return fail("\"focus\" needs \"lost\" or \"gained\"");
             e.Key = args[0] == "gained" ? 1 : 0;
             e.Verb = TVerb::Focus;
+        }
+        else if (verb == "pad")
+        {
+            const std::string what = args.empty() ? std::string() : args[0];
+            if (what == "attach" || what == "detach")
+            {
+                if (!needArgs(1))
+                    return fail("\"pad " + what + "\" takes no more arguments");
+                if (padAttached == (what == "attach"))
+                    return fail(padAttached ? "a pad is attached already" : "no pad is attached");
+                padAttached = what == "attach";
+                e.Verb = padAttached ? TVerb::PadAttach : TVerb::PadDetach;
+            }
+            else if (what == "down" || what == "up")
+            {
+                if (!needArgs(2) || (e.Key = FindName(kPadButtons, args[1])) < 0)
+                    return fail(
+                        "\"pad " + what +
+                        "\" needs one button: a, b, x, y, back, start, dpup, dpdown, dpleft, dpright, "
+                        "leftshoulder or rightshoulder");
+                if (!padAttached)
+                    return fail("no pad is attached (\"pad attach\" first)");
+                e.Verb = what == "down" ? TVerb::PadDown : TVerb::PadUp;
+            }
+            else
+                return fail("\"pad\" needs attach, detach, down BUTTON or up BUTTON");
+        }
+        else if (verb == "axis")
+        {
+            int64_t value = 0;
+            if (!needArgs(2) || (e.Key = FindName(kPadAxes, args[0])) < 0 || !ParseInt(args[1], value))
+                return fail("\"axis\" needs an axis (leftx, lefty, triggerleft, triggerright) and a value");
+            if (value < -32768 || value > 32767)
+                return fail("axis value " + args[1] + " is outside -32768..32767");
+            if (!padAttached)
+                return fail("no pad is attached (\"pad attach\" first)");
+            e.X = static_cast<int>(value);
+            e.Verb = TVerb::Axis;
         }
         else if (verb == "state")
         {

@@ -19,12 +19,17 @@ struct TReplayEvent
         Shot,
         State,
         Focus,
+        PadAttach,
+        PadDetach,
+        PadDown,
+        PadUp,
+        Axis,
     };
 
     int64_t Frame = 0;
     TVerb Verb = TVerb::State;
-    int Key = 0;      // Down, Up, Press; Focus: 1 gained, 0 lost
-    int X = 0, Y = 0; // Mouse, Click
+    int Key = 0;      // Down, Up, Press; Focus: 1 gained, 0 lost; PadDown, PadUp, Axis: SDL's number
+    int X = 0, Y = 0; // Mouse, Click; Axis: X is the value
     std::string Text; // Text (the characters), Shot (the picture's name)
     int Line = 0;     // where it stands in the script
 };
