@@ -8,6 +8,31 @@
 namespace
 {
 constexpr uint32_t kMouseMoveThrottleMs = 10;
+
+constexpr int32_t kKeyTab = 9;
+constexpr int32_t kKeyEnter = 13;
+constexpr int32_t kKeyShift = 16;
+constexpr int32_t kKeySpace = 32;
+constexpr int32_t kKeyLeft = 37;
+constexpr int32_t kKeyUp = 38;
+constexpr int32_t kKeyRight = 39;
+constexpr int32_t kKeyDown = 40;
+
+bool MovesFocus(int32_t key)
+{
+    return key == kKeyTab || key == kKeyUp || key == kKeyDown || key == kKeyLeft || key == kKeyRight;
+}
+
+// Two widgets stand in one row when the middle of either lies within the other's height.
+bool SameRow(const TTavixGUIComponent& a, const TTavixGUIComponent& b)
+{
+    const auto within = [](const TTavixGUIComponent& p, const TTavixGUIComponent& q)
+    {
+        const int32_t middle = p.Y + p.Height / 2;
+        return q.Y <= middle && middle <= q.Y + q.Height;
+    };
+    return within(a, b) || within(b, a);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -151,6 +176,7 @@ bool TTavixGUI::HandleMessage(TMessage& message)
         MouseY = RoundHalfEven(message.Y * static_cast<double>(MouseScaleY));
         HoverId = 0;
         HitTest();
+        FocusHovered();
         return true;
     }
     case TMessageKind::LButtonDown:
@@ -195,6 +221,10 @@ bool TTavixGUI::HandleMessage(TMessage& message)
     case TMessageKind::KeyDown:
         // Not consumed: the form keeps its own key table of every key.
         KeyEvent(false, message.Key);
+        FocusKeyDown(message.Key);
+        return false;
+    case TMessageKind::KeyUp:
+        FocusKeyUp(message.Key);
         return false;
     default:
         return false;
@@ -246,6 +276,171 @@ void TTavixGUI::KeyEvent(bool isChar, int32_t code)
     w->KeyInput(isChar, key);
 }
 
+bool TTavixGUI::CanFocus(const TTavixGUIComponent* c)
+{
+    return c && !c->Detached && c->Focusable && c->Visible && c->Enabled && c->List && c->List->Enabled &&
+           c->List->Visible;
+}
+
+std::vector<TTavixGUIComponent*> TTavixGUI::FocusOrder(const TTavixGUIList* list)
+{
+    std::vector<TTavixGUIComponent*> byTop;
+    for (TTavixGUIComponent* c : list->Components)
+        if (!c->Detached)
+            byTop.push_back(c);
+    std::stable_sort(byTop.begin(), byTop.end(),
+                     [](const TTavixGUIComponent* a, const TTavixGUIComponent* b) { return a->Y < b->Y; });
+    // Rows from the top: a widget opens a new row unless it stands beside the row's first one.
+    std::vector<std::pair<int32_t, TTavixGUIComponent*>> rows;
+    const TTavixGUIComponent* rowFirst = nullptr;
+    int32_t row = -1;
+    for (TTavixGUIComponent* c : byTop)
+    {
+        if (!rowFirst || !SameRow(*rowFirst, *c))
+        {
+            rowFirst = c;
+            ++row;
+        }
+        rows.emplace_back(row, c);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b)
+                     { return a.first != b.first ? a.first < b.first : a.second->X < b.second->X; });
+    std::vector<TTavixGUIComponent*> order;
+    for (const auto& entry : rows)
+        order.push_back(entry.second);
+    return order;
+}
+
+TTavixGUIComponent* TTavixGUI::FocusedComponent() const
+{
+    TTavixGUIComponent* named = ComponentById(FocusId);
+    if (CanFocus(named))
+        return named;
+    // Hidden or disabled for now: the focus waits on the next usable widget after it.
+    if (named && named->List)
+    {
+        const auto order = FocusOrder(named->List);
+        const auto at = std::find(order.begin(), order.end(), named);
+        if (at != order.end())
+            for (size_t k = 1; k < order.size(); ++k)
+            {
+                TTavixGUIComponent* c = order[(static_cast<size_t>(at - order.begin()) + k) % order.size()];
+                if (CanFocus(c))
+                    return c;
+            }
+    }
+    for (auto it = Lists.rbegin(); it != Lists.rend(); ++it)
+        for (TTavixGUIComponent* c : FocusOrder(*it))
+            if (CanFocus(c))
+                return c;
+    return nullptr;
+}
+
+void TTavixGUI::SetFocus(TTavixGUIComponent* component)
+{
+    if (!component || component->Id == FocusId)
+        return;
+    // An edit takes the typing only once clicked; the keys reaching it count as that click.
+    if (dynamic_cast<TTavixEdit*>(component))
+        component->Click();
+    else
+        FocusId = component->Id;
+}
+
+bool TTavixGUI::TakeUsedKeyUp(int key)
+{
+    const bool used = UsedKeyUp != 0 && UsedKeyUp == key;
+    UsedKeyUp = 0;
+    return used;
+}
+
+bool TTavixGUI::FocusKeyDown(int32_t code)
+{
+    if (code == kKeyShift)
+        ShiftHeld = true;
+    TTavixGUIComponent* focus = FocusedComponent();
+    if (!focus)
+        return false;
+    if (code == kKeyEnter || code == kKeySpace)
+    {
+        if (focus->Pressable())
+            (code == kKeyEnter ? ArmedEnterId : ArmedSpaceId) = focus->Id;
+        return false;
+    }
+    if (!MovesFocus(code) || std::ranges::find(focus->List->KeptKeys, code) != focus->List->KeptKeys.end())
+        return false;
+    // An edit that has the typing keeps its caret keys.
+    if (focus->Id == FocusId && focus->TakesKey(code))
+        return false;
+    MoveFocus(code);
+    return true;
+}
+
+void TTavixGUI::MoveFocus(int32_t code)
+{
+    TTavixGUIComponent* from = FocusedComponent();
+    // The first key after the mouse only shows where the focus stands.
+    if (!FocusShown || !from)
+    {
+        FocusShown = true;
+        return;
+    }
+    std::vector<TTavixGUIComponent*> usable;
+    for (TTavixGUIComponent* c : FocusOrder(from->List))
+        if (CanFocus(c))
+            usable.push_back(c);
+    const auto n = static_cast<std::ptrdiff_t>(usable.size());
+    const std::ptrdiff_t at = std::find(usable.begin(), usable.end(), from) - usable.begin();
+    TTavixGUIComponent* to = nullptr;
+    const bool back = code == kKeyUp || (code == kKeyTab && ShiftHeld);
+    if (code == kKeyLeft || code == kKeyRight)
+    {
+        // Along the row only, to the nearest widget on that side.
+        for (TTavixGUIComponent* c : usable)
+        {
+            if (c == from || !SameRow(*c, *from))
+                continue;
+            const bool side = code == kKeyLeft ? c->X < from->X : c->X > from->X;
+            if (side && (!to || std::abs(c->X - from->X) < std::abs(to->X - from->X)))
+                to = c;
+        }
+    }
+    else if (n > 0)
+        to = usable[static_cast<size_t>(((back ? at - 1 : at + 1) % n + n) % n)];
+    SetFocus(to);
+}
+
+void TTavixGUI::FocusKeyUp(int32_t code)
+{
+    if (code == kKeyShift)
+        ShiftHeld = false;
+    if (code != kKeyEnter && code != kKeySpace)
+        return;
+    int32_t& armed = code == kKeyEnter ? ArmedEnterId : ArmedSpaceId;
+    const int32_t id = armed;
+    armed = 0;
+    TTavixGUIComponent* focus = FocusedComponent();
+    // Pressed and released on the same widget, as a click is.
+    if (id == 0 || !focus || focus->Id != id)
+        return;
+    UsedKeyUp = code;
+    focus->Click();
+}
+
+void TTavixGUI::FocusHovered()
+{
+    FocusShown = false;
+    TTavixGUIComponent* hovered = ComponentById(HoverId);
+    if (!CanFocus(hovered) || !hovered->Pressable())
+        return;
+    // Typing goes on where it was, wherever the mouse wanders.
+    TTavixGUIComponent* held = ComponentById(FocusId);
+    if (CanFocus(held) && dynamic_cast<TTavixEdit*>(held))
+        return;
+    FocusId = hovered->Id;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TTavixGUIList
 
@@ -272,6 +467,7 @@ void TTavixGUIList::Add(TTavixGUIComponent* component)
 
 void TTavixGUIList::Clear()
 {
+    KeptKeys.clear();
     if (!Gui->Calling())
     {
         while (!Components.empty())
@@ -421,8 +617,10 @@ int32_t TTavixGUIComponent::CurrentState() const
 {
     const TTavixGUI* gui = Gui();
     int32_t s = 0;
-    if (gui && gui->HoverId == Id)
-        s = gui->LeftDown ? 2 : 1;
+    // The focus shown by the keys takes the mouse-over picture; otherwise the mouse has it.
+    const bool keysShow = gui && gui->FocusShown;
+    if (gui && (keysShow ? gui->ShownFocusId == Id : gui->HoverId == Id))
+        s = gui->LeftDown && gui->HoverId == Id ? 2 : 1;
     if (!States[s].Image)
         s = 0;
     return s;

@@ -103,6 +103,23 @@ public:
     float MouseScaleX = 1;
     float MouseScaleY = 1;
 
+    // Whether the focus is shown: keys that move it show it, a mouse move hands the look back
+    // to the widget under the mouse.
+    bool FocusShown = true;
+    // The keyboard focus: the widget Enter and Space press and the arrows move from. FocusId
+    // names it once a key, the mouse or a click chose one; until then (and while the widget it
+    // names is hidden or disabled) the focus stands on the first usable widget in reading order,
+    // or on the next one after the hidden widget. None when no list holds a usable widget.
+    TTavixGUIComponent* FocusedComponent() const;
+    // Gives a widget the focus (an edit as if it were clicked, so that it takes the typing).
+    void SetFocus(TTavixGUIComponent* component);
+    // A list's widgets in reading order, the order the keys move through: rows from the top,
+    // left to right (widgets share a row when the middle of one lies within the other's height).
+    static std::vector<TTavixGUIComponent*> FocusOrder(const TTavixGUIList* list);
+    // True once for a key whose release pressed a widget: the release was used up, and the
+    // screen that comes next must not act on it again.
+    bool TakeUsedKeyUp(int key);
+
     void Activate();
     void Deactivate();
     void HitTest();
@@ -140,6 +157,13 @@ private:
     bool HandleMessage(TMessage& message);
     void ButtonEvent(TMouseButton button, bool down, bool isDouble);
     void KeyEvent(bool isChar, int32_t code);
+    // The focus keys: true when the key moved the focus (or was a press the focus took).
+    bool FocusKeyDown(int32_t code);
+    void FocusKeyUp(int32_t code);
+    void MoveFocus(int32_t code);
+    void FocusHovered();
+    static bool CanFocus(const TTavixGUIComponent* c);
+    void DrawFocus(const TTavixGUIComponent& focus);
     void ComputeMouseScale();
     bool Calling() const { return CallDepth > 0; }
 
@@ -149,6 +173,15 @@ private:
     uint32_t LastMouseMoveMs = 0;
     int CallDepth = 0;
     std::vector<std::unique_ptr<TTavixGUIComponent>> Graveyard;
+    bool ShiftHeld = false;
+    // The widget an Enter or Space key-down found focused: its release presses it only if the
+    // focus is still there, so a key pressed on one screen never presses a button on the next.
+    int32_t ArmedEnterId = 0;
+    int32_t ArmedSpaceId = 0;
+    int32_t UsedKeyUp = 0;
+    // What Draw shows as focused this frame, and the beat of the focus picture's pulse.
+    int32_t ShownFocusId = 0;
+    int32_t FocusPulse = 0;
 };
 
 // A group of widgets that is shown, hidden, enabled and cleared together (one per screen).
@@ -169,6 +202,10 @@ public:
     virtual void UpdateHover();
     virtual void Add(TTavixGUIComponent* component);
     virtual void Draw();
+
+    // Keys the screen keeps for itself while the list is shown (a list's own arrows): they do
+    // not move the focus. Emptied by Clear, with the screen's widgets.
+    std::vector<int32_t> KeptKeys;
 
     void Clear();
     void BringToFront();
@@ -201,6 +238,10 @@ public:
     float Angle = 0;
     bool Checked = false;
     int32_t AnimCounter = 0;
+    // Whether the keys can move the focus here.
+    bool Focusable = false;
+    // What the widget is called (its pictures carry its words): the harness names the focus by it.
+    std::string Label;
 
     TGUINotifyEvent OnClick;
     TGUINotifyEvent OnDblClick;
@@ -217,6 +258,12 @@ public:
     virtual void MouseMove();
     virtual void MouseLeave();
     virtual void Draw();
+    // Keys the widget uses while it has the focus, which therefore do not move the focus.
+    virtual bool TakesKey(int32_t /*key*/) const { return false; }
+    // Whether Enter and Space press it while it has the focus.
+    virtual bool Pressable() const { return false; }
+    // Whether it shows the keyboard focus itself (an edit its caret), needing no ring around it.
+    virtual bool ShowsOwnFocus() const { return false; }
 
     void SetStateImage(int32_t state, TImageListItem* image);
     void SetStateTile(int32_t state, int32_t tile);
@@ -240,6 +287,7 @@ protected:
     void DrawStateAtTileSize(const TGUIStateImage& state, float angle) const;
 
 private:
+    friend class TTavixGUI;
     friend class TTavixGUIList;
     // Set when the widget has already left its list and waits to be freed.
     bool Detached = false;
@@ -250,6 +298,8 @@ class TTavixButton : public TTavixGUIComponent
 {
 public:
     explicit TTavixButton(TTavixGUIList* list);
+
+    bool Pressable() const override { return true; }
 
     std::string Caption;
     bool CenterCaption = true;
@@ -281,6 +331,8 @@ public:
     void Click() override;
     void KeyInput(bool isChar, uint16_t& key) override;
     void Draw() override;
+    bool TakesKey(int32_t key) const override;
+    bool ShowsOwnFocus() const override { return ShowCaret && HasFocus(); }
 
     void Unfocus();
     int32_t TextLength() const { return static_cast<int32_t>(Text.size()); }

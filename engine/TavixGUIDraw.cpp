@@ -34,12 +34,48 @@ void DrawCutOut(const TGUIStateImage& state, const TRect& source, int32_t x, int
 void TTavixGUI::Draw()
 {
     TCallScope scope(*this);
+    const TTavixGUIComponent* focus = FocusShown ? FocusedComponent() : nullptr;
+    ShownFocusId = focus ? focus->Id : 0;
     if (Background)
         Background->Draw(0, 0, -1);
     const auto lists = Lists;
     for (TTavixGUIList* list : lists)
         if (std::find(Lists.begin(), Lists.end(), list) != Lists.end())
             list->Draw();
+    if (focus && focus->Visible && !focus->States[1].Image && !focus->ShowsOwnFocus())
+        DrawFocus(*focus);
+}
+
+void TTavixGUI::DrawFocus(const TTavixGUIComponent& focus)
+{
+    // A widget without a mouse-over picture (a switch) shows its focus as a ring in the menus'
+    // orange around it, pulsing as the player list's selection bar does, and covering nothing
+    // the widget shows.
+    if (!TavixScreen)
+        return;
+    FocusPulse = (FocusPulse + 1) % 60;
+    const auto alpha = static_cast<uint32_t>(130 + 4 * std::abs(FocusPulse - 30));
+    const uint32_t color = alpha << 24 | 0xF28C28;
+    constexpr float kGap = 3;
+    constexpr float kThickness = 2;
+    const float x0 = static_cast<float>(focus.X) - kGap;
+    const float y0 = static_cast<float>(focus.Y) - kGap;
+    const float x1 = static_cast<float>(focus.X + focus.Width) + kGap;
+    const float y1 = static_cast<float>(focus.Y + focus.Height) + kGap;
+    const float sides[4][4] = {{x0, y0, x1, y0 + kThickness},
+                               {x0, y1 - kThickness, x1, y1},
+                               {x0, y0 + kThickness, x0 + kThickness, y1 - kThickness},
+                               {x1 - kThickness, y0 + kThickness, x1, y1 - kThickness}};
+    TavixScreen->SetTexture(nullptr);
+    TavixScreen->SetBlendMode(0);
+    for (const auto& r : sides)
+    {
+        const TTavixVertex quad[4] = {{r[0], r[1], 0, 1, color, 0, 0},
+                                      {r[2], r[1], 0, 1, color, 0, 0},
+                                      {r[2], r[3], 0, 1, color, 0, 0},
+                                      {r[0], r[3], 0, 1, color, 0, 0}};
+        TavixScreen->SubmitQuad(quad, 4);
+    }
 }
 
 void TTavixGUIComponent::DrawStateStretched(const TGUIStateImage& state) const

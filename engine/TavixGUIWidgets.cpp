@@ -12,7 +12,6 @@ constexpr uint16_t kKeyLeft = 37;
 constexpr uint16_t kKeyRight = 39;
 constexpr uint16_t kKeyDelete = 46;
 constexpr uint16_t kKeyEnter = 13;
-constexpr uint16_t kKeySpace = 32;
 constexpr uint16_t kCharBackspace = 8;
 
 // The code-page-1252 letters the filter knows besides A..Z: Ä Ñ Ö Ü and ä ñ ö ü.
@@ -56,6 +55,7 @@ uint16_t ToLower1252(uint16_t code)
 TTavixButton::TTavixButton(TTavixGUIList* list) : TTavixGUIComponent(list)
 {
     Caption = std::to_string(Id);
+    Focusable = true;
 }
 
 void TTavixButton::Click()
@@ -63,11 +63,11 @@ void TTavixButton::Click()
     TTavixGUIComponent::Click();
 }
 
-void TTavixButton::KeyInput(bool isChar, uint16_t& key)
+void TTavixButton::KeyInput(bool /*isChar*/, uint16_t& key)
 {
+    // Enter and Space press the button when they are released (the manager's focus keys), as
+    // a mouse click does: a key held down never presses one button after another.
     FireKey(key);
-    if (!isChar && (key == kKeyEnter || key == kKeySpace))
-        Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -75,6 +75,7 @@ void TTavixButton::KeyInput(bool isChar, uint16_t& key)
 
 TTavixEdit::TTavixEdit(TTavixGUIList* list) : TTavixGUIComponent(list)
 {
+    Focusable = true;
     if (Font)
     {
         TextScaleX = Font->ScaleX;
@@ -87,6 +88,11 @@ void TTavixEdit::Click()
     TTavixGUIComponent::Click();
     if (TTavixGUI* gui = Gui())
         gui->FocusId = Id;
+}
+
+bool TTavixEdit::TakesKey(int32_t key) const
+{
+    return key == kKeyLeft || key == kKeyRight || key == kKeyHome || key == kKeyEnd || key == kKeyDelete;
 }
 
 void TTavixEdit::Unfocus()

@@ -236,9 +236,13 @@ void TForm1::FormKeyDown(int key)
 
 void TForm1::FormKeyUp(int key)
 {
+    // A release that pressed the focused button is used up: the screen it led to must not take
+    // it as its own Enter (the exit dialog's "Yes").
+    const bool used = TavixGUI1->TakeUsedKeyUp(key);
     if (key >= 0 && key < 256)
     {
-        Shell.KeyReleased[static_cast<size_t>(key)] = 1;
+        if (!used)
+            Shell.KeyReleased[static_cast<size_t>(key)] = 1;
         Shell.KeyHeld[static_cast<size_t>(key)] = 0;
     }
 }

@@ -31,6 +31,45 @@ std::string PrintableAscii()
 // A thin bar: an underscore or a full stop after a name reads as part of it.
 constexpr const char* kEditCaret = "|";
 
+// What each button says in its picture: the name the harness gives the focus.
+std::string ButtonLabel(const std::string& imageName)
+{
+    static const std::pair<const char*, const char*> kLabels[] = {
+        {"b_stgame", "Start game"},
+        {"b_opt", "Options"},
+        {"b_help", "Help"},
+        {"b_hiscr", "High scores"},
+        {"b_visit", "Visit website"},
+        {"b_exit", "Exit"},
+        {"b_logo", "Logo"},
+        {"b_presshere", "Change player"},
+        {"b_back", "Back"},
+        {"b_back2", "Back"},
+        {"b_next", "Next"},
+        {"bro_next", "Next"},
+        {"b_prev", "Previous"},
+        {"b_apply", "Apply"},
+        {"b_cancel", "Cancel"},
+        {"b_menuleft", "Volume down"},
+        {"b_menuright", "Volume up"},
+        {"b_yes", "Yes"},
+        {"b_yes1", "Yes"},
+        {"b_no", "No"},
+        {"b_no1", "No"},
+        {"b_clrhiscr", "Clear high scores"},
+        {"b_viewwhiscr", "View online scores"},
+        {"b_add", "Add"},
+        {"b_delete", "Delete"},
+        {"b_select", "Select"},
+        {"b_up", "Up"},
+        {"b_down", "Down"},
+    };
+    for (const auto& [image, label] : kLabels)
+        if (imageName == image)
+            return label;
+    return imageName;
+}
+
 std::string WithoutTrailingPercent(std::string text)
 {
     while (!text.empty() && text.back() == '%')
@@ -103,6 +142,7 @@ TTavixButton* TForm1::MakeButton(const std::string& imageName, int32_t x, int32_
 {
     auto* button = new TTavixButton(ScreenGuiList);
     button->Caption.clear();
+    button->Label = ButtonLabel(imageName);
     button->TextColor = OpaqueBlack();
     TImageListItem* image = (images ? images : TavixImageList1.get())->Find(imageName);
     if (image)
@@ -161,6 +201,7 @@ TTavixEdit* TForm1::MakeEdit(const std::string& imageName, int32_t x, int32_t y,
     // The edit takes its text colour from the font when it is made.
     RebuildEditFont(fontSize);
     auto* edit = new TTavixEdit(ScreenGuiList);
+    edit->Label = imageName == "e_name" ? "Name" : "Text";
     TImageListItem* image = TavixImageList1->Find(imageName);
     edit->SetStateImage(0, image);
     if (image)
@@ -459,6 +500,7 @@ void TForm1::EnterOptions()
                                       ToggleSwitch(FullScreenSwitch, Shell.FullScreenOption);
                                   });
     FullScreenSwitch->SetStateImage(1, nullptr);
+    FullScreenSwitch->Label = "Full screen";
     ToggleSwitch(FullScreenSwitch, Shell.FullScreenOption);
     MusicSwitch = MakeButton("b_off", 552, 236,
                              [this]
@@ -475,6 +517,7 @@ void TForm1::EnterOptions()
                                  ToggleSwitch(MusicSwitch, Shell.MusicOn);
                              });
     MusicSwitch->SetStateImage(1, nullptr);
+    MusicSwitch->Label = "Music";
     ToggleSwitch(MusicSwitch, Shell.MusicOn);
 
     MakeButton("b_menuleft", 433, 295,

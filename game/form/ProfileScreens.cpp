@@ -156,6 +156,12 @@ void TForm1::EnterChangePlayer()
                               });
     BackButton = MakeButton("b_back2", 188, 361, [this] { ChangePlayerBack(); });
     SelectButton = MakeButton("b_select", 511, 361, [this] { ChangePlayerSelect(false); });
+    // The list keeps its arrows; the keys' focus goes along the row below it and starts on
+    // "Select", so Enter still selects.
+    UpButton->Focusable = false;
+    DownButton->Focusable = false;
+    ScreenGuiList->KeptKeys = {VK_UP, VK_DOWN};
+    TavixGUI1->SetFocus(SelectButton);
     EndButtons();
     ChooseLine = new TChooseLine(TavixSprite1.get(), TavixImageList1.get(), 259, kListTop);
     PlayerProfiles.SelectedPlayer = PlayerProfiles.CurrentPlayer;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -250,29 +251,166 @@ TEST(TavixGUI, KeyDownsReachTheFormCharactersAndMouseMessagesDoNot)
     EXPECT_FALSE(f.Gui.Hooked);
 }
 
-TEST(TavixGUI, FocusedButtonClicksOnEnterAndSpaceKeyDowns)
+TEST(TavixGUI, FocusedButtonClicksWhenEnterOrSpaceIsReleasedOnIt)
 {
     TGuiFixture f;
-    auto* b = f.Add<TTavixButton>("a", 0, 0, 50, 40);
+    auto* a = f.Add<TTavixButton>("a", 0, 0, 50, 40);
+    f.Add<TTavixButton>("b", 100, 0, 50, 40);
     std::vector<int> keys;
-    b->OnKey = [&](TTavixGUIComponent* sender, uint16_t& key, TShiftState shift)
+    a->OnKey = [&](TTavixGUIComponent* sender, uint16_t& key, TShiftState shift)
     {
-        EXPECT_EQ(sender, b);
+        EXPECT_EQ(sender, a);
         EXPECT_EQ(shift, 0);
         keys.push_back(key);
     };
+    auto press = [&f](int key)
+    {
+        f.Send(TMessageKind::KeyDown, 0, 0, key);
+        f.Send(TMessageKind::KeyUp, 0, 0, key);
+    };
+    // Nothing chosen yet: the focus stands on the first button, and its key-down does not press it.
+    ASSERT_EQ(f.Gui.FocusedComponent(), a);
     f.Send(TMessageKind::KeyDown, 0, 0, 13);
-    EXPECT_TRUE(keys.empty()); // no focus yet
-    f.Gui.FocusId = b->Id;
-    f.Send(TMessageKind::KeyDown, 0, 0, 13);
-    f.Send(TMessageKind::KeyDown, 0, 0, 32);
-    f.Send(TMessageKind::Char, 0, 0, 32);
-    f.Send(TMessageKind::KeyDown, 0, 0, 65);
-    EXPECT_EQ(keys, (std::vector<int>{13, 32, 32, 65}));
+    EXPECT_TRUE(f.Log.empty());
+    f.Send(TMessageKind::KeyUp, 0, 0, 13);
+    EXPECT_EQ(f.Log, (TLog{"a:Click"}));
+    // The release was used: the form must not act on it too; asked again, it is gone.
+    EXPECT_TRUE(f.Gui.TakeUsedKeyUp(13));
+    EXPECT_FALSE(f.Gui.TakeUsedKeyUp(13));
+    press(32);
     EXPECT_EQ(f.Log, (TLog{"a:Click", "a:Click"}));
-    f.List->Enabled = false;
+    EXPECT_FALSE(f.Gui.TakeUsedKeyUp(13));
+    // A key held while the focus moves, or released without its press, presses nothing.
     f.Send(TMessageKind::KeyDown, 0, 0, 13);
-    EXPECT_EQ(keys.size(), 4u);
+    press(9);
+    f.Send(TMessageKind::KeyUp, 0, 0, 13);
+    f.Send(TMessageKind::KeyUp, 0, 0, 32);
+    EXPECT_EQ(f.Log, (TLog{"a:Click", "a:Click"}));
+    press(32);
+    EXPECT_EQ(f.Log, (TLog{"a:Click", "a:Click", "b:Click"}));
+    // The focused button has the keys first; a disabled list takes none.
+    press(9);
+    press(65);
+    EXPECT_EQ(keys, (std::vector<int>{65}));
+    f.List->Enabled = false;
+    press(13);
+    EXPECT_EQ(f.Log.size(), 3u);
+    EXPECT_EQ(f.Gui.FocusedComponent(), nullptr);
+}
+
+TEST(TavixGUI, KeysMoveTheFocusInReadingOrder)
+{
+    // Created out of order; "mid" stands a little lower than its row, "hidden" and the bar take
+    // no focus.
+    struct TLayout : TGuiFixture
+    {
+        TLayout()
+        {
+            for (const auto& [name, x, y] :
+                 {std::tuple{"bottom", 100, 200}, std::tuple{"right", 250, 98}, std::tuple{"title", 100, 10},
+                  std::tuple{"mid", 150, 105}, std::tuple{"left", 50, 100}, std::tuple{"hidden", 100, 150}})
+                Add<TTavixButton>(name, x, y, 80, 30)->Label = name;
+            List->Components[5]->Visible = false;
+            Add<TTavixScrollBar>("bar", 100, 60, 80, 20);
+        }
+    };
+    constexpr int kTab = 9, kShift = 16, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+    struct TCase
+    {
+        std::vector<int> Keys;
+        const char* Focus;
+    };
+    const TCase cases[] = {
+        {{}, "title"},
+        {{kDown}, "left"},
+        {{kDown, kDown, kDown, kDown}, "bottom"},
+        {{kDown, kDown, kDown, kDown, kDown}, "title"},
+        {{kUp}, "bottom"},
+        {{kTab, kTab}, "mid"},
+        {{-kShift, kTab}, "bottom"},
+        {{-kShift, kTab, kTab, kShift, kTab}, "bottom"},
+        {{kDown, kRight}, "mid"},
+        {{kDown, kRight, kRight, kRight}, "right"},
+        {{kDown, kDown, kDown, kLeft}, "mid"},
+        {{kRight}, "title"},
+    };
+    for (const TCase& c : cases)
+    {
+        TLayout f;
+        std::string trace;
+        for (int key : c.Keys)
+        {
+            // -Shift holds Shift down; Shift lets it go.
+            if (key == -kShift)
+                f.Send(TMessageKind::KeyDown, 0, 0, kShift);
+            else if (key == kShift)
+                f.Send(TMessageKind::KeyUp, 0, 0, kShift);
+            else
+            {
+                f.Send(TMessageKind::KeyDown, 0, 0, key);
+                f.Send(TMessageKind::KeyUp, 0, 0, key);
+            }
+            trace += std::to_string(key) + " ";
+        }
+        SCOPED_TRACE(trace);
+        ASSERT_NE(f.Gui.FocusedComponent(), nullptr);
+        EXPECT_EQ(f.Gui.FocusedComponent()->Label, c.Focus);
+    }
+
+    // A screen that keeps the arrows for its own list leaves the focus where it is.
+    TLayout f;
+    f.List->KeptKeys = {kDown};
+    f.Send(TMessageKind::KeyDown, 0, 0, kDown);
+    EXPECT_EQ(f.Gui.FocusedComponent()->Label, "title");
+}
+
+TEST(TavixGUI, AHiddenFocusWaitsOnTheNextWidgetAndComesBack)
+{
+    TGuiFixture f;
+    auto* a = f.Add<TTavixButton>("a", 0, 0, 50, 40);
+    auto* b = f.Add<TTavixButton>("b", 100, 0, 50, 40);
+    auto* c = f.Add<TTavixButton>("c", 200, 0, 50, 40);
+    f.Gui.SetFocus(b);
+    b->Visible = false;
+    EXPECT_EQ(f.Gui.FocusedComponent(), c);
+    c->Enabled = false;
+    EXPECT_EQ(f.Gui.FocusedComponent(), a);
+    b->Visible = true;
+    EXPECT_EQ(f.Gui.FocusedComponent(), b);
+}
+
+TEST(TavixGUI, TheMouseTakesTheFocusButTypingStaysInItsEdit)
+{
+    TGuiFixture f;
+    auto* e = f.Add<TTavixEdit>("e", 0, 0, 200, 30);
+    auto* b = f.Add<TTavixButton>("b", 0, 100, 50, 40);
+    // The mouse over the button gives it the focus and hides the keys' highlight; the first key
+    // after the mouse only shows the focus again.
+    f.Move(10, 110);
+    EXPECT_EQ(f.Gui.FocusedComponent(), b);
+    EXPECT_FALSE(f.Gui.FocusShown);
+    f.Send(TMessageKind::KeyDown, 0, 0, 38);
+    EXPECT_EQ(f.Gui.FocusedComponent(), b);
+    EXPECT_TRUE(f.Gui.FocusShown);
+    // Moved onto the edit by a key, the edit is clicked and takes the typing and its caret keys.
+    f.Send(TMessageKind::KeyDown, 0, 0, 38);
+    EXPECT_EQ(f.Gui.FocusId, e->Id);
+    EXPECT_EQ(f.Log, (TLog{"b:Enter", "e:Click"}));
+    f.Type("ab");
+    f.Send(TMessageKind::KeyDown, 0, 0, 37);
+    EXPECT_EQ(e->CursorPos, 1);
+    EXPECT_EQ(f.Gui.FocusId, e->Id);
+    // Space and Enter belong to the edit's text; the mouse passing over the button leaves the
+    // typing where it is.
+    f.Send(TMessageKind::KeyDown, 0, 0, 13);
+    f.Send(TMessageKind::KeyUp, 0, 0, 13);
+    f.Move(300, 300);
+    f.Move(10, 110);
+    f.Type(" c");
+    EXPECT_EQ(e->Text, "a cb");
+    EXPECT_EQ(f.Gui.FocusId, e->Id);
+    EXPECT_FALSE(f.Gui.TakeUsedKeyUp(13));
+    EXPECT_EQ(f.Log, (TLog{"b:Enter", "e:Click", "b:Leave", "b:Enter"}));
 }
 
 namespace
@@ -670,6 +808,15 @@ protected:
 
 TEST_F(TGuiRender, ButtonShowsItsStatePictures)
 {
+    // The focus starts on the first button in reading order and shows as its mouse-over picture.
+    auto* first = new TTavixButton(List);
+    first->X = 100;
+    first->Y = 40;
+    first->Width = 120;
+    first->Height = 30;
+    first->Caption.clear();
+    first->SetStateImage(0, Image("grey"));
+    first->SetStateImage(1, Image("white"));
     auto* b = new TTavixButton(List);
     b->X = 100;
     b->Y = 100;
@@ -680,9 +827,12 @@ TEST_F(TGuiRender, ButtonShowsItsStatePictures)
     b->SetStateImage(1, Image("green"));
     b->SetStateImage(2, Image("blue"));
     DrawFrame();
+    EXPECT_EQ(Count(100, 40, 120, 30, 0xFFFFFF), 120 * 30);
     EXPECT_EQ(Count(100, 100, 120, 30, 0xFF0000), 120 * 30);
+    // The mouse takes the highlight.
     Send(TMessageKind::MouseMove, 150, 110);
     DrawFrame();
+    EXPECT_EQ(Count(100, 40, 120, 30, 0x404040), 120 * 30);
     EXPECT_EQ(Count(100, 100, 120, 30, 0x00FF00), 120 * 30);
     Send(TMessageKind::LButtonDown, 150, 110);
     DrawFrame();
@@ -692,6 +842,40 @@ TEST_F(TGuiRender, ButtonShowsItsStatePictures)
     DrawFrame();
     EXPECT_EQ(Count(100, 100, 120, 30, 0xFF0000), 120 * 30);
     EXPECT_EQ(Count(99, 99, 122, 1, 0x000000), 122);
+}
+
+TEST_F(TGuiRender, AFocusedWidgetWithoutALitPictureGetsARingAndAnEditItsCaret)
+{
+    // A switch: one picture, no mouse-over state. The ring stands 3 pixels outside it.
+    auto* toggle = new TTavixButton(List);
+    toggle->X = 100;
+    toggle->Y = 100;
+    toggle->Width = 120;
+    toggle->Height = 30;
+    toggle->Caption.clear();
+    toggle->SetStateImage(0, Image("grey"));
+    auto* edit = new TTavixEdit(List);
+    edit->X = 100;
+    edit->Y = 200;
+    edit->Width = 120;
+    edit->Height = 30;
+    edit->SetStateImage(0, Image("white"));
+    auto ringPixels = [this](const TTavixGUIComponent& w)
+    {
+        return Count(w.X - 3, w.Y - 3, w.Width + 6, 2, 0xF28C28) +
+               Count(w.X - 3, w.Y - 1, 2, w.Height, 0xF28C28);
+    };
+    DrawFrame();
+    EXPECT_GT(ringPixels(*toggle), 120);
+    EXPECT_EQ(Count(100, 100, 120, 30, 0x404040), 120 * 30) << "the ring covers nothing of the switch";
+    EXPECT_EQ(ringPixels(*edit), 0);
+    const int blankEdit = Count(100, 200, 120, 30, 0xFFFFFF);
+    // The edit with the typing shows its caret, and no ring; the switch loses its ring.
+    Gui->SetFocus(edit);
+    DrawFrame();
+    EXPECT_EQ(ringPixels(*edit), 0);
+    EXPECT_EQ(ringPixels(*toggle), 0);
+    EXPECT_LT(Count(100, 200, 120, 30, 0xFFFFFF), blankEdit) << "the caret";
 }
 
 TEST_F(TGuiRender, ButtonCaptionIsCentred)

@@ -113,6 +113,8 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     raceField("shield", [&] { return std::string(bike->ShieldOn ? "true" : "false"); });
     raceField("opponents", [] { return std::to_string(Race.OpponentCount); });
     field("fullscreen", form.TavixScreen1 && form.TavixScreen1->FullScreen ? "true" : "false");
+    const TTavixGUIComponent* focus = form.TavixGUI1 ? form.TavixGUI1->FocusedComponent() : nullptr;
+    field("focus", focus ? JsonString(focus->Label) : "null");
     field("sprites", form.TavixSprite1 ? std::to_string(form.TavixSprite1->Count()) : "null");
     field("messages", JsonArray(MessageBoxLog()));
     std::vector<std::string> missing;

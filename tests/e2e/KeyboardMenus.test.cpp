@@ -1,0 +1,105 @@
+// The menus driven by the keyboard alone, through the harness running the real game.
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+constexpr int kSpace = 32;
+constexpr int kLeft = 37;
+constexpr int kUp = 38;
+constexpr int kRight = 39;
+constexpr int kDown = 40;
+
+// One step of a ride through the menus: keys pressed one after another (or a text typed), then
+// where the game stands.
+struct TStep
+{
+    std::vector<int> Keys;
+    const char* Screen;
+    const char* Focus; // nullptr: no focused control
+    const char* Text = nullptr;
+};
+
+// Writes the steps 20 frames apart, each key 3 frames after the last, and a state after each.
+std::string StepsScript(int firstFrame, const std::vector<TStep>& steps, std::vector<int>& stateFrames)
+{
+    std::string script;
+    int frame = firstFrame;
+    for (const TStep& step : steps)
+    {
+        int at = frame;
+        if (step.Text)
+            script += std::to_string(at++) + " text " + step.Text + "\n";
+        for (int key : step.Keys)
+        {
+            script += std::to_string(at) + " press " + std::to_string(key) + "\n";
+            at += 3;
+        }
+        stateFrames.push_back(frame + 19);
+        script += std::to_string(frame + 19) + " state\n";
+        frame += 20;
+    }
+    return script;
+}
+} // namespace
+
+TEST(KeyboardMenusEndToEnd, EveryMenuScreenAndARaceAreReachedWithKeysAlone)
+{
+    TFreshRoot root("keyboard-menus");
+    // The first start asks for a name: the edit has the focus and Enter creates the profile.
+    const std::vector<TStep> steps = {
+        {{}, "scrNewPlayer", "Name", "Ann"},
+        {{kEnter}, "scrMainMenu", "Start game"},
+        {{kDown}, "scrMainMenu", "Options"},
+        {{kEnter}, "scrOptions", "Full screen"},
+        {{kDown, kDown, kRight, kDown}, "scrOptions", "Text"},
+        {{kDown, kRight, kSpace}, "scrMainMenu", "Start game"}, // Cancel
+        {{kDown, kDown, kSpace}, "scrHelp", "Back"},            // "Previous" is greyed on page 1
+        {{kRight, kEnter, kLeft, kLeft}, "scrHelp", "Previous"},
+        {{kEscape}, "scrMainMenu", "Start game"},
+        {{kDown, kDown, kDown, kEnter}, "scrHighScores", "Back"},
+        {{kDown, kDown}, "scrHighScores", "Clear high scores"},
+        {{kEnter}, "scrClearHighScores", "Yes"},
+        {{kRight, kEnter}, "scrHighScores", "Back"},
+        {{kEnter}, "scrMainMenu", "Start game"},
+        // Up from the first button wraps round to the last, the player list's way in.
+        {{kUp, kEnter}, "scrChangePlayer", "Select"},
+        // The list keeps its arrows; the focus goes along the row of buttons.
+        {{kLeft, kLeft}, "scrChangePlayer", "Add"},
+        {{kEnter}, "scrAddPlayer", "Name"},
+        {{kEnter}, "scrChangePlayer", "Select", "Bob"},
+        {{kEscape}, "scrMainMenu", "Start game"},
+        // "Exit" pressed with Enter: the release that opened the dialog does not answer it.
+        {{kUp, kUp, kUp, kEnter}, "scrExitGame", "Yes"},
+        {{kRight, kEnter}, "scrMainMenu", "Start game"},
+        {{kEnter}, "scrRace", nullptr},
+        {{kEscape}, "scrQuitRace", "Yes"},
+        {{kEnter}, "scrMainMenu", "Start game"},
+    };
+    std::vector<int> stateFrames;
+    const std::string script = StepsScript(452, steps, stateFrames);
+    const TReplayRun run =
+        RunReplayProcess({"--root", root.Dir, "--frames", std::to_string(stateFrames.back() + 1)}, script);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    auto states = StatesByFrame(run);
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const std::string& state = states[stateFrames[i]];
+        SCOPED_TRACE("step " + std::to_string(i) + " " + state);
+        EXPECT_EQ(JsonField(state, "screen"), std::string("\"") + steps[i].Screen + "\"");
+        EXPECT_EQ(JsonField(state, "focus"),
+                  steps[i].Focus ? std::string("\"") + steps[i].Focus + "\"" : "null");
+    }
+    // The keys did what the buttons do: a second player added and chosen, the race left.
+    const std::string& last = states[stateFrames.back()];
+    EXPECT_EQ(JsonField(last, "players"), "[\"Ann\",\"Bob\"]");
+    EXPECT_EQ(JsonField(last, "current_player"), "\"Bob\"");
+    EXPECT_EQ(JsonField(last, "messages"), "[]");
+}
