@@ -1,15 +1,35 @@
 // The program: creates the application and the main form, and runs the message loop.
+// dravelo --replay FILE plays a replay instead of starting on the logo.
+#include "game/ReplayFile.h"
 #include "game/form/Form.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/GameFolders.h"
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
     std::string error;
+    // Read before the working directory changes, so a relative path means what the user meant.
+    std::optional<TReplay> replay;
+    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0)
+    {
+        replay.emplace();
+        if (!ReadReplayFile(argv[2], *replay, error))
+        {
+            std::fprintf(stderr, "Dravelo: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+    }
+    else if (argc != 1)
+    {
+        std::fprintf(stderr, "usage: dravelo [--replay FILE]\n");
+        return 2;
+    }
     // Before anything reads a file: the data folder becomes the working directory.
     const TGameFolders folders =
         ChooseGameFolders(CurrentGameFolderClues(DRAVELO_INSTALLED_DATA_RELATIVE), error);
@@ -32,6 +52,8 @@ int main(int, char**)
         if (application.IsTerminated())
             return application.ExitCode();
         form.FormShow();
+        if (replay)
+            form.PlayReplay(*replay, true);
         application.Run();
     }
     return application.ExitCode();

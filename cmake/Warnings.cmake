@@ -1,7 +1,10 @@
 # One place for the warning flags of every target.
 function(dravelo_warnings target)
     target_compile_options(${target} PRIVATE
-        -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
+        -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough
+        # Replays and the server's re-runs need the same floating-point results from every build
+        # of the same source: no fused multiply-adds (and never -ffast-math).
+        -ffp-contract=off)
     if(DRAVELO_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

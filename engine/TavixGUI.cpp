@@ -168,7 +168,7 @@ bool TTavixGUI::HandleMessage(TMessage& message)
     case TMessageKind::MouseMove:
     {
         const uint32_t now = App.Clock().Milliseconds();
-        if (now - LastMouseMoveMs < kMouseMoveThrottleMs)
+        if (ThrottleMouseMoves && now - LastMouseMoveMs < kMouseMoveThrottleMs)
             return false;
         LastMouseMoveMs = now;
         PrevMouse = CurrentMouse();

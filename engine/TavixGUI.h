@@ -94,6 +94,8 @@ public:
     TImageListItem* Background = nullptr;
     int32_t MouseX = 0;
     int32_t MouseY = 0;
+    // A replay holds only the mouse moves the widgets took; played again, every one is taken.
+    bool ThrottleMouseMoves = true;
     int32_t HoverId = -1;
     int32_t PressedId = 0;
     int32_t FocusId = 0;

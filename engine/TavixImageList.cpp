@@ -217,10 +217,22 @@ void TImageListItem::CreateTexture()
         Texture = nullptr;
         Texels.clear();
     }
+    PictureHeight = std::max(1, Picture.Height());
+    PictureWidth = std::max(1, Picture.Width());
+    Rows = PictureHeight / TileHeight;
+    Columns = PictureWidth / TileWidth;
     if (!Texture)
     {
         const int32_t tw = PowerOfTwoAtLeast(Picture.Width());
         const int32_t th = PowerOfTwoAtLeast(Picture.Height());
+        if (!Device)
+        {
+            // No display device (the game's logic re-run headless): the pictures' sizes and tiles,
+            // which the sprites' shapes and animations use, are all there is to prepare.
+            TextureWidth = std::max(2, tw);
+            TextureHeight = std::max(2, th);
+            return;
+        }
         if (Device)
             Texture = SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
         if (!Texture)
@@ -246,10 +258,6 @@ void TImageListItem::CreateTexture()
     SDL_QueryTexture(Texture, nullptr, nullptr, &tw, &th);
     TextureWidth = std::max(2, tw);
     TextureHeight = std::max(2, th);
-    PictureHeight = std::max(1, Picture.Height());
-    PictureWidth = std::max(1, Picture.Width());
-    Rows = PictureHeight / TileHeight;
-    Columns = PictureWidth / TileWidth;
 }
 
 void TImageListItem::ReleaseTexture(bool destroy)
@@ -582,8 +590,7 @@ void TTavixImageList::CreateTextures()
     if (!TavixScreen)
         return;
     Renderer->Attach(TavixScreen);
-    if (!TavixScreen->Renderer())
-        return;
+    // Without a display device the items still take their pictures' sizes and tiles.
     for (int i = 0; i < ImageList.Count(); ++i)
         ImageList.Items(i)->CreateTexture();
 }

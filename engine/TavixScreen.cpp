@@ -367,7 +367,7 @@ void TTavixScreen::Finalize()
 
 void TTavixScreen::Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
-    if (!Device || !DrawingEnabled)
+    if (!Device || !Drawing || !DrawingEnabled)
         return;
     SDL_SetRenderDrawColor(Device, red, green, blue, alpha);
     SDL_RenderClear(Device);
@@ -375,7 +375,7 @@ void TTavixScreen::Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha
 
 void TTavixScreen::BeginScene()
 {
-    if (!Device)
+    if (!Device || !Drawing)
         return;
     if (PendingReset)
     {

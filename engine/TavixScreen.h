@@ -121,6 +121,9 @@ public:
     bool DrawingEnabled = true;
 
     // Called in EndScene just before the frame is presented (screenshots).
+    // While false, frames are run but not drawn: Clear, BeginScene and the quads do nothing and
+    // nothing is presented (the catch-up steps of a late frame, a replay played headless).
+    bool Drawing = true;
     void SetPresentHook(std::function<void(SDL_Renderer*)> hook) { PresentHook = std::move(hook); }
 
     SDL_Renderer* Renderer() const { return Device; }

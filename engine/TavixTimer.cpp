@@ -157,13 +157,24 @@ void TTavixTimer::Tick(bool& done)
             FPSWarning = false;
             SlowFrames = 0;
         }
+        const bool stalled = MinFPS > 0 && CurrentTick - LastTick > static_cast<uint64_t>(MinTicks);
         const bool tooSoon = MaxFPS != 0 && elapsed < static_cast<uint64_t>(MaxTicks);
         if (!tooSoon)
         {
             if (TargetFPS > 0)
             {
-                if (elapsed >= static_cast<uint64_t>(TargetTicks))
+                const uint64_t steps = elapsed / static_cast<uint64_t>(TargetTicks);
+                const uint64_t due = LastTick + steps * static_cast<uint64_t>(TargetTicks);
+                for (uint64_t step = 1; step <= steps; ++step)
+                {
+                    Drawn = step == steps;
                     Frame(elapsed, TargetTicks);
+                }
+                Drawn = true;
+                // The steps keep their 1/TargetFPS s grid, so a slow machine runs as many as a
+                // fast one; a stall beyond MinFPS's limit is not made up.
+                if (steps > 0)
+                    LastTick = stalled ? CurrentTick : due;
             }
             else
                 Frame(elapsed, static_cast<double>(Frequency));

@@ -35,8 +35,13 @@ public:
     void SetLossyMode(bool value);
     void SetOnTimer(TNotifyEvent handler);
 
-    // One pass of the idle processing: produces a frame when one is due.
+    // One pass of the idle processing: produces the frames that are due. Each frame is one fixed
+    // step of 1/TargetFPS s; a pass that comes late runs every step it owes (up to MinFPS's
+    // limit), and only the last of them is drawn.
     void Tick(bool& done);
+
+    // False while OnTimer runs a catch-up step that will not be presented.
+    bool Drawn = true;
 
     // Chained after every tick: the idle handler that was installed before this timer.
     TApplication::TIdleHandler ChainedIdle;

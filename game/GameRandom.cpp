@@ -1,16 +1,18 @@
 #include "game/GameRandom.h"
 
+#include <cstddef>
+
 namespace
 {
 // xoshiro128** with a splitmix64 seeding: small, fast and identical on every platform.
-struct TRandomState
+struct TGeneratorState
 {
     uint32_t S[4] = {0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x3C6EF372u};
 };
 
-TRandomState& State()
+TGeneratorState& State()
 {
-    static TRandomState state;
+    static TGeneratorState state;
     return state;
 }
 
@@ -66,4 +68,20 @@ int32_t Random(int32_t n)
 double RandomFloat()
 {
     return static_cast<double>(Next()) / 4294967296.0;
+}
+
+TRandomState GetRandomState()
+{
+    const uint32_t* s = State().S;
+    return {s[0], s[1], s[2], s[3]};
+}
+
+void SetRandomState(const TRandomState& state)
+{
+    uint32_t* s = State().S;
+    for (std::size_t i = 0; i < 4; ++i)
+        s[i] = state[i];
+    // xoshiro never leaves the all-zero state; a damaged replay must not put it there.
+    if ((s[0] | s[1] | s[2] | s[3]) == 0)
+        s[0] = 1;
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <exception>
 
 const char* const kNoDisplayText = "Cannot open a window: no display found.";
 
@@ -123,22 +122,29 @@ void TApplication::RemoveMessageHook(int id)
     std::erase_if(Hooks, [id](const auto& entry) { return entry.first == id; });
 }
 
-template <typename F> void TApplication::Guarded(F&& f)
+void TApplication::ReportException(const std::string& text)
 {
-    try
-    {
-        f();
-    }
-    catch (const std::exception& e)
-    {
-        if (OnException)
-            OnException(e.what());
-        else
-            ShowMessageBox(e.what(), Title);
-    }
+    if (OnException)
+        OnException(text);
+    else
+        ShowMessageBox(text, Title);
 }
 
 void TApplication::Dispatch(TMessage& message)
+{
+    if (InputFilter && InputFilter(message))
+        return;
+    DispatchReplayed(message);
+}
+
+void TApplication::DispatchReplayed(TMessage& message)
+{
+    const bool consumed = DispatchToHandlers(message);
+    if (OnDispatched)
+        OnDispatched(message, consumed);
+}
+
+bool TApplication::DispatchToHandlers(TMessage& message)
 {
     switch (message.Kind)
     {
@@ -163,7 +169,7 @@ void TApplication::Dispatch(TMessage& message)
         bool consumed = false;
         Guarded([&] { consumed = hook(message); });
         if (consumed)
-            return;
+            return true;
     }
     switch (message.Kind)
     {
@@ -193,6 +199,7 @@ void TApplication::Dispatch(TMessage& message)
     default:
         break;
     }
+    return false;
 }
 
 void TApplication::TranslateEvent(const SDL_Event& event)
@@ -321,27 +328,12 @@ void TApplication::ProcessMessages()
 
 void TApplication::FireTimers()
 {
-    const uint64_t freq = ClockRef.Frequency();
     const auto timers = Timers;
     for (TSystemTimer* timer : timers)
     {
         if (std::find(Timers.begin(), Timers.end(), timer) == Timers.end())
             continue; // destroyed by an earlier timer's handler
-        const uint64_t interval = std::max<uint64_t>(1, freq * timer->IntervalMs / 1000);
-        // A long stall is not made up beyond one second of steps.
-        const int maxCatchUp = static_cast<int>(std::max<uint64_t>(1, freq / interval));
-        int fired = 0;
-        while (timer->IsEnabled && ClockRef.Counter() >= timer->NextDue)
-        {
-            timer->NextDue += interval;
-            if (timer->OnTimer)
-                Guarded([&] { timer->OnTimer(); });
-            if (++fired >= maxCatchUp)
-            {
-                timer->NextDue = ClockRef.Counter() + interval;
-                break;
-            }
-        }
+        timer->FireDue();
     }
 }
 
@@ -352,6 +344,15 @@ void TApplication::DoIdle()
     bool done = true;
     auto handler = IdleHandler; // the handler may replace itself
     Guarded([&] { handler(done); });
+}
+
+void TApplication::FramePass()
+{
+    ProcessMessages();
+    if (Terminated)
+        return;
+    FireTimers();
+    DoIdle();
 }
 
 void TApplication::WaitForWork()
@@ -378,24 +379,45 @@ void TApplication::Run()
 {
     while (!Terminated)
     {
-        ProcessMessages();
-        if (Terminated)
-            break;
-        FireTimers();
-        DoIdle();
+        FramePass();
         if (!BusyLoop && !Terminated)
             WaitForWork();
     }
 }
 
-TSystemTimer::TSystemTimer(TApplication& application) : App(application)
+TSystemTimer::TSystemTimer(TApplication& application) : App(application), ClockRef(application.Clock())
 {
     App.Timers.push_back(this);
 }
 
+TSystemTimer::TSystemTimer(TApplication& application, TClock& clock)
+    : App(application), ClockRef(clock), OwnClock(true)
+{
+}
+
 TSystemTimer::~TSystemTimer()
 {
-    std::erase(App.Timers, this);
+    if (!OwnClock)
+        std::erase(App.Timers, this);
+}
+
+void TSystemTimer::FireDue()
+{
+    const uint64_t freq = ClockRef.Frequency();
+    const uint64_t interval = std::max<uint64_t>(1, freq * IntervalMs / 1000);
+    const int maxCatchUp = static_cast<int>(std::max<uint64_t>(1, freq / interval));
+    int fired = 0;
+    while (IsEnabled && ClockRef.Counter() >= NextDue)
+    {
+        NextDue += interval;
+        if (OnTimer)
+            App.Guarded([&] { OnTimer(); });
+        if (++fired >= maxCatchUp)
+        {
+            NextDue = ClockRef.Counter() + interval;
+            break;
+        }
+    }
 }
 
 void TSystemTimer::SetEnabled(bool enabled)
@@ -404,12 +426,12 @@ void TSystemTimer::SetEnabled(bool enabled)
         return;
     IsEnabled = enabled;
     if (enabled)
-        NextDue = App.Clock().Counter() + App.Clock().Frequency() * IntervalMs / 1000;
+        NextDue = ClockRef.Counter() + ClockRef.Frequency() * IntervalMs / 1000;
 }
 
 void TSystemTimer::SetInterval(uint32_t milliseconds)
 {
     IntervalMs = std::max<uint32_t>(1, milliseconds);
     if (IsEnabled)
-        NextDue = App.Clock().Counter() + App.Clock().Frequency() * IntervalMs / 1000;
+        NextDue = ClockRef.Counter() + ClockRef.Frequency() * IntervalMs / 1000;
 }

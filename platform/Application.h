@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,6 +79,15 @@ public:
     // shortly before it instead of spinning.
     void SetIdleWakeAt(uint64_t counter) { IdleWakeAt = counter; }
 
+    // Sees every message before the hooks; returning true drops it (watching a replay keeps the
+    // player's input out of the game). Messages of a replay bypass it.
+    std::function<bool(const TMessage& message)> InputFilter;
+    // Told of every message once the hooks and the form have had it, and whether a hook took it:
+    // the replay recorder.
+    std::function<void(const TMessage& message, bool consumed)> OnDispatched;
+    // Dispatches a message of a replay: like Dispatch, past InputFilter.
+    void DispatchReplayed(TMessage& message);
+
     // Queues a message as if the window had sent it (the replay harness's input).
     void PostMessage(const TMessage& message) { Posted.push_back(message); }
     // Hooks first, then the form's handlers.
@@ -88,6 +98,24 @@ public:
     void FireTimers();
     // One idle pass; exceptions go to OnException.
     void DoIdle();
+    // One pass of the loop: messages, then due timers, then the idle handler. The game's loop,
+    // the harness and the tests all run this, so none can drift from the others.
+    void FramePass();
+
+    // Runs f; an exception it raises is reported (OnException, or a message box) and the
+    // caller goes on, as the loop goes on with the next frame.
+    template <typename F> void Guarded(F&& f)
+    {
+        try
+        {
+            f();
+        }
+        catch (const std::exception& e)
+        {
+            ReportException(e.what());
+        }
+    }
+    void ReportException(const std::string& text);
 
     // The message loop, until Terminate.
     void Run();
@@ -108,8 +136,8 @@ private:
     friend class TSystemTimer;
 
     void TranslateEvent(const SDL_Event& event);
+    bool DispatchToHandlers(TMessage& message);
     void WaitForWork();
-    template <typename F> void Guarded(F&& f);
 
     TClock& ClockRef;
     SDL_Window* MainWindow = nullptr;
@@ -129,11 +157,13 @@ private:
     TGamepadInput Pad{[this](const TMessage& m) { Posted.push_back(m); }};
 };
 
-// A millisecond timer dispatched by the message loop between frames.
+// A millisecond timer. By default the message loop fires it between frames from the
+// application's clock; a timer on a clock of its own is fired by its owner through FireDue.
 class TSystemTimer
 {
 public:
     explicit TSystemTimer(TApplication& application);
+    TSystemTimer(TApplication& application, TClock& clock);
     ~TSystemTimer();
     TSystemTimer(const TSystemTimer&) = delete;
     TSystemTimer& operator=(const TSystemTimer&) = delete;
@@ -142,6 +172,9 @@ public:
     bool Enabled() const { return IsEnabled; }
     void SetInterval(uint32_t milliseconds);
     uint32_t Interval() const { return IntervalMs; }
+    // Runs OnTimer once for every interval that has passed on the timer's clock (a long stall
+    // is not made up beyond one second of them).
+    void FireDue();
 
     std::function<void()> OnTimer;
 
@@ -149,6 +182,8 @@ private:
     friend class TApplication;
 
     TApplication& App;
+    TClock& ClockRef;
+    bool OwnClock = false;
     bool IsEnabled = false;
     uint32_t IntervalMs = 1000;
     uint64_t NextDue = 0;

@@ -58,11 +58,13 @@ TForm1::TForm1(TApplication& application) : Application(application)
     // No culling: the four draw-area values stay 0.
     TavixSprite1 = std::make_unique<TTavixSprite>();
 
-    RaceTimer = std::make_unique<TSystemTimer>(Application);
+    RaceTimer = std::make_unique<TSystemTimer>(Application, StepClock);
     RaceTimer->SetInterval(10);
     RaceTimer->OnTimer = [this] { RaceTimerTimer(); };
     // The finish line stops the clock without the race world knowing the form.
     StopRaceClock = [this] { RaceTimer->SetEnabled(false); };
+    // Likewise the race world's sounds, which go through the form's one error path.
+    PlayRaceSoundHook = [this](const std::string& name, bool once) { PlaySound(name, once); };
 
     TavixMusic1 = std::make_unique<TTavixMusic>();
     Sound3D = std::make_unique<TTavixSound3D>(Application.Clock());
@@ -84,6 +86,9 @@ TForm1::TForm1(TApplication& application) : Application(application)
         const int screen = Shell.CurrentScreen;
         return screen == scrRace || screen == scrCrash || screen == scrPause;
     };
+    Application.InputFilter = [this](const TMessage& message) { return FilterWatchedInput(message); };
+    Application.OnDispatched = [this](const TMessage& message, bool consumed)
+    { RecordInput(message, consumed); };
 }
 
 TForm1::~TForm1()
@@ -95,6 +100,8 @@ TForm1::~TForm1()
     Application.OnActivate = nullptr;
     Application.OnPadRemoved = nullptr;
     Application.Gamepad().RaceControls = nullptr;
+    Application.InputFilter = nullptr;
+    Application.OnDispatched = nullptr;
     // The race world died with the sprite engine, and the race pictures with their list.
     if (RaceImageList == GameImageList.get())
         RaceImageList = nullptr;
@@ -102,6 +109,7 @@ TForm1::~TForm1()
     Race.LastRoadPart = nullptr;
     Race.Engine = nullptr;
     StopRaceClock = nullptr;
+    PlayRaceSoundHook = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -168,19 +176,13 @@ void TForm1::FormShow()
     TavixTimer1->SetEnabled(true);
     // A module that cannot be loaded is reported and the game starts in silence: skipping the
     // logo's enter routine would leave the first screen without its picture.
-    try
-    {
-        Sound3D->FindModule("menumusic")->Play();
-        if (!Shell.MusicOn)
-            Sound3D->FindModule("menumusic")->Stop();
-    }
-    catch (const std::exception& e)
-    {
-        if (Application.OnException)
-            Application.OnException(e.what());
-        else
-            ShowMessageBox(e.what(), Application.Title);
-    }
+    Application.Guarded(
+        [this]
+        {
+            Sound3D->FindModule("menumusic")->Play();
+            if (!Shell.MusicOn)
+                Sound3D->FindModule("menumusic")->Stop();
+        });
     EnterScreen(scrLogo);
 }
 
@@ -257,12 +259,30 @@ void TForm1::FormActivate(bool active)
 
 void TForm1::TavixTimer1Timer()
 {
+    // A watched replay runs 1, 2 or 4 steps a frame; only the last is drawn.
+    const int32_t steps = Playback && Playback->Watching ? Playback->Speed : 1;
+    for (int32_t i = 1; i <= steps; ++i)
+        RunStep(TavixTimer1->Drawn && i == steps);
+}
+
+void TForm1::RunStep(bool drawn)
+{
+    if (Playback)
+        DeliverReplayInputs();
     ++FramesRun;
+    StepClock.Advance(TVirtualClock::kFrequency / 90);
+    RaceTimer->FireDue();
     if (Shell.MusicOn)
         TavixMusic1->UpdateSongs();
+    TavixScreen1->Drawing = drawn;
     const int before = Shell.CurrentScreen;
     RunScreenFrame(Shell.CurrentScreen);
+    TavixScreen1->Drawing = true;
     RumbleOnHurt(before);
+    // A watched game stays on its score until the score has shown, then goes back to the table.
+    if (Playback && Playback->Watching && Shell.CurrentScreen == scrYourScore && NextButton &&
+        NextButton->Visible)
+        StopWatching();
 }
 
 void TForm1::RumbleOnHurt(int screenBefore)

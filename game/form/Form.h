@@ -9,6 +9,7 @@
 #include "engine/TavixSound3D.h"
 #include "engine/TavixSprite.h"
 #include "engine/TavixTimer.h"
+#include "game/ReplayFile.h"
 #include "game/form/PictureSprites.h"
 #include "game/form/ScreenIds.h"
 #include "game/form/Shell.h"
@@ -53,6 +54,9 @@ public:
     // A short rumble of the pads when the bike was hit or fell in the frame just run.
     void RumbleOnHurt(int screenBefore);
     void TavixTimer1Timer();
+    // One logic step: the race clock's ticks that fall due, then the current screen's frame,
+    // drawn or not.
+    void RunStep(bool drawn);
 
     // Config.cfg in the working directory; a damaged file or a failed write is shown, and the
     // game goes on with what it has.
@@ -82,6 +86,9 @@ public:
     TTavixGUIList* ScreenGuiList = nullptr;
     std::unique_ptr<TTavixTimer> TavixTimer1;
     std::unique_ptr<TTavixSprite> TavixSprite1;
+    // The time of the logic steps: 1/90 s per step, whatever the wall clock does. The race clock
+    // runs on it, so a replay counts down exactly as the game it was recorded from.
+    TVirtualClock StepClock;
     std::unique_ptr<TSystemTimer> RaceTimer;
     std::unique_ptr<TTavixMusic> TavixMusic1;
     std::unique_ptr<TTavixSound3D> Sound3D;
@@ -114,7 +121,8 @@ public:
 
     // Creates the two lights of the menus (after the logo, a quit race and a finished game).
     void CreateMenuLights();
-    void PlaySound(const std::string& name);
+    // With once set, a sound already heard is not started again.
+    void PlaySound(const std::string& name, bool once = false);
 
     // The widgets of the current menu screen.
     TTavixEdit* MenuEdit = nullptr;
@@ -211,6 +219,12 @@ public:
     void RunHighScores();
     void LeaveHighScores();
     void DrawHighScores();
+    // The table's "Watch" controls: the place under a point (0 for none), and a click on one.
+    int32_t WatchControlAt(int32_t x, int32_t y) const;
+    bool RunWatchControls();
+    std::array<std::optional<TReplay>, 10> TableReplays;
+    bool WatchPressed = false;
+    int32_t WatchPlace = 0;
     // The race flow.
     void StartGame();
     void LoadRaceImages();
@@ -268,6 +282,39 @@ public:
     void ResumeRace(const char* sound);
     void QuitRace();
     void KillGamePicture();
+
+    // Replays: every game from the start button to its end is recorded; a replay is played
+    // again by watching it or re-running it headless.
+    struct TPlayback
+    {
+        TReplay Replay;
+        size_t NextInput = 0;
+        int64_t StartStep = 0;
+        // Watching in the game; otherwise a re-run that only needs the result.
+        bool Watching = false;
+        // Steps per frame while watching: 1, 2 or 4.
+        int32_t Speed = 1;
+        std::string SavedName;
+        bool Ended = false;
+        uint32_t EndStep = 0;
+        uint32_t EndDigest = 0;
+    };
+    std::optional<TReplay> Recording;
+    int64_t RecordingStartStep = 0;
+    bool RecordingWhenDispatched = false;
+    // The replay of the last game that ended in this run.
+    std::optional<TReplay> LastReplay;
+    std::optional<TPlayback> Playback;
+    // Starts a game that plays the replay's inputs instead of the player's, from the main menu.
+    void PlayReplay(const TReplay& replay, bool watching);
+    // Leaves a watched replay for the main menu, wherever it stands.
+    void StopWatching();
+    void BeginRecording();
+    // The game ended (game over or time-out): the recording, or the re-run, is complete.
+    void EndOfGame();
+    void DeliverReplayInputs();
+    bool FilterWatchedInput(const TMessage& message);
+    void RecordInput(const TMessage& message, bool consumed);
 
     // The "bro_next" of the race-over and the your-score screens.
     TTavixButton* NextButton = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/TavixScreen.h"
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
+#include "game/LocalReplays.h"
 #include "game/Profiles.h"
 #include "game/form/Form.h"
 #include "game/race/MenuSprites.h"
@@ -81,21 +82,17 @@ std::string WithoutTrailingPercent(std::string text)
 // ---------------------------------------------------------------------------------------------
 // Shared by the menu screens
 
-void TForm1::PlaySound(const std::string& name)
+void TForm1::PlaySound(const std::string& name, bool once)
 {
-    // A sound that fails is reported and the game goes on, as a failed frame would.
-    try
-    {
-        if (TSoundListItem* sound = Sound3D->FindSound(name))
-            sound->Play();
-    }
-    catch (const std::exception& e)
-    {
-        if (Application.OnException)
-            Application.OnException(e.what());
-        else
-            ShowMessageBox(e.what(), Application.Title);
-    }
+    // A sound that fails is reported and the game goes on: the rest of the frame still runs, so
+    // the sound device never decides how a game goes.
+    Application.Guarded(
+        [&]
+        {
+            TSoundListItem* sound = Sound3D->FindSound(name);
+            if (sound != nullptr && !(once && sound->IsPlaying()))
+                sound->Play();
+        });
 }
 
 void TForm1::CreateMenuLights()
@@ -714,6 +711,7 @@ void TForm1::EnterClearHighScores()
                    LatestHighScore = -1;
                    // The cleared table is what the player chose: it must outlive the window.
                    SaveConfig();
+                   DropLocalReplays();
                    ChangeScreen(scrClearHighScores, scrHighScores, "check");
                });
     MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrClearHighScores, scrHighScores, "check"); });

@@ -172,6 +172,8 @@ void TForm1::LoadRaceImages()
 
 void TForm1::StartGame()
 {
+    if (!Playback)
+        BeginRecording();
     // 1. Fresh keys and the race music.
     ClearReleasedKeys();
     SwitchMusic("menumusic", "gamemusic");
@@ -845,6 +847,8 @@ void TForm1::ResumeRace(const char* sound)
 
 void TForm1::QuitRace()
 {
+    // Only a game that ends by game over or time-out has a replay.
+    Recording.reset();
     SwitchMusic("gamemusic", "menumusic");
     LeaveScreen(scrQuitRace);
     LeaveScreen(scrRace);

@@ -4,6 +4,7 @@
 #include "engine/TavixScreen.h"
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
+#include "game/LocalReplays.h"
 #include "game/form/Form.h"
 #include "platform/VirtualKeys.h"
 
@@ -15,6 +16,15 @@ constexpr int32_t kHighScoreStep = 12;
 constexpr int32_t kHighScoreLeft = 210;
 constexpr int32_t kHighScoreRowWidth = 380;
 constexpr uint32_t kLatestScoreColor = 0xFF7A1408;
+// The "Watch" control of a row: right of the score, inside the table's frame.
+constexpr int32_t kWatchX = 575;
+constexpr int32_t kWatchHalfWidth = 16;
+
+// The top of the row of a place (1..10).
+int32_t RowY(int32_t place)
+{
+    return kHighScoreTop + kHighScoreStep * (place - 1);
+}
 } // namespace
 
 void TForm1::EnterHighScores()
@@ -33,6 +43,44 @@ void TForm1::EnterHighScores()
     EndButtons();
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_hiscr", "scrHiscr", 255, true);
     TavixSprite1->Move(0.00001f);
+    for (int32_t place = 1; place <= kHighScoreCount; ++place)
+    {
+        auto& replay = TableReplays[static_cast<size_t>(place - 1)];
+        replay.emplace();
+        if (!ReadLocalReplay(place, HighScores[static_cast<size_t>(place - 1)], *replay))
+            replay.reset();
+    }
+    WatchPressed = false;
+}
+
+int32_t TForm1::WatchControlAt(int32_t x, int32_t y) const
+{
+    for (int32_t place = 1; place <= kHighScoreCount; ++place)
+        if (TableReplays[static_cast<size_t>(place - 1)] && x >= kWatchX - kWatchHalfWidth &&
+            x <= kWatchX + kWatchHalfWidth && y >= RowY(place) - 1 && y < RowY(place) + kHighScoreStep - 1)
+            return place;
+    return 0;
+}
+
+bool TForm1::RunWatchControls()
+{
+    // A click is a press and a release on the same control.
+    const int32_t under = WatchControlAt(TavixGUI1->MouseX, TavixGUI1->MouseY);
+    if (TavixGUI1->LeftDown)
+    {
+        if (!WatchPressed)
+            WatchPlace = under;
+        WatchPressed = true;
+        return false;
+    }
+    const bool clicked = WatchPressed && under != 0 && under == WatchPlace;
+    WatchPressed = false;
+    if (!clicked)
+        return false;
+    PlaySound("check");
+    const TReplay replay = *TableReplays[static_cast<size_t>(under - 1)];
+    PlayReplay(replay, true);
+    return true;
 }
 
 void TForm1::RunHighScores()
@@ -42,6 +90,8 @@ void TForm1::RunHighScores()
         ChangeScreen(scrHighScores, scrMainMenu, "check2");
         return;
     }
+    if (RunWatchControls())
+        return;
     BeginMenuFrame("undermenu", 0);
     TavixSprite1->Draw();
     TavixSprite1->ClearDead();
@@ -57,7 +107,7 @@ void TForm1::DrawHighScores()
     for (int i = 0; i < kHighScoreCount; ++i)
     {
         const THighScoreEntry& entry = HighScores[static_cast<size_t>(i)];
-        const int32_t y = kHighScoreTop + kHighScoreStep * i;
+        const int32_t y = RowY(i + 1);
         const bool latest = i == LatestHighScore;
         if (latest)
             if (TImageListItem* band = TavixImageList1->Find("chooseline"))
@@ -67,6 +117,15 @@ void TForm1::DrawHighScores()
         DrawCentered(243, y, entry.Rank);
         DrawCentered(378, y, entry.Name);
         DrawCentered(540, y, entry.ScoreText);
+    }
+    // Rows with a replay get their "Watch" control, lit while the pointer is on it.
+    const int32_t hover = WatchControlAt(TavixGUI1->MouseX, TavixGUI1->MouseY);
+    for (int i = 1; i <= kHighScoreCount; ++i)
+    {
+        if (!TableReplays[static_cast<size_t>(i - 1)])
+            continue;
+        TavixFont1->SetColor(i == hover ? ARGB(200, 30, 30, 255) : ARGB(21, 16, 137, 255));
+        DrawCentered(kWatchX, RowY(i), "Watch");
     }
 }
 

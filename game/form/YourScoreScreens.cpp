@@ -7,6 +7,7 @@
 #include "engine/TavixSprite.h"
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
+#include "game/LocalReplays.h"
 #include "game/ScoreClient.h"
 #include "game/form/Form.h"
 #include "game/race/RaceState.h"
@@ -41,6 +42,8 @@ void TForm1::EndScoreDialog(const char* image, const char* name)
 
 void TForm1::EnterYourScore()
 {
+    // The score is final here: the world has stopped.
+    EndOfGame();
     SwitchMusic("gamemusic", "losemusic");
     BeginScoreDialog(scrYourScore);
     NextButton = MakeButton(
@@ -114,7 +117,10 @@ void TForm1::FinishGame(bool send)
     const bool entered = LatestHighScore >= 0;
     // A place in the table is saved at once, or closing the window would lose it.
     if (entered)
+    {
         SaveConfig();
+        KeepReplayAtPlace(LatestHighScore + 1, LastReplay ? &*LastReplay : nullptr);
+    }
     CreateMenuLights();
     EnterScreen(entered ? scrHighScores : scrMainMenu);
     // After the next screen is set up and before its first frame: the player sees the table

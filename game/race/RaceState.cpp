@@ -1,9 +1,7 @@
 #include "game/race/RaceState.h"
 
 #include "engine/TavixImageList.h"
-#include "engine/TavixSound3D.h"
 #include "engine/TavixSprite.h"
-#include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/Bonus.h"
 #include "game/race/Effects.h"
@@ -23,6 +21,7 @@ TRoute Route;
 TRaceTables RaceTables;
 TTavixImageList* RaceImageList = nullptr;
 std::function<void()> StopRaceClock;
+std::function<void(const std::string& name, bool once)> PlayRaceSoundHook;
 
 void SetGameStartValues()
 {
@@ -204,26 +203,17 @@ int32_t NearestRoutePointByY(double y)
 
 void PlayRaceSound(const std::string& name)
 {
-    // The race world also runs without a form, in the engine-level tests.
-    if (Form1 == nullptr || !Form1->Sound3D)
+    if (PlayRaceSoundHook)
     {
-        return;
-    }
-    if (TSoundListItem* sound = Form1->Sound3D->FindSound(name))
-    {
-        sound->Play();
+        PlayRaceSoundHook(name, false);
     }
 }
 
 void PlayRaceSoundOnce(const std::string& name)
 {
-    if (Form1 == nullptr || !Form1->Sound3D)
+    if (PlayRaceSoundHook)
     {
-        return;
-    }
-    if (TSoundListItem* sound = Form1->Sound3D->FindSound(name); sound != nullptr && !sound->IsPlaying())
-    {
-        sound->Play();
+        PlayRaceSoundHook(name, true);
     }
 }
 

@@ -130,6 +130,9 @@ extern TRaceTables RaceTables;
 // Stops the race clock when the bike crosses the finish line. The form, which owns the clock, sets
 // it; the race world runs without it in its own tests.
 extern std::function<void()> StopRaceClock;
+// Plays a race sound by name (once: only when it is not heard already). The form sets it; without
+// a form the race world is silent.
+extern std::function<void(const std::string& name, bool once)> PlayRaceSoundHook;
 // Where race sprites find their pictures: the form's race image list once it is loaded.
 extern TTavixImageList* RaceImageList;
 

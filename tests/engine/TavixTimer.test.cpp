@@ -14,13 +14,19 @@ struct TTimerFixture
     TApplication App{Clock};
     TTavixTimer Timer{App, Clock};
     int Frames = 0;
+    std::vector<bool> Drawn;
 
     TTimerFixture(int target, int minFps = 10, int maxFps = 120)
     {
         Timer.SetTargetFPS(target);
         Timer.SetMinFPS(minFps);
         Timer.SetMaxFPS(maxFps);
-        Timer.SetOnTimer([this](TTavixTimer*) { ++Frames; });
+        Timer.SetOnTimer(
+            [this](TTavixTimer* timer)
+            {
+                ++Frames;
+                Drawn.push_back(timer->Drawn);
+            });
         Timer.SetEnabled(true);
     }
     void After(uint64_t ticks)
@@ -42,9 +48,10 @@ TEST(TavixTimer, PacesFramesToTheTarget)
         int Steps;
         int Frames;
     } cases[] = {
-        // Polled every millisecond, a frame comes on the first poll at least one period after
-        // the last frame: every 12 ms for 90 fps, every 9 ms for the 120 fps limit.
-        {"90 fps polled every ms", 90, 10, 120, kFreq / 1000, 1000, 83},
+        // Polled every millisecond, the steps keep their grid of 1/90 s: a pass that comes a
+        // fraction late does not push the next step back.
+        {"90 fps polled every ms", 90, 10, 120, kFreq / 1000, 1000, 90},
+        {"90 fps polled every 25 ms", 90, 10, 120, kFreq / 40, 40, 90},
         {"90 fps polled every frame period", 90, 10, 120, kFreq / 90, 90, 90},
         {"target 0 gives a frame per tick above MaxFPS", 0, 10, 120, kFreq / 100, 100, 100},
         {"target 0 and MaxFPS 120 suppress faster ticks", 0, 10, 120, kFreq / 1000, 1000, 111},
@@ -63,8 +70,8 @@ TEST(TavixTimer, PacesFramesToTheTarget)
 TEST(TavixTimer, AStallIsClampedToMinFpsAndWarnsAfterConsecutiveSlowFrames)
 {
     TTimerFixture f(90);
-    f.After(kFreq); // one second
-    EXPECT_EQ(f.Frames, 1);
+    f.After(kFreq); // one second: the steps of 1/10 s are run, the rest is not made up
+    EXPECT_EQ(f.Frames, 9);
     EXPECT_NEAR(f.Timer.Delta, 9.0, 1e-4); // 1/10 s in units of 1/90 s
     EXPECT_NEAR(f.Timer.ElapsedSeconds, 0.1, 1e-6);
     EXPECT_EQ(f.Timer.SlowFrames, 1);
@@ -80,15 +87,16 @@ TEST(TavixTimer, AStallIsClampedToMinFpsAndWarnsAfterConsecutiveSlowFrames)
     EXPECT_EQ(f.Timer.SlowFrames, 0);
 }
 
-TEST(TavixTimer, LateFramesAreNotMadeUp)
+TEST(TavixTimer, ALatePassRunsEveryStepItOwesAndDrawsOnlyTheLast)
 {
     TTimerFixture f(90);
-    f.After(kFreq / 90 * 3);
-    EXPECT_EQ(f.Frames, 1);
-    f.After(kFreq / 90 - 1);
-    EXPECT_EQ(f.Frames, 1);
+    f.After(kFreq / 90 * 3 + kFreq / 180);
+    EXPECT_EQ(f.Drawn, (std::vector<bool>{false, false, true}));
+    // The half step left over counts toward the next one.
+    f.After(kFreq / 180 - 1);
+    EXPECT_EQ(f.Frames, 3);
     f.After(1);
-    EXPECT_EQ(f.Frames, 2);
+    EXPECT_EQ(f.Drawn, (std::vector<bool>{false, false, true, true}));
 }
 
 TEST(TavixTimer, EnablingTwiceRestartsNothing)
@@ -99,7 +107,9 @@ TEST(TavixTimer, EnablingTwiceRestartsNothing)
     bool done = true;
     f.Timer.Tick(done);
     EXPECT_FALSE(done);
-    EXPECT_EQ(f.Frames, 1); // LastTick was not moved by the second switch-on
+    // LastTick was not moved by the second switch-on: the half second's steps are owed, as many
+    // as MinFPS's limit lets through.
+    EXPECT_EQ(f.Frames, 9);
 }
 
 TEST(TavixTimer, DisabledTicksDoNothingAndDisablingClearsTheIdleHandler)

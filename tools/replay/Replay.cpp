@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 namespace
@@ -143,6 +144,16 @@ bool ParseReplayArguments(const std::vector<std::string>& args, TReplayOptions& 
             if (!value(options.ShotsDir))
                 return false;
         }
+        else if (a == "--save-replay")
+        {
+            if (!value(options.SaveReplayPath))
+                return false;
+        }
+        else if (a == "--replay")
+        {
+            if (!value(options.ReplayPath))
+                return false;
+        }
         else if (a == "--seed" || a == "--frames")
         {
             if (!value(v))
@@ -187,6 +198,18 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
                      shotsDir.c_str(), ec.message().c_str());
         return 1;
     }
+    const fs::path saveReplayPath =
+        options.SaveReplayPath.empty() ? fs::path() : fs::absolute(options.SaveReplayPath, ec);
+    TReplay replay;
+    if (!options.ReplayPath.empty())
+    {
+        std::string error;
+        if (!ReadReplayFile(options.ReplayPath, replay, error))
+        {
+            std::fprintf(stderr, "dravelo-replay: %s: %s\n", options.ReplayPath.c_str(), error.c_str());
+            return 1;
+        }
+    }
     fs::current_path(options.Root, ec);
     if (ec)
     {
@@ -215,6 +238,15 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     form.FormCreate();
     if (!app.IsTerminated())
         form.FormShow();
+    if (!options.ReplayPath.empty() && !app.IsTerminated())
+    {
+        // Played from the main menu like a watched game, headless; it runs to the game's end.
+        form.LeaveScreen(scrLogo);
+        form.EnterScreen(scrMainMenu);
+        form.PlayReplay(replay, false);
+        if (!options.Frames)
+            frames = static_cast<int64_t>(replay.Steps) + 1;
+    }
 
     // Releases of "press" and "click" fall on the frame after their press.
     std::multimap<int64_t, TReplayEvent> pending;
@@ -229,7 +261,7 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     const uint64_t frameTicks = TVirtualClock::kFrequency / 90;
     int64_t frame = 0;
     bool shotsMissing = false;
-    while (frame < frames && !app.IsTerminated())
+    while (frame < frames && !app.IsTerminated() && !(form.Playback && form.Playback->Ended))
     {
         const int64_t next = frame + 1;
         std::vector<TReplayEvent> after; // state lines, printed once the frame has run
@@ -338,10 +370,9 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
                     }
                 });
 
-        app.ProcessMessages();
+        // The clock moves first: the frame timer then finds exactly one step due.
         clock.Advance(frameTicks);
-        app.FireTimers();
-        app.DoIdle();
+        app.FramePass();
         frame = next;
 
         if (form.TavixScreen1)
@@ -366,6 +397,19 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     }
     std::printf("%s\n", BuildStateLine(form, frame).c_str());
     std::fflush(stdout);
+    if (!saveReplayPath.empty())
+    {
+        if (!form.LastReplay)
+        {
+            std::fprintf(stderr, "dravelo-replay: no game ended, so there is no replay to save\n");
+            return 1;
+        }
+        if (!WriteReplayFile(saveReplayPath.string(), *form.LastReplay, error))
+        {
+            std::fprintf(stderr, "dravelo-replay: %s: %s\n", saveReplayPath.c_str(), error.c_str());
+            return 1;
+        }
+    }
     if (app.ExitCode() != 0)
         return app.ExitCode();
     // A script that asked for a picture it did not get has not done its job.

@@ -15,6 +15,10 @@ struct TReplayOptions
     std::string ScriptPath;
     std::string ShotsDir = ".";
     bool Autopilot = false;
+    // Where the replay of the last game that ended in the run is written.
+    std::string SaveReplayPath;
+    // A replay to play (from the main menu) instead of a script.
+    std::string ReplayPath;
 };
 
 // Parses the harness's command line. False with a message for a bad one.

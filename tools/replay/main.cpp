@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "dravelo-replay: %s\nusage: dravelo-replay [--root DIR] [--seed N] [--frames N] "
-                     "[--script FILE] [--shots DIR] [--autopilot]\n",
+                     "[--script FILE] [--shots DIR] [--autopilot]\n"
+                     "       [--save-replay FILE] [--replay FILE]\n",
                      error.c_str());
         return 2;
     }

@@ -1,5 +1,6 @@
 // dravelo-scored: the score server of the game. See Usage.
 #include "tools/scored/HttpFront.h"
+#include "tools/scored/ReplayCheckMain.h"
 #include "tools/scored/ScoreRequests.h"
 #include "tools/scored/ScoreStore.h"
 
@@ -34,7 +35,8 @@ void Usage()
         "  --token-life S          how long a token may wait for its score (default 600)\n"
         "  --tokens-per-minute N   version requests per client address a minute (default 30; 0: any)\n"
         "  --scores-per-minute N   score submissions per client address a minute (default 30; 0: any)\n"
-        "  --behind-proxy          count clients by the X-Real-IP header of a proxy on this machine\n");
+        "  --behind-proxy          count clients by the X-Real-IP header of a proxy on this machine\n"
+        "   or: dravelo-scored --check FILE [--claim SCORE] [--root DIR]   re-run one replay\n");
 }
 
 bool ParseNumber(const char* text, int64_t min, int64_t max, int64_t& value)
@@ -70,6 +72,8 @@ void RaiseDescriptorLimit()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--check")
+        return RunReplayCheck(argc, argv);
     int64_t port = kDefaultPort;
     int64_t tokenLife = kDefaultTokenLifeSeconds;
     int64_t tokensPerMinute = 30;

@@ -179,9 +179,13 @@ TEST_F(TRaceFixture, TheCountdownShowsThreeWordsAndThenStartsTheBikeAndTheClock)
     Frames(100);
     EXPECT_EQ(Shell.FrameCounter, 331);
 
-    // The clock counts real time through the form's 10 ms timer: 1:20.00 less one second.
+    // The clock counts the logic steps' time, not the wall's: a second of wall time alone moves
+    // nothing, 90 steps take one second off 1:20.00.
     VirtualClock.Advance(TVirtualClock::kFrequency);
     App.FireTimers();
+    EXPECT_EQ(Clock.ClockSeconds, 20);
+    for (int i = 0; i < 90; ++i)
+        Form->RunStep(false);
     EXPECT_EQ(Clock.ClockMinutes, 1);
     EXPECT_EQ(Clock.ClockSeconds, 19);
     EXPECT_EQ(Clock.ClockHundredths, 0);

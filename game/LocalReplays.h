@@ -1,0 +1,19 @@
+#pragma once
+
+#include "game/HighScores.h"
+#include "game/ReplayFile.h"
+
+#include <cstdint>
+#include <string>
+
+// The replays of the local table's entries, one file per place beside Config.cfg.
+inline constexpr const char* kReplaysFolder = "Replays";
+
+std::string LocalReplayPath(int32_t place);
+// A new entry took place (1..10): the replays below it move down one place with their entries,
+// the tenth's is dropped, and the new game's replay takes the place (none when replay is null).
+void KeepReplayAtPlace(int32_t place, const TReplay* replay);
+// The table was cleared: its replays go with it.
+void DropLocalReplays();
+// The replay of an entry: the file of its place, when it holds this entry's name and score.
+bool ReadLocalReplay(int32_t place, const THighScoreEntry& entry, TReplay& replay);

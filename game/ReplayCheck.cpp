@@ -1,0 +1,127 @@
+#include "game/ReplayCheck.h"
+
+#include "game/form/Form.h"
+#include "game/race/RaceState.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A working directory of its own for one re-run, removed afterwards.
+struct TPrivateRoot
+{
+    fs::path Previous = fs::current_path();
+    fs::path Dir;
+
+    explicit TPrivateRoot(const std::string& gameRoot)
+    {
+        std::string pattern = (fs::temp_directory_path() / "dravelo-check-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        Dir = pattern;
+        std::error_code ec;
+        const fs::path root = fs::absolute(gameRoot, ec);
+        for (const char* name : {"Data", "Sounds"})
+            fs::create_directory_symlink(root / name, Dir / name, ec);
+        fs::current_path(Dir, ec);
+    }
+    ~TPrivateRoot()
+    {
+        std::error_code ec;
+        fs::current_path(Previous, ec);
+        if (!Dir.empty())
+            fs::remove_all(Dir, ec);
+    }
+};
+
+std::string JsonText(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text)
+    {
+        if (c == '"' || c == '\\')
+            out += '\\', out += static_cast<char>(c);
+        else if (c < 0x20 || c >= 0x7F)
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof(hex), "\\u%04x", c);
+            out += hex;
+        }
+        else
+            out += static_cast<char>(c);
+    }
+    return out + "\"";
+}
+} // namespace
+
+TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
+{
+    TReplayCheck check;
+    check.Name = replay.Name;
+    if (replay.Steps == 0 || replay.Steps > kMaxReplaySteps)
+    {
+        check.Reason = "the replay runs past two hours of play";
+        return check;
+    }
+    TPrivateRoot root(gameRoot);
+    if (root.Dir.empty() || !fs::exists("Data/data2.oil"))
+    {
+        check.Reason = "the game's data files cannot be found";
+        return check;
+    }
+    TVirtualClock clock;
+    TApplication app(clock);
+    app.SetHeadless(true);
+    {
+        TForm1 form(app);
+        form.Seed = 0;
+        form.FormCreate();
+        form.FormShow();
+        form.LeaveScreen(scrLogo);
+        form.EnterScreen(scrMainMenu);
+        form.PlayReplay(replay, false);
+        // One step more than the replay holds: a re-run that has not ended by then never will
+        // where the replay did.
+        const int64_t start = form.FramesRun;
+        while (!form.Playback->Ended && form.FramesRun - start <= static_cast<int64_t>(replay.Steps))
+        {
+            clock.Advance(TVirtualClock::kFrequency / 90);
+            app.FramePass();
+        }
+        const TForm1::TPlayback& run = *form.Playback;
+        check.Score = Progress.Score;
+        check.Level = Progress.Level;
+        check.Kills = Race.Kills;
+        check.Frames = run.Ended ? run.EndStep : static_cast<uint32_t>(form.FramesRun - start);
+        if (!run.Ended)
+            check.Reason = "the re-run does not end where the replay does";
+        else if (run.EndStep != replay.Steps)
+            check.Reason = "the re-run ends at another step than the replay";
+        else if (check.Score != replay.Score || check.Level != replay.Level || check.Kills != replay.Kills)
+            check.Reason = "the re-run reaches another score than the replay";
+        else if (run.EndDigest != replay.EndDigest)
+            check.Reason = "the re-run ends on another state than the replay";
+        else
+            check.Ok = true;
+        if (Shell.CurrentScreen != scrRace)
+            form.LeaveScreen(Shell.CurrentScreen);
+        form.LeaveScreen(scrRace);
+        form.Playback.reset();
+    }
+    return check;
+}
+
+std::string ReplayCheckJson(const TReplayCheck& check)
+{
+    if (!check.Ok)
+        return "{\"ok\": false, \"reason\": " + JsonText(check.Reason) + "}";
+    return "{\"ok\": true, \"score\": " + std::to_string(check.Score) +
+           ", \"level\": " + std::to_string(check.Level) + ", \"kills\": " + std::to_string(check.Kills) +
+           ", \"frames\": " + std::to_string(check.Frames) + ", \"name\": " + JsonText(check.Name) + "}";
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "game/ReplayFile.h"
+
+#include <cstdint>
+#include <string>
+
+// What re-running a replay with the game's own logic gave.
+struct TReplayCheck
+{
+    bool Ok = false;
+    std::string Reason;
+    int32_t Score = 0;
+    int32_t Level = 0;
+    int32_t Kills = 0;
+    uint32_t Frames = 0;
+    std::string Name;
+};
+
+// Re-runs a replay headless: the real form and race world on a virtual clock, no window, no
+// sound, the pictures' shapes from gameRoot's Data/. It passes only when the re-run ends in the
+// very step the replay ended in, on the same score, level, kills and state. Runs in a private
+// working directory, so no settings file is read or written and no page is opened.
+TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot);
+
+// The check as one JSON line: {"ok": true, "score": N, ...} or {"ok": false, "reason": "..."}.
+std::string ReplayCheckJson(const TReplayCheck& check);

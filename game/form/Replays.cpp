@@ -1,0 +1,167 @@
+// Recording every game, watching a replay and re-running one headless.
+#include "game/GameRandom.h"
+#include "game/form/Form.h"
+#include "game/race/RaceState.h"
+#include "platform/VirtualKeys.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr int kEscape = 27;
+constexpr int kSpace = 32;
+
+// Only the player's input goes into a replay: not the window's close or device messages.
+bool IsPlayerInput(const TMessage& message)
+{
+    return message.Kind <= TMessageKind::MButtonUp;
+}
+
+template <typename T> void Mix(uLong& crc, const T& value)
+{
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(&value), sizeof(value));
+}
+
+// The state a re-run must reach: the generator, the game's progress and clock, and where every
+// sprite of the world stands (the pointer follows the real mouse, so it stays out).
+uint32_t GameStateDigest(const TTavixSprite& engine)
+{
+    uLong crc = crc32(0, nullptr, 0);
+    Mix(crc, GetRandomState());
+    Mix(crc, Progress.Level);
+    Mix(crc, Progress.Lives);
+    Mix(crc, Progress.Score);
+    Mix(crc, Race.Kills);
+    Mix(crc, Clock.ClockMinutes);
+    Mix(crc, Clock.ClockSeconds);
+    Mix(crc, Clock.ClockHundredths);
+    for (const TSprite* sprite : engine.SpriteList())
+    {
+        if (sprite->IsDead || sprite->Name == "cursor")
+            continue;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(sprite->Name.data()),
+                    static_cast<uInt>(sprite->Name.size()));
+        Mix(crc, sprite->X);
+        Mix(crc, sprite->Y);
+    }
+    return static_cast<uint32_t>(crc);
+}
+} // namespace
+
+void TForm1::BeginRecording()
+{
+    Recording.emplace();
+    Recording->Name = Shell.CurrentPlayerName;
+    Recording->RandomState = GetRandomState();
+    for (int key = 0; key < 256; ++key)
+        if (Shell.KeyHeld[static_cast<size_t>(key)] != 0)
+            Recording->HeldKeys.push_back(static_cast<uint8_t>(key));
+    RecordingStartStep = FramesRun;
+    // Where the pointer stands when the game starts, as a move before its first step: the widgets
+    // of the race's screens find it there in a re-run as well.
+    Recording->Inputs.push_back({0, {TMessageKind::MouseMove, 0, Application.MouseX, Application.MouseY}});
+}
+
+void TForm1::RecordInput(const TMessage& message, bool consumed)
+{
+    // The message that started the game (the click on the start button) is not part of it.
+    if (!Recording || !RecordingWhenDispatched || !IsPlayerInput(message))
+        return;
+    // The widgets take a mouse move only every so often; a replay keeps the ones they took.
+    if (message.Kind == TMessageKind::MouseMove && !consumed)
+        return;
+    Recording->Inputs.push_back({static_cast<uint32_t>(FramesRun - RecordingStartStep), message});
+}
+
+void TForm1::EndOfGame()
+{
+    const uint32_t digest = GameStateDigest(*TavixSprite1);
+    if (Recording)
+    {
+        // The name as the score goes out: the end of a game takes trailing "%" off it.
+        Recording->Name = Shell.CurrentPlayerName;
+        Recording->Steps = static_cast<uint32_t>(FramesRun - RecordingStartStep);
+        Recording->Score = Progress.Score;
+        Recording->Level = Progress.Level;
+        Recording->Kills = Race.Kills;
+        Recording->EndDigest = digest;
+        LastReplay = std::move(Recording);
+        Recording.reset();
+    }
+    if (Playback && !Playback->Ended)
+    {
+        Playback->Ended = true;
+        Playback->EndStep = static_cast<uint32_t>(FramesRun - Playback->StartStep);
+        Playback->EndDigest = digest;
+    }
+}
+
+void TForm1::PlayReplay(const TReplay& replay, bool watching)
+{
+    Recording.reset();
+    if (Shell.CurrentScreen != scrMainMenu)
+    {
+        LeaveScreen(Shell.CurrentScreen);
+        if (!MenuLights[0])
+            CreateMenuLights();
+        EnterScreen(scrMainMenu);
+    }
+    Playback.emplace();
+    Playback->Replay = replay;
+    Playback->Watching = watching;
+    Playback->SavedName = Shell.CurrentPlayerName;
+    Shell.CurrentPlayerName = replay.Name;
+    Shell.KeyHeld.fill(0);
+    for (uint8_t key : replay.HeldKeys)
+        Shell.KeyHeld[key] = 1;
+    TavixGUI1->ThrottleMouseMoves = false;
+    SetRandomState(replay.RandomState);
+    Playback->StartStep = FramesRun;
+    StartGame();
+}
+
+void TForm1::DeliverReplayInputs()
+{
+    const auto step = static_cast<uint64_t>(FramesRun - Playback->StartStep);
+    auto& inputs = Playback->Replay.Inputs;
+    while (Playback && Playback->NextInput < inputs.size() && inputs[Playback->NextInput].Step <= step)
+    {
+        TMessage message = inputs[Playback->NextInput++].Message;
+        Application.DispatchReplayed(message);
+    }
+}
+
+bool TForm1::FilterWatchedInput(const TMessage& message)
+{
+    RecordingWhenDispatched = Recording.has_value();
+    if (!Playback || !Playback->Watching || !IsPlayerInput(message))
+        return false;
+    if (message.Kind == TMessageKind::KeyUp && message.Key == kEscape)
+        StopWatching();
+    else if (message.Kind == TMessageKind::KeyUp && message.Key == kSpace)
+        Playback->Speed = Playback->Speed >= 4 ? 1 : Playback->Speed * 2;
+    return true;
+}
+
+void TForm1::StopWatching()
+{
+    if (!Playback)
+        return;
+    const int current = Shell.CurrentScreen;
+    if (current != scrRace)
+        LeaveScreen(current);
+    LeaveScreen(scrRace);
+    RaceTimer->SetEnabled(false);
+    for (const char* module : {"gamemusic", "losemusic"})
+        Application.Guarded([&] { Sound3D->FindModule(module)->Stop(); });
+    if (Shell.MusicOn)
+        Application.Guarded([&] { Sound3D->FindModule("menumusic")->Play(); });
+    Shell.CurrentPlayerName = Playback->SavedName;
+    Shell.KeyHeld.fill(0);
+    TavixGUI1->ThrottleMouseMoves = true;
+    Playback.reset();
+    CreateMenuLights();
+    EnterScreen(scrHighScores);
+}
