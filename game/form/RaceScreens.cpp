@@ -249,6 +249,14 @@ void TForm1::DrawRaceStatus()
     }
     font.SetColor(color);
     DrawRaceGauges();
+    // A watched replay says so, with its speed, so it is never taken for the player's own game.
+    if (Playback && Playback->Watching)
+    {
+        std::string label = "Replay";
+        if (Playback->Speed > 1)
+            label.append(" ").append(std::to_string(Playback->Speed)).append("x");
+        DrawCentered(*TavixFont3, 400, 12, label);
+    }
 }
 
 void TForm1::DrawRaceGauges()

@@ -261,7 +261,9 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     const uint64_t frameTicks = TVirtualClock::kFrequency / 90;
     int64_t frame = 0;
     bool shotsMissing = false;
-    while (frame < frames && !app.IsTerminated() && !(form.Playback && form.Playback->Ended))
+    // A replay played with --replay ends with its game; a replay watched from the table goes on.
+    const bool playing = !options.ReplayPath.empty();
+    while (frame < frames && !app.IsTerminated() && !(playing && form.Playback && form.Playback->Ended))
     {
         const int64_t next = frame + 1;
         std::vector<TReplayEvent> after; // state lines, printed once the frame has run
