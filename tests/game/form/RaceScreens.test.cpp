@@ -370,9 +370,10 @@ TEST_F(TRaceFixture, TheClockRunsAgainOnceTheBikeIsBackOnTheRoadAfterAPauseInThe
         Frames(200);
         ASSERT_EQ(Shell.CurrentScreen, scrRace);
         EXPECT_TRUE(Form->RaceTimer->Enabled());
+        // A second of logic steps takes a second off the clock.
         const TRaceClock before = Clock;
-        VirtualClock.Advance(TVirtualClock::kFrequency);
-        App.FireTimers();
+        for (int i = 0; i < 90; ++i)
+            Form->RunStep(false);
         EXPECT_EQ(Clock.ClockSeconds, before.ClockSeconds - 1);
         Release(VK_ESCAPE);
         Release(VK_RETURN);
