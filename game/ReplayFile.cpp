@@ -112,7 +112,8 @@ uint32_t Crc(const std::string& bytes, size_t size)
 // The message kinds a replay may hold: the player's input, never the window's own messages.
 bool IsInputKind(uint64_t kind)
 {
-    return kind <= static_cast<uint64_t>(TMessageKind::MButtonUp);
+    return kind <= static_cast<uint64_t>(TMessageKind::RenderDeviceReset) &&
+           IsReplayedInput(static_cast<TMessageKind>(kind));
 }
 } // namespace
 

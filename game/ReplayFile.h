@@ -16,6 +16,15 @@ inline constexpr size_t kMaxReplayBytes = 1 << 20;
 // Two hours of logic steps at 90 a second: no game is re-run beyond this.
 inline constexpr uint32_t kMaxReplaySteps = 2 * 60 * 60 * 90;
 
+// What a replay holds of the messages that reach the game: the player's keys (a pad's buttons
+// come as keys), characters and mouse, and the window's focus coming and going and a pad being
+// unplugged, which pause a race.
+inline bool IsReplayedInput(TMessageKind kind)
+{
+    return kind <= TMessageKind::MButtonUp || kind == TMessageKind::FocusLost ||
+           kind == TMessageKind::FocusGained || kind == TMessageKind::PadRemoved;
+}
+
 // One input that reached the game, stamped with the number of logic steps the game had run when it
 // came: it is delivered again just before step Step + 1.
 struct TReplayInput

@@ -13,10 +13,10 @@ namespace
 constexpr int kEscape = 27;
 constexpr int kSpace = 32;
 
-// Only the player's input goes into a replay: not the window's close or device messages.
+// Only what can change the game goes into a replay: not the window's close or device messages.
 bool IsPlayerInput(const TMessage& message)
 {
-    return message.Kind <= TMessageKind::MButtonUp;
+    return IsReplayedInput(message.Kind);
 }
 
 template <typename T> void Mix(uLong& crc, const T& value)

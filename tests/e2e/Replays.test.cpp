@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,13 +22,13 @@ constexpr int kFrames = 3400;
 
 // A short whole game: the name typed and "b_stgame" clicked; from the start of the race the
 // throttle and fire are held, and from frame 2500 left as well, so the bike shoots a car and rides
-// into the wall until the game is over. A pause and the mouse on the way, so every kind of input is
-// in the replay.
+// into the wall until the game is over. A pause by the window's lost focus, one by the key and the
+// mouse on the way, so every kind of input is in the replay.
 std::string ShortGame()
 {
     return "455 text Ann\n460 press 13\n500 click 268 174\n"
-           "805 down 38\n805 down 17\n900 mouse 300 200\n950 press 80\n1000 press 80\n"
-           "1010 mouse 320 210\n2500 down 37\n";
+           "805 down 38\n805 down 17\n900 mouse 300 200\n930 focus lost\n940 focus gained\n945 press 80\n"
+           "950 press 80\n1000 press 80\n1010 mouse 320 210\n2500 down 37\n";
 }
 
 struct TCheckRun
@@ -88,6 +89,10 @@ protected:
 TEST_F(ReplaysEndToEnd, AGameRecordedWithDrawingReRunsWithoutDrawingToTheSameEnd)
 {
     EXPECT_EQ(Replay.Name, "Ann");
+    const auto focusLost =
+        std::find_if(Replay.Inputs.begin(), Replay.Inputs.end(),
+                     [](const TReplayInput& input) { return input.Message.Kind == TMessageKind::FocusLost; });
+    EXPECT_NE(focusLost, Replay.Inputs.end()) << "the pause by the lost focus is part of the game";
     EXPECT_EQ(std::to_string(Replay.Score), JsonField(End, "score"));
     EXPECT_EQ(std::to_string(Replay.Level), JsonField(End, "level"));
     EXPECT_EQ(std::to_string(Replay.Kills), JsonField(End, "kills"));
