@@ -12,6 +12,16 @@ namespace ScoreClient
 {
 namespace
 {
+int StopWhenCancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* flag = static_cast<const std::atomic<bool>*>(cancel);
+    return flag != nullptr && flag->load() ? 1 : 0;
+}
+
+// One request with the game's headers; a body makes it a POST.
+bool HttpRequest(const std::string& url, const std::string* body, long totalSeconds, std::string& reply,
+                 const std::atomic<bool>* cancel);
+
 size_t AppendReply(char* data, size_t size, size_t count, void* user)
 {
     auto* reply = static_cast<std::string*>(user);
@@ -74,7 +84,21 @@ std::string UrlEncode(std::string_view text)
     return escaped ? std::string(escaped.get()) : std::string();
 }
 
-bool HttpGet(const std::string& url, std::string& reply)
+bool HttpGet(const std::string& url, std::string& reply, const std::atomic<bool>* cancel)
+{
+    return HttpRequest(url, nullptr, kTotalTimeoutSeconds, reply, cancel);
+}
+
+bool HttpPost(const std::string& url, const std::string& body, long totalSeconds, std::string& reply,
+              const std::atomic<bool>* cancel)
+{
+    return HttpRequest(url, &body, totalSeconds, reply, cancel);
+}
+
+namespace
+{
+bool HttpRequest(const std::string& url, const std::string* body, long totalSeconds, std::string& reply,
+                 const std::atomic<bool>* cancel)
 {
     reply.clear();
     // Once, and thread-safe: the score server's tests ask from several threads.
@@ -85,7 +109,8 @@ bool HttpGet(const std::string& url, std::string& reply)
     if (!curl)
         return false;
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
-        curl_slist_append(curl_slist_append(nullptr, "Accept: text/html, */*"), "Content-Type: text/html"),
+        curl_slist_append(curl_slist_append(nullptr, "Accept: text/html, */*"),
+                          body ? "Content-Type: application/octet-stream" : "Content-Type: text/html"),
         &curl_slist_free_all);
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -96,7 +121,18 @@ bool HttpGet(const std::string& url, std::string& reply)
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, totalSeconds);
+    if (body)
+    {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        // No "Expect: 100-continue" round trip for a body of a few KiB.
+        headers.reset(curl_slist_append(headers.release(), "Expect:"));
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    }
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &StopWhenCancelled);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendReply);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
@@ -108,25 +144,52 @@ bool HttpGet(const std::string& url, std::string& reply)
     return true;
 }
 
-void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
-               const std::function<void()>& beforeCannotConnect)
+} // namespace
+
+TSendResult Exchange(const std::string& server, std::string_view name, int32_t score,
+                     std::string_view addText, const std::string& replay, const std::atomic<bool>* cancel)
 {
     // 1. Ask the server for its version and a token.
     std::string reply;
     if (!server.empty())
-        HttpGet(server + kVersionPath, reply);
+        HttpGet(server + kVersionPath, reply, cancel);
     // 2. No answer, or not ours.
     if (reply.rfind("OK", 0) != 0)
-    {
-        if (beforeCannotConnect)
-            beforeCannotConnect();
-        ShowMessageBox(kCannotConnect, "Information");
-        return;
-    }
-    // 3. - 5. The coded score line with the token.
+        return TSendResult::CannotConnect;
+    // 3. - 5. The coded score line with the token, and the replay that proves it.
     const std::string code = BitTextCoder::Encode(ScoreLine(name, score, TokenOf(reply), addText));
-    // 6. The reply says nothing the game uses.
-    std::string ignored;
-    HttpGet(server + kScorePath + UrlEncode(code), ignored);
+    // 6. The reply says nothing more the game uses.
+    std::string answer;
+    return HttpPost(server + kScorePath + UrlEncode(code), replay, kScoreTimeoutSeconds, answer, cancel)
+               ? TSendResult::Sent
+               : TSendResult::Refused;
+}
+
+void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
+               const std::string& replay, const std::function<void()>& beforeCannotConnect)
+{
+    if (Exchange(server, name, score, addText, replay) != TSendResult::CannotConnect)
+        return;
+    if (beforeCannotConnect)
+        beforeCannotConnect();
+    ShowMessageBox(kCannotConnect, "Information");
+}
+
+TScoreSender::TScoreSender(std::string server, std::string name, int32_t score, std::string addText,
+                           std::string replay)
+{
+    Worker = std::thread(
+        [this, server = std::move(server), name = std::move(name), score, addText = std::move(addText),
+         replay = std::move(replay)]
+        {
+            Outcome = Exchange(server, name, score, addText, replay, &Cancel);
+            Done.store(true, std::memory_order_release);
+        });
+}
+
+TScoreSender::~TScoreSender()
+{
+    Cancel = true;
+    Worker.join();
 }
 } // namespace ScoreClient

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // The game's side of the online score exchange: a version request that hands out a token, then
 // the coded score line.
@@ -19,6 +21,8 @@ inline constexpr const char* kCannotConnect = "Can't connect to server!";
 // A server that does not answer must not hold the game for long: both limits are per request.
 inline constexpr long kConnectTimeoutSeconds = 3;
 inline constexpr long kTotalTimeoutSeconds = 5;
+// The score request waits while the server re-runs the game, which takes seconds for a long one.
+inline constexpr long kScoreTimeoutSeconds = 60;
 // A reply longer than this is no reply of the score server; the request fails.
 inline constexpr size_t kMaxReplySize = 64 * 1024;
 
@@ -38,13 +42,50 @@ std::string ScoreLine(std::string_view name, int32_t score, std::string_view tok
 std::string UrlEncode(std::string_view text);
 
 // One GET with the game's headers and time-outs. Any failure (no connection, time-out, an HTTP
-// error status, an over-long reply) gives false and an empty reply.
-bool HttpGet(const std::string& url, std::string& reply);
+// error status, an over-long reply, cancel turning true) gives false and an empty reply.
+bool HttpGet(const std::string& url, std::string& reply, const std::atomic<bool>* cancel = nullptr);
+// The same as a POST of the body given (application/octet-stream), within totalSeconds.
+bool HttpPost(const std::string& url, const std::string& body, long totalSeconds, std::string& reply,
+              const std::atomic<bool>* cancel = nullptr);
 
-// The whole exchange with the server at the base address given (empty: no server). Shows
-// "Can't connect to server!" when the version request fails or its reply does not begin with
-// "OK", after calling BeforeCannotConnect when one is given; a failed score request is not
-// reported.
+enum class TSendResult
+{
+    Sent,          // the server took the score
+    CannotConnect, // no server, no answer to the version request, or not ours
+    Refused,       // the score request failed: the server refused it or did not answer
+};
+
+// The whole exchange with the server at the base address given (empty: no server): the version
+// request for a token, then the coded score line in the query of a POST whose body is the game's
+// replay. Shows nothing; cancel (when given) ends it early.
+TSendResult Exchange(const std::string& server, std::string_view name, int32_t score,
+                     std::string_view addText, const std::string& replay,
+                     const std::atomic<bool>* cancel = nullptr);
+
+// The exchange, then "Can't connect to server!" in a box when it could not connect, after calling
+// beforeCannotConnect when one is given; a failed score request is not reported.
 void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
-               const std::function<void()>& beforeCannotConnect = nullptr);
+               const std::string& replay, const std::function<void()>& beforeCannotConnect = nullptr);
+
+// The exchange on a thread of its own, so the game goes on drawing while it runs. Destroying it
+// cancels what still runs and waits for the thread (at most a moment: curl checks often).
+class TScoreSender
+{
+public:
+    TScoreSender(std::string server, std::string name, int32_t score, std::string addText,
+                 std::string replay);
+    ~TScoreSender();
+    TScoreSender(const TScoreSender&) = delete;
+    TScoreSender& operator=(const TScoreSender&) = delete;
+
+    bool Finished() const { return Done.load(std::memory_order_acquire); }
+    // Once Finished.
+    TSendResult Result() const { return Outcome; }
+
+private:
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> Done{false};
+    TSendResult Outcome = TSendResult::CannotConnect;
+    std::thread Worker;
+};
 } // namespace ScoreClient

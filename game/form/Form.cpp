@@ -259,6 +259,8 @@ void TForm1::FormActivate(bool active)
 
 void TForm1::TavixTimer1Timer()
 {
+    if (Sending && RunSending())
+        return;
     // A watched replay runs 1, 2 or 4 steps a frame; only the last is drawn.
     const int32_t steps = Playback && Playback->Watching ? Playback->Speed : 1;
     for (int32_t i = 1; i <= steps; ++i)

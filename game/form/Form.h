@@ -10,6 +10,7 @@
 #include "engine/TavixSprite.h"
 #include "engine/TavixTimer.h"
 #include "game/ReplayFile.h"
+#include "game/ScoreClient.h"
 #include "game/form/PictureSprites.h"
 #include "game/form/ScreenIds.h"
 #include "game/form/Shell.h"
@@ -274,6 +275,13 @@ public:
     // "b_yes1" and "b_no1": tear the race down, enter the score, and send it when asked.
     void FinishGame(bool send);
     void SendScore();
+    // The exchange runs off the frame loop: until it ends every frame shows "Sending...", and the
+    // player's keys and clicks wait for it (they are delivered once it has ended).
+    std::unique_ptr<ScoreClient::TScoreSender> Sending;
+    std::vector<TMessage> InputWhileSending;
+    // True while the exchange runs; once it has ended, tells a failed connection and lets the
+    // waiting input through.
+    bool RunSending();
     // The frame that stays while the exchange runs, and while its failure is being told.
     void DrawSendingFrame(const char* text = "Sending...");
     void EnterQuitRace();

@@ -12,6 +12,7 @@ namespace
 {
 constexpr int kEscape = 27;
 constexpr int kSpace = 32;
+constexpr size_t kMaxInputWhileSending = 256;
 
 // Only what can change the game goes into a replay: not the window's close or device messages.
 bool IsPlayerInput(const TMessage& message)
@@ -136,6 +137,14 @@ void TForm1::DeliverReplayInputs()
 bool TForm1::FilterWatchedInput(const TMessage& message)
 {
     RecordingWhenDispatched = Recording.has_value();
+    // The player acts on what the exchange's end shows, so the input waits for it (as it waited
+    // in the window's queue while the game was busy); a flood of pointer moves is not kept.
+    if (Sending && IsPlayerInput(message))
+    {
+        if (InputWhileSending.size() < kMaxInputWhileSending)
+            InputWhileSending.push_back(message);
+        return true;
+    }
     if (!Playback || !Playback->Watching || !IsPlayerInput(message))
         return false;
     if (message.Kind == TMessageKind::KeyUp && message.Key == kEscape)

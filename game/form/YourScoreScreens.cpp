@@ -11,6 +11,9 @@
 #include "game/ScoreClient.h"
 #include "game/form/Form.h"
 #include "game/race/RaceState.h"
+#include "platform/MessageBox.h"
+
+#include <utility>
 
 namespace
 {
@@ -132,16 +135,37 @@ void TForm1::FinishGame(bool send)
 void TForm1::SendScore()
 {
     DrawSendingFrame();
-    // The game's own picture says it too: a box the desktop puts out of sight must not leave
-    // the player without the news.
-    ScoreClient::SendScore(ScoreServer, Shell.CurrentPlayerName, Progress.Score, Shell.AddText,
-                           [this] { DrawSendingFrame(ScoreClient::kCannotConnect); });
+    // The replay goes with the score: the server re-runs it before it believes the score.
+    Sending = std::make_unique<ScoreClient::TScoreSender>(
+        ScoreServer, Shell.CurrentPlayerName, Progress.Score, Shell.AddText,
+        LastReplay ? EncodeReplay(*LastReplay) : std::string());
+}
+
+bool TForm1::RunSending()
+{
+    if (!Sending->Finished())
+    {
+        if (TavixTimer1->Drawn)
+            DrawSendingFrame();
+        return true;
+    }
+    const ScoreClient::TSendResult result = Sending->Result();
+    Sending.reset();
+    if (result == ScoreClient::TSendResult::CannotConnect)
+    {
+        // The game's own picture says it too: a box the desktop puts out of sight must not leave
+        // the player without the news.
+        DrawSendingFrame(ScoreClient::kCannotConnect);
+        ShowMessageBox(ScoreClient::kCannotConnect, "Information");
+    }
+    for (const TMessage& message : std::exchange(InputWhileSending, {}))
+        Application.PostMessage(message);
+    return false;
 }
 
 void TForm1::DrawSendingFrame(const char* text)
 {
-    // The exchange blocks the loop for up to the client's time-outs; this frame stays on the
-    // screen meanwhile, so the game does not look hung.
+    // Drawn every frame while the exchange runs, so the game never looks hung.
     TavixScreen1->Clear(0, 0, 0, 255);
     TavixScreen1->BeginScene();
     if (TImageListItem* image = TavixImageList1->Find("undermenu"))

@@ -92,7 +92,7 @@ TEST(ScoreClient, NoServerARefusingOneOrASilentOneShowsCannotConnect)
         SCOPED_TRACE(server);
         ClearMessageBoxLog();
         const auto start = std::chrono::steady_clock::now();
-        SendScore(server, "Ann", 100, "");
+        SendScore(server, "Ann", 100, "", "");
         // Not a timing: a client without time-outs would wait for the silent server forever.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kTotalTimeoutSeconds + 10));
         EXPECT_EQ(MessageBoxLog(), std::vector<std::string>{kCannotConnect});

@@ -1,5 +1,7 @@
 #include "tests/support/ScoreServerProcess.h"
 
+#include "game/ReplayFile.h"
+
 #include "tests/support/PostgresCluster.h"
 #include "tests/support/ReplayProcess.h"
 
@@ -112,7 +114,9 @@ TScoreServerProcess::~TScoreServerProcess()
     std::filesystem::remove_all(Dir, ignored);
 }
 
-long HttpStatusGet(const std::string& url, std::string& body)
+namespace
+{
+long HttpStatus(const std::string& url, const std::string* requestBody, std::string& body)
 {
     body.clear();
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -120,7 +124,8 @@ long HttpStatusGet(const std::string& url, std::string& body)
         return 0;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+    // A POSTed score waits while the server re-runs its replay.
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, requestBody ? 120L : 10L);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(
         curl.get(), CURLOPT_WRITEFUNCTION,
@@ -130,8 +135,35 @@ long HttpStatusGet(const std::string& url, std::string& body)
             return size * count;
         });
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    if (requestBody)
+    {
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, requestBody->data());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(requestBody->size()));
+    }
     long status = 0;
     if (curl_easy_perform(curl.get()) == CURLE_OK)
         curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     return status;
+}
+} // namespace
+
+long HttpStatusGet(const std::string& url, std::string& body)
+{
+    return HttpStatus(url, nullptr, body);
+}
+
+long HttpStatusPost(const std::string& url, const std::string& requestBody, std::string& body)
+{
+    return HttpStatus(url, &requestBody, body);
+}
+
+std::string RecordedReplay(const std::string& name, int64_t score)
+{
+    TReplay replay;
+    replay.Name = name;
+    replay.Score = static_cast<int32_t>(score);
+    replay.Level = 1;
+    replay.Steps = 1;
+    return EncodeReplay(replay);
 }

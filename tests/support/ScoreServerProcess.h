@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -45,3 +46,9 @@ private:
 
 // One GET, whatever its status: the status (0 when no answer came) and the body.
 long HttpStatusGet(const std::string& url, std::string& body);
+// One POST of the request body given, the same way.
+long HttpStatusPost(const std::string& url, const std::string& requestBody, std::string& body);
+
+// A well-formed replay file that records a game of this name and score but holds no input: only a
+// server started with --trust-replays takes its word; a re-run refuses it.
+std::string RecordedReplay(const std::string& name, int64_t score);

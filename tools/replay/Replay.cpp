@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -396,6 +398,14 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
         for (const auto& e : after)
             if (e.Verb == TVerb::State)
                 std::printf("%s\n", BuildStateLine(form, frame).c_str());
+    }
+    // The harness runs far faster than the clock on the wall: a score exchange still running is
+    // waited for (it ends by its own time-outs), so what it does is done before the last line.
+    if (form.Sending)
+    {
+        while (!form.Sending->Finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        form.RunSending();
     }
     std::printf("%s\n", BuildStateLine(form, frame).c_str());
     std::fflush(stdout);

@@ -117,6 +117,8 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     field("focus", focus ? JsonString(focus->Label) : "null");
     field("sprites", form.TavixSprite1 ? std::to_string(form.TavixSprite1->Count()) : "null");
     field("messages", JsonArray(MessageBoxLog()));
+    // A score exchange with the server still running.
+    field("sending", form.Sending ? "true" : "false");
     std::vector<std::string> missing;
     for (const TTavixImageList* list : {form.TavixImageList1.get(), form.GameImageList.get()})
         if (list)

@@ -10,10 +10,13 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -131,7 +134,7 @@ TParseResult ParseRequest(const std::string& in, const THttpLimits& limits, THtt
         length = parsed;
         haveLength = true;
     }
-    if (length > limits.MaxBodyBytes)
+    if (length > (limits.BodyLimit ? limits.BodyLimit(request) : limits.MaxBodyBytes))
         return fail(413);
     if (in.size() < headSize + length)
         return result;
@@ -150,8 +153,10 @@ std::string AnswerBytes(const THttpAnswer& answer, bool keepAlive)
 {
     std::string bytes = "HTTP/1.1 " + std::to_string(answer.Status) + " " + HttpReason(answer.Status) +
                         "\r\nContent-Type: " + answer.ContentType +
-                        "\r\nContent-Length: " + std::to_string(answer.Body.size()) +
-                        (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
+                        "\r\nContent-Length: " + std::to_string(answer.Body.size());
+    for (const auto& [name, value] : answer.Headers)
+        bytes += "\r\n" + name + ": " + value;
+    bytes += keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
     return bytes + answer.Body;
 }
 
@@ -178,7 +183,78 @@ struct TConnection
     // Refused and answered: what the client still sends is read and dropped for a moment, so
     // closing does not reset the connection before the client has read why.
     bool Draining = false;
+    // Its answer is being made by a worker; only a hang-up is heard meanwhile.
+    bool Waiting = false;
+    // Descriptors are reused: a worker's answer goes to the connection it was made for only.
+    uint64_t Id = 0;
     int64_t Deadline = 0;
+};
+
+class TLoop;
+
+// An answer handed on by a loop, and where it goes once made.
+struct TLaterJob
+{
+    TLoop* Loop = nullptr;
+    int Fd = -1;
+    uint64_t Id = 0;
+    bool KeepAlive = false;
+    std::function<THttpAnswer(const std::atomic<bool>& stopping)> Work;
+};
+
+// The threads that make the answers given Later, off the event loops.
+class TWorkers
+{
+public:
+    TWorkers(size_t maxWaiting, const std::atomic<bool>& stopping)
+        : MaxWaiting(maxWaiting), Stopping(stopping)
+    {
+    }
+    ~TWorkers() { Finish(); }
+    TWorkers(const TWorkers&) = delete;
+    TWorkers& operator=(const TWorkers&) = delete;
+
+    void Start(int count)
+    {
+        for (int i = 0; i < std::max(count, 1); ++i)
+            Threads.emplace_back([this] { Work(); });
+    }
+
+    // False when too many wait already.
+    bool Add(TLaterJob job)
+    {
+        std::lock_guard guard(Lock);
+        if (Queue.size() >= MaxWaiting)
+            return false;
+        Queue.push_back(std::move(job));
+        Ready.notify_one();
+        return true;
+    }
+
+    // Drops what waits and ends the threads once their jobs are done.
+    void Finish()
+    {
+        {
+            std::lock_guard guard(Lock);
+            Done = true;
+            Queue.clear();
+        }
+        Ready.notify_all();
+        for (std::thread& thread : Threads)
+            thread.join();
+        Threads.clear();
+    }
+
+private:
+    void Work();
+
+    size_t MaxWaiting;
+    const std::atomic<bool>& Stopping;
+    std::mutex Lock;
+    std::condition_variable Ready;
+    std::deque<TLaterJob> Queue;
+    bool Done = false;
+    std::vector<std::thread> Threads;
 };
 
 // One event loop's connections and what it does with them.
@@ -186,22 +262,37 @@ class TLoop
 {
 public:
     TLoop(const THttpLimits& limits, const THttpFront::THandler& handler, int listenFd, int wakeFd,
-          const std::atomic<bool>& stopping)
-        : Limits(limits), Handler(handler), ListenFd(listenFd), WakeFd(wakeFd), Stopping(stopping)
+          const std::atomic<bool>& stopping, TWorkers& workers)
+        : Limits(limits), Handler(handler), ListenFd(listenFd), WakeFd(wakeFd), Stopping(stopping),
+          Workers(workers)
     {
         Epoll = epoll_create1(EPOLL_CLOEXEC);
-        if (Epoll < 0)
+        DoneFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (Epoll < 0 || DoneFd < 0)
             throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
         // One waiting loop is woken per new connection, not all of them.
         Watch(ListenFd, EPOLLIN | EPOLLEXCLUSIVE);
         Watch(WakeFd, EPOLLIN);
+        Watch(DoneFd, EPOLLIN);
     }
 
     ~TLoop()
     {
         for (auto& [fd, connection] : Connections)
             close(fd);
+        close(DoneFd);
         close(Epoll);
+    }
+
+    // From a worker: the answer of a connection that waited for it.
+    void Complete(int fd, uint64_t id, bool keepAlive, THttpAnswer answer)
+    {
+        {
+            std::lock_guard guard(DoneLock);
+            Done.push_back({fd, id, keepAlive, std::move(answer)});
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = write(DoneFd, &one, sizeof one);
     }
 
     void Run()
@@ -227,6 +318,8 @@ public:
                         listenAgainAt = now + 100;
                     }
                 }
+                else if (fd == DoneFd)
+                    SendCompleted(now);
                 else if (fd != WakeFd)
                     Serve(fd, events[i].events, now);
             }
@@ -249,6 +342,8 @@ public:
                     TConnection& connection = *Connections.at(fd);
                     if (connection.Writing)
                         connection.CloseAfterWrite = true;
+                    else if (connection.Waiting)
+                        continue; // its worker is told to stop and answers soon
                     else if (connection.Draining)
                         Drop(connection);
                     else
@@ -297,6 +392,7 @@ private:
             }
             auto connection = std::make_unique<TConnection>();
             connection->Fd = fd;
+            connection->Id = ++NextId;
             connection->Peer = PeerAddress(address, size);
             connection->Deadline = now + Limits.RequestMs;
             Watch(fd, EPOLLIN | EPOLLRDHUP);
@@ -318,6 +414,13 @@ private:
         if (found == Connections.end())
             return;
         TConnection& connection = *found->second;
+        if (connection.Waiting)
+        {
+            // The client gave up: the answer being made goes nowhere.
+            if (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+                Drop(connection);
+            return;
+        }
         if (connection.Writing)
         {
             if (events & (EPOLLERR | EPOLLHUP))
@@ -376,7 +479,39 @@ private:
             std::fprintf(stderr, "dravelo-scored: %s\n", e.what());
             answer = {500, "text/plain", "ERROR|server error|"};
         }
+        if (answer.Later)
+        {
+            TLaterJob job{this, connection.Fd, connection.Id, parsed.KeepAlive, std::move(answer.Later)};
+            if (!Stopping && Workers.Add(std::move(job)))
+            {
+                connection.Waiting = true;
+                connection.Deadline = now + Limits.LaterMs;
+                Want(connection, EPOLLRDHUP);
+                return;
+            }
+            answer = {503, "text/plain", "ERROR|busy, try again later|"};
+        }
         Answer(connection, answer, parsed.KeepAlive && !Stopping, now);
+    }
+
+    void SendCompleted(int64_t now)
+    {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t ignored = read(DoneFd, &count, sizeof count);
+        std::deque<TDone> done;
+        {
+            std::lock_guard guard(DoneLock);
+            done.swap(Done);
+        }
+        for (TDone& item : done)
+        {
+            const auto found = Connections.find(item.Fd);
+            if (found == Connections.end() || found->second->Id != item.Id || !found->second->Waiting)
+                continue;
+            TConnection& connection = *found->second;
+            connection.Waiting = false;
+            Answer(connection, item.Answer, item.KeepAlive && !Stopping, now);
+        }
     }
 
     void Answer(TConnection& connection, const THttpAnswer& answer, bool keepAlive, int64_t now)
@@ -447,7 +582,8 @@ private:
         {
             TConnection& connection = *Connections.at(fd);
             // A request cut off half-way is told why, once, without waiting for the client.
-            if (!connection.Writing && !connection.Idle && !connection.Draining && !connection.In.empty())
+            if (!connection.Writing && !connection.Idle && !connection.Draining && !connection.Waiting &&
+                !connection.In.empty())
             {
                 const std::string bytes = AnswerBytes({408, "text/plain", "ERROR|Request Timeout|"}, false);
                 [[maybe_unused]] const ssize_t ignored = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -461,10 +597,49 @@ private:
     int ListenFd;
     int WakeFd;
     const std::atomic<bool>& Stopping;
+    TWorkers& Workers;
     int Epoll = -1;
+    int DoneFd = -1;
     int64_t NextSweep = 0;
+    uint64_t NextId = 0;
     std::unordered_map<int, std::unique_ptr<TConnection>> Connections;
+    struct TDone
+    {
+        int Fd;
+        uint64_t Id;
+        bool KeepAlive;
+        THttpAnswer Answer;
+    };
+    std::mutex DoneLock;
+    std::deque<TDone> Done;
 };
+
+void TWorkers::Work()
+{
+    while (true)
+    {
+        TLaterJob job;
+        {
+            std::unique_lock guard(Lock);
+            Ready.wait(guard, [this] { return Done || !Queue.empty(); });
+            if (Done)
+                return;
+            job = std::move(Queue.front());
+            Queue.pop_front();
+        }
+        THttpAnswer answer;
+        try
+        {
+            answer = job.Work(Stopping);
+        }
+        catch (const std::exception& e)
+        {
+            std::fprintf(stderr, "dravelo-scored: %s\n", e.what());
+            answer = {500, "text/plain", "ERROR|server error|"};
+        }
+        job.Loop->Complete(job.Fd, job.Id, job.KeepAlive, std::move(answer));
+    }
+}
 } // namespace
 
 const std::string* THttpRequest::Header(std::string_view name) const
@@ -552,15 +727,19 @@ int THttpFront::Listen(const std::string& address, int port)
 
 void THttpFront::Run()
 {
+    TWorkers workers(Limits.MaxWaiting, Stopping);
     std::vector<std::unique_ptr<TLoop>> loops;
     for (int i = 0; i < std::max(Limits.Loops, 1); ++i)
-        loops.push_back(std::make_unique<TLoop>(Limits, Handler, ListenFd, WakeFd, Stopping));
+        loops.push_back(std::make_unique<TLoop>(Limits, Handler, ListenFd, WakeFd, Stopping, workers));
+    workers.Start(Limits.Workers);
     std::vector<std::thread> threads;
     for (size_t i = 1; i < loops.size(); ++i)
         threads.emplace_back([&loop = *loops[i]] { loop.Run(); });
     loops[0]->Run();
     for (std::thread& thread : threads)
         thread.join();
+    // The loops are gone from the workers' view only once no worker can still answer into them.
+    workers.Finish();
 }
 
 void THttpFront::Stop()

@@ -21,17 +21,26 @@ struct THttpLimits
     size_t MaxHeaderLines = 100;
     size_t MaxHeaderBytes = 16 * 1024;
     size_t MaxBodyBytes = 4096;
+    // A larger limit for the requests it names (from their method, target and headers); the
+    // others keep MaxBodyBytes.
+    std::function<size_t(const THttpRequest& head)> BodyLimit;
     // Open connections per event loop; more are closed at once.
     size_t MaxConnections = 2048;
     int Backlog = 4096;
     // Event loops, each a thread that reads, answers and writes its own connections.
     int Loops = 4;
+    // Workers for the answers given Later, and how many such answers may wait for one; past
+    // that a request is answered 503 at once. A waiting connection is dropped after LaterMs.
+    int Workers = 2;
+    size_t MaxWaiting = 64;
+    int LaterMs = 300000;
 };
 
 // The server's own front: non-blocking sockets on epoll, a few event loops sharing one listening
 // socket. No connection holds a thread while it waits for its client, so slow or idle clients
 // cost memory and a descriptor, never the answers of the others. The handler runs on the loop
-// that read the request and may run on several loops at once.
+// that read the request and may run on several loops at once; what it hands on as Later runs on
+// the front's workers, and the connection waits without holding its loop.
 class THttpFront final
 {
 public:
@@ -54,8 +63,6 @@ public:
     void Stop();
 
 private:
-    void Loop(int wake);
-
     THttpLimits Limits;
     THandler Handler;
     int ListenFd = -1;

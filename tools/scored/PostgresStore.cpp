@@ -16,6 +16,30 @@ using TResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 // update the schema while the others wait.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7310731)";
 
+// Bytes as a bytea's text form ("\\x" and hex digits), and back from encode(..., 'hex').
+std::string HexBytea(const std::string& bytes)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string text = "\\x";
+    text.reserve(2 + 2 * bytes.size());
+    for (const unsigned char b : bytes)
+    {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+std::string FromHex(const char* hex, size_t length)
+{
+    auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    std::string bytes;
+    bytes.reserve(length / 2);
+    for (size_t i = 0; i + 1 < length; i += 2)
+        bytes += static_cast<char>(digit(hex[i]) << 4 | digit(hex[i + 1]));
+    return bytes;
+}
+
 // Every statement is one round trip and, outside an explicit transaction, one transaction.
 TResultPtr Run(PGconn* db, const char* sql, std::initializer_list<std::string> params = {})
 {
@@ -60,31 +84,61 @@ public:
         }
     }
 
+    bool TokenUsable(const std::string& token, int64_t nowMs) override
+    {
+        TConnection db(*this);
+        const TResultPtr result = Run(db.Db, "SELECT 1 FROM tokens WHERE token = $1 AND expires > $2",
+                                      {token, std::to_string(nowMs)});
+        return PQntuples(result.get()) == 1;
+    }
+
     bool AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score) override
     {
         TConnection db(*this);
-        // One statement: the token goes and the score comes in one transaction, and a server
-        // that deletes the same token at the same moment waits for this one and then finds it
-        // gone, so a token is used once across every server.
-        const TResultPtr result =
-            Run(db.Db,
-                "WITH used AS (DELETE FROM tokens WHERE token = $1 AND expires > $2 RETURNING token) "
-                "INSERT INTO scores (name, score, add_text, created) SELECT $3, $4, $5, $2 FROM used",
-                {token, std::to_string(nowMs), score.Name, std::to_string(score.Score), score.AddText});
-        return std::string(PQcmdTuples(result.get())) == "1";
+        // One statement: the token goes and the score and its replay come in one transaction, and
+        // a server that deletes the same token at the same moment waits for this one and then
+        // finds it gone, so a token is used once across every server.
+        const TResultPtr result = Run(
+            db.Db,
+            "WITH used AS (DELETE FROM tokens WHERE token = $1 AND expires > $2 RETURNING token), "
+            "added AS (INSERT INTO scores (name, score, add_text, created) SELECT $3, $4, $5, $2 FROM used "
+            "RETURNING id), "
+            "kept AS (INSERT INTO replays (score_id, bytes) SELECT id, $6::bytea FROM added WHERE $7) "
+            "SELECT count(*) FROM added",
+            {token, std::to_string(nowMs), score.Name, std::to_string(score.Score), score.AddText,
+             HexBytea(score.Replay), score.Replay.empty() ? "false" : "true"});
+        return std::string(PQgetvalue(result.get(), 0, 0)) == "1";
     }
 
     std::vector<TStoredScore> TopScores(int count) override
     {
         TConnection db(*this);
-        const TResultPtr result =
-            Run(db.Db, "SELECT name, score, add_text FROM scores ORDER BY score DESC, id LIMIT $1",
-                {std::to_string(count)});
+        const TResultPtr result = Run(db.Db,
+                                      "SELECT name, score, add_text, id, "
+                                      "EXISTS (SELECT 1 FROM replays WHERE score_id = id) "
+                                      "FROM scores ORDER BY score DESC, id LIMIT $1",
+                                      {std::to_string(count)});
         std::vector<TStoredScore> scores;
         for (int row = 0; row < PQntuples(result.get()); ++row)
-            scores.push_back({PQgetvalue(result.get(), row, 0), std::stoll(PQgetvalue(result.get(), row, 1)),
-                              PQgetvalue(result.get(), row, 2)});
+        {
+            TStoredScore& score = scores.emplace_back();
+            score.Name = PQgetvalue(result.get(), row, 0);
+            score.Score = std::stoll(PQgetvalue(result.get(), row, 1));
+            score.AddText = PQgetvalue(result.get(), row, 2);
+            score.Id = std::stoll(PQgetvalue(result.get(), row, 3));
+            score.HasReplay = std::string(PQgetvalue(result.get(), row, 4)) == "t";
+        }
         return scores;
+    }
+
+    std::optional<std::string> ReplayOf(int64_t scoreId) override
+    {
+        TConnection db(*this);
+        const TResultPtr result = Run(db.Db, "SELECT encode(bytes, 'hex') FROM replays WHERE score_id = $1",
+                                      {std::to_string(scoreId)});
+        if (PQntuples(result.get()) != 1)
+            return std::nullopt;
+        return FromHex(PQgetvalue(result.get(), 0, 0), static_cast<size_t>(PQgetlength(result.get(), 0, 0)));
     }
 
 private:
@@ -155,8 +209,13 @@ private:
                         "name TEXT NOT NULL, score BIGINT NOT NULL, add_text TEXT NOT NULL, "
                         "created BIGINT NOT NULL)");
                 Run(db, "CREATE INDEX scores_by_rank ON scores (score DESC, id)");
+            }
+            if (version < 2)
+            {
+                Run(db, "CREATE TABLE replays (score_id BIGINT PRIMARY KEY REFERENCES scores (id), "
+                        "bytes BYTEA NOT NULL)");
                 Run(db, "DELETE FROM dravelo_schema");
-                Run(db, "INSERT INTO dravelo_schema (version) VALUES (1)");
+                Run(db, "INSERT INTO dravelo_schema (version) VALUES (2)");
             }
             Run(db, "COMMIT");
         }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -28,14 +30,21 @@ bool ParseClaim(const char* text, int64_t& value)
     return true;
 }
 
-// The game root is where the server is installed: its Data/ lies beside it.
+} // namespace
+
 std::string DefaultGameRoot()
 {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
+    if (ec)
+        return ".";
+    // A build keeps the data beside the programs; an installed server finds the game's data where
+    // the game's package puts it.
+    const auto beside = exe.parent_path();
+    if (std::filesystem::exists(beside / "Data", ec))
+        return beside.string();
+    return (beside / DRAVELO_INSTALLED_DATA_RELATIVE).lexically_normal().string();
 }
-} // namespace
 
 int RunReplayCheck(int argc, char** argv)
 {
@@ -54,14 +63,14 @@ int RunReplayCheck(int argc, char** argv)
         }
         else if (arg == "--root" && hasValue)
             root = argv[++i];
-        else if (path.empty() && !arg.starts_with("--"))
+        else if (path.empty() && (arg == "-" || !arg.starts_with("--")))
             path = arg;
         else
             path.clear(), i = argc;
     }
     if (path.empty())
     {
-        std::fprintf(stderr, "usage: dravelo-scored --check FILE [--claim SCORE] [--root DIR]\n");
+        std::fprintf(stderr, "usage: dravelo-scored --check FILE|- [--claim SCORE] [--root DIR]\n");
         return 2;
     }
     const rlimit cpu{kCpuSeconds, kCpuSeconds + 1};
@@ -73,7 +82,19 @@ int RunReplayCheck(int argc, char** argv)
     TReplay replay;
     TReplayCheck check;
     std::string error;
-    if (!ReadReplayFile(path, replay, error))
+    if (path == "-")
+    {
+        // The server hands replays over this way; one byte past the limit is enough to refuse.
+        std::string bytes;
+        std::istreambuf_iterator<char> in(std::cin), end;
+        while (in != end && bytes.size() <= kMaxReplayBytes)
+            bytes += *in++;
+        if (!DecodeReplay(bytes, replay, error))
+            check.Reason = error;
+        else
+            check = CheckReplay(replay, root);
+    }
+    else if (!ReadReplayFile(path, replay, error))
         check.Reason = error;
     else
         check = CheckReplay(replay, root);

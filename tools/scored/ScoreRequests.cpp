@@ -1,6 +1,7 @@
 #include "tools/scored/ScoreRequests.h"
 
 #include "game/BitTextCoder.h"
+#include "game/ReplayFile.h"
 #include "platform/Cp1252.h"
 
 #include <arpa/inet.h>
@@ -214,10 +215,18 @@ std::string NewToken()
 }
 } // namespace ScoreRules
 
-TScoreService::TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now, TScoreLimits limits)
-    : Store(store), TokenLifeMs(tokenLifeMs), Now(std::move(now)), Limits(limits),
-      TokenRate(limits.TokensPerMinute), ScoreRate(limits.ScoresPerMinute)
+TScoreService::TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now, TReplayVerifier verifier,
+                             TScoreLimits limits)
+    : Store(store), TokenLifeMs(tokenLifeMs), Now(std::move(now)), Verifier(std::move(verifier)),
+      Limits(limits), TokenRate(limits.TokensPerMinute), ScoreRate(limits.ScoresPerMinute)
 {
+}
+
+size_t TScoreService::BodyLimit(const THttpRequest& head)
+{
+    const std::string_view target = head.Target;
+    return head.Method == "POST" && target.substr(0, target.find('?')) == "/cgi/version.pl" ? kMaxReplayBytes
+                                                                                            : 4096;
 }
 
 namespace
@@ -252,7 +261,7 @@ TScoreAnswer TScoreService::Handle(const THttpRequest& request)
     const std::string_view target = request.Target;
     if (target.substr(0, target.find('?')) != "/cgi/version.pl")
         return {404, "text/plain", "ERROR|not found|"};
-    if (request.Method != "GET")
+    if (request.Method != "GET" && request.Method != "POST")
         return {405, "text/plain", "ERROR|method not allowed|"};
     const std::optional<TParams> parsed = ScoreRules::ParseQuery(target);
     if (!parsed)
@@ -273,12 +282,18 @@ TScoreAnswer TScoreService::Handle(const THttpRequest& request)
         return true;
     };
     using ScoreRules::kProgram;
+    // A score comes with its replay as the body of a POST, and only a score does.
+    const bool score = exactly({{"hs", ""}, {"prg", kProgram}, {"inf", nullptr}});
+    if ((request.Method == "POST") != score)
+        return {400, "text/plain", score ? "ERROR|a score needs its replay|" : "ERROR|bad request|"};
+    if (score)
+        return Submit(ClientOf(request), params.find("inf")->second, request.Body);
     if (exactly({{"version", ""}, {"prg", kProgram}}))
         return Version(ClientOf(request));
-    if (exactly({{"hs", ""}, {"prg", kProgram}, {"inf", nullptr}}))
-        return Submit(ClientOf(request), params.find("inf")->second);
     if (exactly({{"prg", kProgram}, {"show", ""}, {"type", "0"}}))
         return Table();
+    if (exactly({{"prg", kProgram}, {"replay", nullptr}}))
+        return Replay(params.find("replay")->second);
     return {400, "text/plain", "ERROR|bad request|"};
 }
 
@@ -296,20 +311,93 @@ TScoreAnswer TScoreService::Version(const std::string& client)
                 token + "|"};
 }
 
-TScoreAnswer TScoreService::Submit(const std::string& client, const std::string& code)
+namespace
+{
+// The game writes "|" and "=" of a name as "/" and "-" in its score line, and the name unchanged
+// into its replay; other clients may send them as they are.
+bool SameName(std::string_view lineName, std::string_view replayName)
+{
+    if (lineName == replayName)
+        return true;
+    if (lineName.size() != replayName.size())
+        return false;
+    for (size_t i = 0; i < lineName.size(); ++i)
+    {
+        const char c = replayName[i];
+        if (lineName[i] != (c == '|' ? '/' : c == '=' ? '-' : c))
+            return false;
+    }
+    return true;
+}
+
+TScoreAnswer Refused(const std::string& reason)
+{
+    return {400, "text/plain", "ERROR|" + reason + "|"};
+}
+} // namespace
+
+TScoreAnswer TScoreService::Submit(const std::string& client, const std::string& code,
+                                   const std::string& replay)
 {
     // Counted before the code is read, so refused codes cost a flood its quota as well.
     if (!ScoreRate.Allow(client, Now()))
         return {429, "text/plain", "ERROR|too many requests|"};
     const std::optional<TScoreSubmission> submission = ScoreRules::ParseScoreCode(code);
     if (!submission)
-        return {400, "text/plain", "ERROR|malformed score|"};
-    // The page and the database hold UTF-8; the game sends code page 1252.
-    if (!Store.AddScore(
-            submission->Token, Now(),
-            {Cp1252::ToUtf8(submission->Name), submission->Score, Cp1252::ToUtf8(submission->AddText)}))
-        return {400, "text/plain", "ERROR|unknown or used token|"};
-    return {200, "text/plain", "OK|"};
+        return Refused("malformed score");
+    // What the file says is checked here, cheaply; the re-run then proves it.
+    TReplay decoded;
+    std::string error;
+    if (replay.empty())
+        return Refused("a score needs its replay");
+    if (!DecodeReplay(replay, decoded, error))
+        return Refused(error);
+    if (!SameName(submission->Name, decoded.Name) || decoded.Score != submission->Score)
+        return Refused("the replay is not of this score");
+    if (!Store.TokenUsable(submission->Token, Now()))
+        return Refused("unknown or used token");
+    auto verifyAndStore = [this, submission = *submission,
+                           replay](const std::atomic<bool>& stopping) -> THttpAnswer
+    {
+        const TReplayVerdict verdict = Verifier.Verify(replay, submission.Score, stopping);
+        // A re-run cut short by the server's stop says nothing against the score.
+        if (stopping)
+            return {503, "text/plain", "ERROR|the server is stopping|"};
+        if (!verdict.Ok)
+            return Refused(verdict.Reason);
+        // The page and the database hold UTF-8; the game sends code page 1252.
+        TStoredScore stored;
+        stored.Name = Cp1252::ToUtf8(submission.Name);
+        stored.Score = submission.Score;
+        stored.AddText = Cp1252::ToUtf8(submission.AddText);
+        stored.Replay = replay;
+        if (!Store.AddScore(submission.Token, Now(), stored))
+            return Refused("unknown or used token");
+        return {200, "text/plain", "OK|"};
+    };
+    if (!Verifier.Slow)
+    {
+        const std::atomic<bool> running{false};
+        return verifyAndStore(running);
+    }
+    THttpAnswer answer;
+    answer.Later = std::move(verifyAndStore);
+    return answer;
+}
+
+TScoreAnswer TScoreService::Replay(const std::string& id)
+{
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+    if (id.empty() || error != std::errc() || end != id.data() + id.size() || number <= 0)
+        return Refused("bad request");
+    std::optional<std::string> bytes = Store.ReplayOf(number);
+    if (!bytes)
+        return {404, "text/plain", "ERROR|no such replay|"};
+    THttpAnswer answer{200, "application/octet-stream", std::move(*bytes)};
+    answer.Headers.emplace_back("Content-Disposition",
+                                "attachment; filename=\"dravelo-" + std::to_string(number) + ".dvr\"");
+    return answer;
 }
 
 TScoreAnswer TScoreService::Table()
@@ -320,12 +408,19 @@ TScoreAnswer TScoreService::Table()
                        "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
                        "td,th{padding:.2em .8em;border-bottom:1px solid #ccd}td.n{text-align:right}</style>\n"
                        "</head>\n<body>\n<h1>Dravelo high scores</h1>\n<table>\n"
-                       "<tr><th>Rank</th><th>Name</th><th>Score</th><th>Text</th></tr>\n";
+                       "<tr><th>Rank</th><th>Name</th><th>Score</th><th>Text</th><th>Replay</th></tr>\n";
     int rank = 0;
     for (const TStoredScore& score : Store.TopScores(ScoreRules::kTableSize))
+    {
         html += "<tr><td class=\"n\">" + std::to_string(++rank) + "</td><td>" + HtmlText(score.Name) +
                 "</td><td class=\"n\">" + std::to_string(score.Score) + "</td><td>" +
-                HtmlText(score.AddText) + "</td></tr>\n";
+                HtmlText(score.AddText) + "</td><td>";
+        // Scores stored before the server kept replays have none.
+        if (score.HasReplay)
+            html += "<a href=\"/cgi/version.pl?prg=Dravelo&amp;replay=" + std::to_string(score.Id) +
+                    "\">replay</a>";
+        html += "</td></tr>\n";
+    }
     html += "</table>\n</body>\n</html>\n";
     return {200, "text/html; charset=utf-8", html};
 }

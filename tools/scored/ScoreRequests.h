@@ -4,6 +4,7 @@
 #include "tools/scored/RateLimiter.h"
 #include "tools/scored/ScoreStore.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,30 +65,52 @@ std::optional<std::map<std::string, std::string>> ParseQuery(std::string_view ta
 std::string NewToken();
 } // namespace ScoreRules
 
-// The three queries of /cgi/version.pl, as GET requests. Anything else, or any malformed
-// request, is refused and changes nothing. A request's steps (address and method, rate, query,
-// body, store) each have their own place, so a step such as a check of a POSTed body can be added
-// between them.
+// What re-running a replay gave: whether it reached the claimed score (and its own recorded
+// end), and why not.
+struct TReplayVerdict
+{
+    bool Ok = false;
+    std::string Reason;
+};
+// Re-runs a replay, and gives up once stopping is set. A slow one runs on a worker of the front.
+struct TReplayVerifier
+{
+    std::function<TReplayVerdict(const std::string& replay, int64_t claimedScore,
+                                 const std::atomic<bool>& stopping)>
+        Verify;
+    bool Slow = true;
+};
+
+// The queries of /cgi/version.pl: the version (a token), the table page and a published replay as
+// GET requests, a score as a POST whose body is the game's replay. Anything else, or any
+// malformed request, is refused and changes nothing. A score is stored only when its replay,
+// re-run by the verifier, reaches the score the line claims under the line's name.
 class TScoreService final
 {
 public:
     using TParams = std::map<std::string, std::string>;
     using TNow = std::function<int64_t()>; // milliseconds
 
-    TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now, TScoreLimits limits = {});
+    TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now, TReplayVerifier verifier,
+                  TScoreLimits limits = {});
     TScoreAnswer Handle(const THttpRequest& request);
 
     // The address a request counts against.
     std::string ClientOf(const THttpRequest& request) const;
 
+    // How large a body a request may send: a replay with a score, nothing much elsewhere.
+    static size_t BodyLimit(const THttpRequest& head);
+
 private:
     TScoreAnswer Version(const std::string& client);
-    TScoreAnswer Submit(const std::string& client, const std::string& code);
+    TScoreAnswer Submit(const std::string& client, const std::string& code, const std::string& replay);
     TScoreAnswer Table();
+    TScoreAnswer Replay(const std::string& id);
 
     TScoreStore& Store;
     int64_t TokenLifeMs;
     TNow Now;
+    TReplayVerifier Verifier;
     TScoreLimits Limits;
     TRateLimiter TokenRate;
     TRateLimiter ScoreRate;

@@ -50,8 +50,10 @@ public:
     TSqliteScoreStore& operator=(const TSqliteScoreStore&) = delete;
 
     void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) override;
+    bool TokenUsable(const std::string& token, int64_t nowMs) override;
     bool AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score) override;
     std::vector<TStoredScore> TopScores(int count) override;
+    std::optional<std::string> ReplayOf(int64_t scoreId) override;
 
 private:
     void Execute(const char* sql);
@@ -91,7 +93,7 @@ TSqliteScoreStore::~TSqliteScoreStore()
 }
 
 // The schema's version is SQLite's user_version. Version 0 is a new file, or one of the first
-// servers, which kept names as the game's code-page-1252 bytes.
+// servers, which kept names as the game's code-page-1252 bytes; version 1 kept no replays.
 void TSqliteScoreStore::Migrate()
 {
     Execute("BEGIN IMMEDIATE");
@@ -128,6 +130,13 @@ void TSqliteScoreStore::Migrate()
                 sqlite3_reset(update.get());
             }
             Execute("PRAGMA user_version = 1");
+        }
+        if (version < 2)
+        {
+            // Beside the scores, so the table's query does not read them.
+            Execute("CREATE TABLE replays (score_id INTEGER PRIMARY KEY REFERENCES scores (id), "
+                    "bytes BLOB NOT NULL)");
+            Execute("PRAGMA user_version = 2");
         }
         Execute("COMMIT");
     }
@@ -204,6 +213,14 @@ bool TSqliteScoreStore::AddScore(const std::string& token, int64_t nowMs, const 
         Bind(insert.get(), 3, score.AddText);
         sqlite3_bind_int64(insert.get(), 4, nowMs);
         StepToEnd(Db, insert.get());
+        if (!score.Replay.empty())
+        {
+            auto replay = Prepare(Db, "INSERT INTO replays (score_id, bytes) VALUES (?1, ?2)");
+            sqlite3_bind_int64(replay.get(), 1, sqlite3_last_insert_rowid(Db));
+            sqlite3_bind_blob(replay.get(), 2, score.Replay.data(), static_cast<int>(score.Replay.size()),
+                              SQLITE_TRANSIENT);
+            StepToEnd(Db, replay.get());
+        }
         Execute("COMMIT");
         return true;
     }
@@ -214,19 +231,52 @@ bool TSqliteScoreStore::AddScore(const std::string& token, int64_t nowMs, const 
     }
 }
 
+bool TSqliteScoreStore::TokenUsable(const std::string& token, int64_t nowMs)
+{
+    std::lock_guard guard(Lock);
+    auto select = Prepare(Db, "SELECT 1 FROM tokens WHERE token = ?1 AND expires > ?2");
+    Bind(select.get(), 1, token);
+    sqlite3_bind_int64(select.get(), 2, nowMs);
+    const int result = sqlite3_step(select.get());
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(Db));
+    return result == SQLITE_ROW;
+}
+
 std::vector<TStoredScore> TSqliteScoreStore::TopScores(int count)
 {
     std::lock_guard guard(Lock);
-    auto select = Prepare(Db, "SELECT name, score, add_text FROM scores ORDER BY score DESC, id LIMIT ?1");
+    auto select = Prepare(Db, "SELECT name, score, add_text, id, id IN (SELECT score_id FROM replays) "
+                              "FROM scores ORDER BY score DESC, id LIMIT ?1");
     sqlite3_bind_int(select.get(), 1, count);
     std::vector<TStoredScore> scores;
     int result = SQLITE_ROW;
     while ((result = sqlite3_step(select.get())) == SQLITE_ROW)
-        scores.push_back({ColumnText(select.get(), 0), sqlite3_column_int64(select.get(), 1),
-                          ColumnText(select.get(), 2)});
+    {
+        TStoredScore& score = scores.emplace_back();
+        score.Name = ColumnText(select.get(), 0);
+        score.Score = sqlite3_column_int64(select.get(), 1);
+        score.AddText = ColumnText(select.get(), 2);
+        score.Id = sqlite3_column_int64(select.get(), 3);
+        score.HasReplay = sqlite3_column_int(select.get(), 4) != 0;
+    }
     if (result != SQLITE_DONE)
         throw std::runtime_error(sqlite3_errmsg(Db));
     return scores;
+}
+
+std::optional<std::string> TSqliteScoreStore::ReplayOf(int64_t scoreId)
+{
+    std::lock_guard guard(Lock);
+    auto select = Prepare(Db, "SELECT bytes FROM replays WHERE score_id = ?1");
+    sqlite3_bind_int64(select.get(), 1, scoreId);
+    const int result = sqlite3_step(select.get());
+    if (result == SQLITE_DONE)
+        return std::nullopt;
+    if (result != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(Db));
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select.get(), 0));
+    return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(select.get(), 0)));
 }
 
 std::unique_ptr<TScoreStore> OpenScoreStore(const std::string& where)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@ struct TStoredScore
     std::string Name;
     int64_t Score = 0;
     std::string AddText;
+    // The game's replay file: given to AddScore; TopScores tells only whether there is one.
+    std::string Replay;
+    bool HasReplay = false;
+    // Set by TopScores: the key of ReplayOf.
+    int64_t Id = 0;
 };
 
 // Where the server keeps the tokens it handed out and not yet used, and the scores. Every call
@@ -25,16 +31,22 @@ public:
     // the disk.
     virtual void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) = 0;
 
-    // Uses up the token (it must be stored and not expired) and stores the score, both or neither.
-    // A token is used once, however many servers share the store.
+    // Whether a score could use the token now; it stays unused.
+    virtual bool TokenUsable(const std::string& token, int64_t nowMs) = 0;
+
+    // Uses up the token (it must be stored and not expired) and stores the score with its replay
+    // (when it has one), all or nothing. A token is used once, however many servers share the store.
     virtual bool AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score) = 0;
 
     // The best scores first; equal scores in the order they came.
     virtual std::vector<TStoredScore> TopScores(int count) = 0;
 
+    // The replay stored with a score; nothing when the score has none or there is no such score.
+    virtual std::optional<std::string> ReplayOf(int64_t scoreId) = 0;
+
     static constexpr int64_t kMaxTokens = 100000;
     // The layout of the tables this build reads and writes; a database with a newer one is refused.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 };
 
 // "postgresql://..." or "postgres://...": a PostgreSQL connection URI; anything else: an SQLite

@@ -1,6 +1,7 @@
 // dravelo-scored: the score server of the game. See Usage.
 #include "tools/scored/HttpFront.h"
 #include "tools/scored/ReplayCheckMain.h"
+#include "tools/scored/ReplayVerifier.h"
 #include "tools/scored/ScoreRequests.h"
 #include "tools/scored/ScoreStore.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <pthread.h>
 #include <string>
@@ -29,6 +31,7 @@ void Usage()
         stderr,
         "usage: dravelo-scored [--bind ADDRESS] [--port N] [--db FILE] [--token-life SECONDS]\n"
         "                      [--tokens-per-minute N] [--scores-per-minute N] [--behind-proxy]\n"
+        "                      [--root DIR] [--trust-replays]\n"
         "  --bind ADDRESS          numeric IPv4 or IPv6 address to listen on (default 127.0.0.1)\n"
         "  --port N                port (default 8317; 0 takes any free one)\n"
         "  --db FILE               SQLite database (default scores.db)\n"
@@ -36,7 +39,11 @@ void Usage()
         "  --tokens-per-minute N   version requests per client address a minute (default 30; 0: any)\n"
         "  --scores-per-minute N   score submissions per client address a minute (default 30; 0: any)\n"
         "  --behind-proxy          count clients by the X-Real-IP header of a proxy on this machine\n"
-        "   or: dravelo-scored --check FILE [--claim SCORE] [--root DIR]   re-run one replay\n");
+        "  --root DIR              the game's data folder, for re-running replays (default: beside\n"
+        "                          the program, else its installed share/dravelo)\n"
+        "  --trust-replays         store a well-formed replay's own result without re-running it;\n"
+        "                          only for measuring the server under load, never for players\n"
+        "   or: dravelo-scored --check FILE|- [--claim SCORE] [--root DIR]   re-run one replay\n");
 }
 
 bool ParseNumber(const char* text, int64_t min, int64_t max, int64_t& value)
@@ -48,6 +55,17 @@ bool ParseNumber(const char* text, int64_t min, int64_t max, int64_t& value)
         return false;
     value = number;
     return true;
+}
+
+// A re-run that has not ended after this much wall time is ended; its own processor-time bound
+// is far shorter, so only a stalled process meets this one.
+constexpr int kReplayWallSeconds = 300;
+
+std::string ExecutablePath()
+{
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
 }
 
 int64_t NowMs()
@@ -79,6 +97,8 @@ int main(int argc, char** argv)
     int64_t tokensPerMinute = 30;
     int64_t scoresPerMinute = 30;
     bool behindProxy = false;
+    bool trustReplays = false;
+    std::string gameRoot = DefaultGameRoot();
     std::string bindAddress = "127.0.0.1";
     std::string dbPath = "scores.db";
     for (int i = 1; i < argc; ++i)
@@ -101,6 +121,10 @@ int main(int argc, char** argv)
             ++i;
         else if (arg == "--behind-proxy")
             behindProxy = true;
+        else if (arg == "--root" && hasValue)
+            gameRoot = argv[++i];
+        else if (arg == "--trust-replays")
+            trustReplays = true;
         else
         {
             Usage();
@@ -115,6 +139,8 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A re-run that dies before it has read its replay must not take the server with it.
+    signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit();
 
     try
@@ -122,8 +148,12 @@ int main(int argc, char** argv)
         const std::unique_ptr<TScoreStore> store = OpenScoreStore(dbPath);
         TScoreService service(
             *store, tokenLife * 1000, &NowMs,
+            trustReplays ? RecordedResultVerifier()
+                         : ChildProcessVerifier(ExecutablePath(), gameRoot, kReplayWallSeconds),
             {static_cast<int>(tokensPerMinute), static_cast<int>(scoresPerMinute), behindProxy});
-        THttpFront front({}, [&](const THttpRequest& request) { return service.Handle(request); });
+        THttpLimits limits;
+        limits.BodyLimit = &TScoreService::BodyLimit;
+        THttpFront front(limits, [&](const THttpRequest& request) { return service.Handle(request); });
         const int bound = front.Listen(bindAddress, static_cast<int>(port));
         // A stop that comes before Run is kept by the front and ends Run at once.
         std::thread stopper(

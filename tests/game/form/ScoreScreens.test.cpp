@@ -18,7 +18,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -47,6 +50,21 @@ struct TScoreScreensFixture : TFormFixture
         App.PostMessage({TMessageKind::LButtonDown, 0, x, y});
         App.PostMessage({TMessageKind::LButtonUp, 0, x, y});
         App.ProcessMessages();
+    }
+    // The exchange runs on a thread of its own: the form's timer runs frames until it has ended
+    // (and one more, the frame of the pass that saw its end). Returns the frames run.
+    int AwaitSending()
+    {
+        int frames = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Form->Sending && std::chrono::steady_clock::now() < giveUp)
+        {
+            Form->TavixTimer1Timer();
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(Form->Sending, nullptr) << "the exchange did not end";
+        return frames;
     }
     // A game just over, its score on the screen (the hand-over itself is the race screens' test).
     void EndGame(int32_t score)
@@ -120,6 +138,10 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
         Form->TavixScreen1->SetPresentHook([&](SDL_Renderer*) { ++presents; });
         ClickAt(c.Send ? kYesX : kNoX, kDialogButtonY);
         Form->TavixScreen1->SetPresentHook(nullptr);
+        // The click itself presents only the sending frame; the exchange runs on.
+        EXPECT_EQ(presents, c.Send ? 1 : 0);
+        EXPECT_EQ(Form->Sending != nullptr, c.Send);
+        AwaitSending();
         EXPECT_EQ(Shell.CurrentScreen, c.Next);
         EXPECT_EQ(Race.Player, nullptr);
         EXPECT_EQ(Form->GameMenuPicture, nullptr);
@@ -142,9 +164,6 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
             EXPECT_EQ(scores[place].Name, "Ann");
         }
         fs::remove(kConfigFileName);
-        // Only the sending frame, and the one that says the server cannot be reached, are
-        // presented before the next screen's first frame.
-        EXPECT_EQ(presents, c.Send ? 2 : 0);
         // Neither no server nor a stopped one answers.
         EXPECT_EQ(MessageBoxLog(), c.Send ? std::vector<std::string>{ScoreClient::kCannotConnect}
                                           : std::vector<std::string>{});
@@ -200,6 +219,7 @@ TEST_F(TScoreScreensFixture, TheGreetingLooksAfterASentScoreAsItDidAtFirst)
     ScoreServer.clear();
     ReachSendDialog(0);
     ClickAt(kYesX, kDialogButtonY);
+    AwaitSending();
     ASSERT_EQ(Shell.CurrentScreen, scrMainMenu);
     Frames(1);
     Form->TavixScreen1->SetPresentHook(nullptr);
@@ -231,11 +251,19 @@ TEST_F(TScoreScreensFixture, CannotConnectIsOnTheScreenBeforeItsBoxAndTheTable)
             frames.emplace_back(darkBlue, MessageBoxLog().size());
         });
     ClickAt(kYesX, kDialogButtonY); // no server is set
+    AwaitSending();
     Form->TavixScreen1->SetPresentHook(nullptr);
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[1].second, 0u) << "the words come before the box";
-    // "Can't connect to server!" is far wider than "Sending...".
-    EXPECT_GT(frames[1].first, frames[0].first * 3 / 2);
+    // "Sending..." until the exchange has ended, then "Can't connect to server!" (far wider)
+    // before the box, and the table after it.
+    ASSERT_GE(frames.size(), 3u);
+    const auto told = std::find_if(frames.begin(), frames.end(),
+                                   [&](const auto& frame) { return frame.first > frames[0].first * 3 / 2; });
+    ASSERT_NE(told, frames.end());
+    for (auto frame = frames.begin(); frame != told; ++frame)
+        EXPECT_EQ(frame->second, 0u);
+    EXPECT_EQ(told->second, 0u) << "the words come before the box";
+    ASSERT_NE(told + 1, frames.end());
+    EXPECT_EQ((told + 1)->second, 1u);
     EXPECT_EQ(MessageBoxLog(), std::vector<std::string>{ScoreClient::kCannotConnect});
     EXPECT_EQ(Shell.CurrentScreen, scrHighScores);
 }

@@ -44,11 +44,16 @@ std::string Code(std::string line)
     return BitTextCoder::Encode(line);
 }
 
-long Submit(const TScoreServerProcess& server, const std::string& code)
+// A query POSTed with a replay as its body, as the game sends a score.
+long Post(const TScoreServerProcess& server, const std::string& query, const std::string& replay)
 {
-    long status = 0;
-    Get(server, "hs&prg=Dravelo&inf=" + code, &status);
-    return status;
+    std::string body;
+    return HttpStatusPost(server.Address + "/cgi/version.pl?" + query, replay, body);
+}
+
+long Submit(const TScoreServerProcess& server, const std::string& code, const std::string& replay)
+{
+    return Post(server, "hs&prg=Dravelo&inf=" + code, replay);
 }
 
 int Rows(const std::string& page)
@@ -69,9 +74,11 @@ struct TScoreStores : ::testing::TestWithParam<TStoreKind>
     }
 };
 
+// These servers take a replay's own record of its result: what they test is the exchange, the
+// checks of the line and the stores; the re-run has end-to-end tests of its own.
 struct TScoreServerFixture : TScoreStores
 {
-    TScoreServerProcess Server{{}, GetParam()};
+    TScoreServerProcess Server{{"--trust-replays"}, GetParam()};
     void SetUp() override
     {
         TScoreStores::SetUp();
@@ -95,8 +102,9 @@ TEST_P(TScoreServerFixture, AGameExchangeStoresTheScoreAndTheTablePageShowsItEsc
     EXPECT_EQ(reply.rfind("OK|", 0), 0u) << reply;
     EXPECT_EQ(ScoreClient::TokenOf(reply).size(), 32u) << reply;
 
-    ScoreClient::SendScore(Server.Address, "<b>Ann&Co", 1230, "\"hi\" \xE9t\xE9");
-    ScoreClient::SendScore(Server.Address, "Bo", 2470, "");
+    ScoreClient::SendScore(Server.Address, "<b>Ann&Co", 1230, "\"hi\" \xE9t\xE9",
+                           RecordedReplay("<b>Ann&Co", 1230));
+    ScoreClient::SendScore(Server.Address, "Bo", 2470, "", RecordedReplay("Bo", 2470));
     EXPECT_TRUE(MessageBoxLog().empty());
 
     long status = 0;
@@ -110,6 +118,16 @@ TEST_P(TScoreServerFixture, AGameExchangeStoresTheScoreAndTheTablePageShowsItEsc
     ASSERT_NE(ann, std::string::npos) << page;
     EXPECT_LT(bo, ann);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
+
+    // Each entry links its replay, which comes back as it was sent.
+    const size_t link = page.find("<a href=\"/cgi/version.pl?prg=Dravelo&amp;replay=", bo);
+    ASSERT_LT(link, ann) << page;
+    const size_t id = page.find("replay=", link) + 7;
+    const std::string query = "prg=Dravelo&replay=" + page.substr(id, page.find('"', id) - id);
+    EXPECT_EQ(Get(Server, query, &status), RecordedReplay("Bo", 2470));
+    EXPECT_EQ(status, 200);
+    Get(Server, "prg=Dravelo&replay=999999", &status);
+    EXPECT_EQ(status, 404);
 }
 
 TEST_P(TScoreServerFixture, MalformedOrReplayedSubmissionsAreRefusedAndChangeNothing)
@@ -117,6 +135,7 @@ TEST_P(TScoreServerFixture, MalformedOrReplayedSubmissionsAreRefusedAndChangeNot
     const std::string token = NewToken(Server);
     ASSERT_EQ(token.size(), 32u);
     const std::string good = "type=0|name=Ann|score=1230|key=D|p=" + token + "|add=|z=";
+    const std::string replay = RecordedReplay("Ann", 1230);
     struct TCase
     {
         const char* What;
@@ -157,18 +176,38 @@ TEST_P(TScoreServerFixture, MalformedOrReplayedSubmissionsAreRefusedAndChangeNot
         {"version without program", "version"},
         {"table of another type", "prg=Dravelo&show&type=1"},
     };
+    // Each with the replay of the good line, so that the line is what is refused.
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(c.What);
-        long status = 0;
-        Get(Server, c.Query, &status);
-        EXPECT_EQ(status, 400);
+        EXPECT_EQ(Post(Server, c.Query, replay), 400);
     }
+    // The good line with a replay that is not its own, or none.
+    std::string truncated = replay.substr(0, replay.size() - 3);
+    const struct
+    {
+        const char* What;
+        std::string Body;
+    } replays[] = {
+        {"no replay", ""},
+        {"another name's", RecordedReplay("Bo", 1230)},
+        {"another score's", RecordedReplay("Ann", 1240)},
+        {"truncated", truncated},
+        {"not a replay", std::string(200, 'x')},
+    };
+    for (const auto& c : replays)
+    {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(Submit(Server, Code(good), c.Body), 400);
+    }
+    long status = 0;
+    Get(Server, "hs&prg=Dravelo&inf=" + Code(good), &status);
+    EXPECT_EQ(status, 400) << "a score without its replay";
     EXPECT_EQ(Rows(TablePage(Server)), 0);
 
     // None of that used the token up; the good line does, once.
-    EXPECT_EQ(Submit(Server, Code(good)), 200);
-    EXPECT_EQ(Submit(Server, Code(good)), 400);
+    EXPECT_EQ(Submit(Server, Code(good), replay), 200);
+    EXPECT_EQ(Submit(Server, Code(good), replay), 400);
     EXPECT_EQ(Rows(TablePage(Server)), 1);
 }
 
@@ -200,11 +239,13 @@ TEST_P(TScoreServerFixture, EveryNameTheGameCanSendIsStoredAndShownInUtf8)
     {
         SCOPED_TRACE(c.Name);
         if (c.Unchanged)
-            EXPECT_EQ(Submit(Server, Code("type=0|name=" + c.Name + "|score=" + std::to_string(score) +
-                                          "|key=D|p=" + NewToken(Server) + "|add=" + c.AddText + "|z=")),
+            EXPECT_EQ(Submit(Server,
+                             Code("type=0|name=" + c.Name + "|score=" + std::to_string(score) +
+                                  "|key=D|p=" + NewToken(Server) + "|add=" + c.AddText + "|z="),
+                             RecordedReplay(c.Name, score)),
                       200);
         else
-            ScoreClient::SendScore(Server.Address, c.Name, score, c.AddText);
+            ScoreClient::SendScore(Server.Address, c.Name, score, c.AddText, RecordedReplay(c.Name, score));
         const std::string page = TablePage(Server);
         const std::string row = "<td>" + ScoreRules::HtmlText(c.Shown) + "</td><td class=\"n\">" +
                                 std::to_string(score) + "</td><td>" + ScoreRules::HtmlText(c.ShownText) +
@@ -218,17 +259,19 @@ TEST_P(TScoreServerFixture, EveryNameTheGameCanSendIsStoredAndShownInUtf8)
 
 TEST_P(TScoreStores, ATokenExpires)
 {
-    TScoreServerProcess server({"--token-life", "1"}, GetParam());
+    TScoreServerProcess server({"--token-life", "1", "--trust-replays"}, GetParam());
     ASSERT_FALSE(server.Address.empty()) << server.StartError;
     const std::string token = NewToken(server);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    EXPECT_EQ(Submit(server, Code("type=0|name=Ann|score=10|key=D|p=" + token + "|add=|z=")), 400);
+    EXPECT_EQ(Submit(server, Code("type=0|name=Ann|score=10|key=D|p=" + token + "|add=|z="),
+                     RecordedReplay("Ann", 10)),
+              400);
     EXPECT_EQ(Rows(TablePage(server)), 0);
 }
 
 TEST_P(TScoreStores, AThousandSubmissionsFromConcurrentClientsAreAllStored)
 {
-    TScoreServerProcess server({}, GetParam());
+    TScoreServerProcess server({"--trust-replays"}, GetParam());
     ASSERT_FALSE(server.Address.empty()) << server.StartError;
     constexpr int kClients = 8;
     constexpr int kEach = 125;
@@ -243,8 +286,10 @@ TEST_P(TScoreStores, AThousandSubmissionsFromConcurrentClientsAreAllStored)
                     const std::string token = NewToken(server);
                     const std::string name = "c" + std::to_string(client) + "n" + std::to_string(i);
                     const int32_t score = 10 * (client * kEach + i);
-                    if (Submit(server, Code("type=0|name=" + name + "|score=" + std::to_string(score) +
-                                            "|key=D|p=" + token + "|add=|z=")) == 200)
+                    if (Submit(server,
+                               Code("type=0|name=" + name + "|score=" + std::to_string(score) +
+                                    "|key=D|p=" + token + "|add=|z="),
+                               RecordedReplay(name, score)) == 200)
                         ++accepted;
                 }
             });
@@ -275,13 +320,15 @@ TEST(ScoreServer, AStopSignalStraightAfterStartEndsTheServerCleanly)
 
 TEST(ScoreServer, EachClientAddressHasItsOwnQuotaOfTokensAndOfScores)
 {
-    TScoreServerProcess server({"--tokens-per-minute", "3", "--scores-per-minute", "2"});
+    TScoreServerProcess server({"--tokens-per-minute", "3", "--scores-per-minute", "2", "--trust-replays"});
     ASSERT_FALSE(server.Address.empty());
     // Every 127.x.y.z address is this machine's: two clients of their own.
-    auto ask = [&](const std::string& query, const char* from)
+    auto ask = [&](const std::string& query, const char* from, const std::string& replay = {})
     {
-        const std::string answer =
-            RawExchange(server.Port, "GET /cgi/version.pl?" + query + " HTTP/1.1\r\n\r\n", 5000, from);
+        const std::string head = (replay.empty() ? "GET" : "POST") + std::string(" /cgi/version.pl?") +
+                                 query + " HTTP/1.1\r\nContent-Length: " + std::to_string(replay.size()) +
+                                 "\r\n\r\n";
+        const std::string answer = RawExchange(server.Port, head + replay, 5000, from);
         return std::pair(StatusOf(answer), answer.substr(answer.find("\r\n\r\n") + 4));
     };
     for (int i = 0; i < 3; ++i)
@@ -298,7 +345,7 @@ TEST(ScoreServer, EachClientAddressHasItsOwnQuotaOfTokensAndOfScores)
     auto submit = [&](const std::string& token)
     {
         return ask("hs&prg=Dravelo&inf=" + Code("type=0|name=Ann|score=10|key=D|p=" + token + "|add=|z="),
-                   "127.0.0.2")
+                   "127.0.0.2", RecordedReplay("Ann", 10))
             .first;
     };
     EXPECT_EQ(submit(tokens[0]), 200);
@@ -306,7 +353,7 @@ TEST(ScoreServer, EachClientAddressHasItsOwnQuotaOfTokensAndOfScores)
     EXPECT_EQ(submit(tokens[1]), 429);
     // The other address's quota of scores is untouched; the table is not limited.
     EXPECT_EQ(ask("hs&prg=Dravelo&inf=" + Code("type=0|name=Bo|score=10|key=D|p=" + tokens[2] + "|add=|z="),
-                  "127.0.0.3")
+                  "127.0.0.3", RecordedReplay("Bo", 10))
                   .first,
               200);
     EXPECT_EQ(Rows(TablePage(server)), 2);

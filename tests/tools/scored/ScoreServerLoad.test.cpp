@@ -114,6 +114,20 @@ public:
     TKeptAliveClient() : Curl(curl_easy_init(), &curl_easy_cleanup) {}
     std::pair<long, std::string> Get(const std::string& url)
     {
+        curl_easy_setopt(Curl.get(), CURLOPT_HTTPGET, 1L);
+        return Perform(url);
+    }
+    std::pair<long, std::string> Post(const std::string& url, const std::string& requestBody)
+    {
+        curl_easy_setopt(Curl.get(), CURLOPT_POSTFIELDS, requestBody.data());
+        curl_easy_setopt(Curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(requestBody.size()));
+        return Perform(url);
+    }
+
+private:
+    std::pair<long, std::string> Perform(const std::string& url)
+    {
         std::string body;
         curl_easy_setopt(Curl.get(), CURLOPT_URL, url.c_str());
         curl_easy_setopt(Curl.get(), CURLOPT_TIMEOUT, 30L);
@@ -132,7 +146,6 @@ public:
         return {status, body};
     }
 
-private:
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> Curl;
 };
 
@@ -225,6 +238,8 @@ TEST_F(TRawServer, OverLargeOrUnsupportedRequestsAreRefusedAndTheServerStaysUp)
         {"header of 17 KiB in few lines", start + lines(2, 8700) + "\r\n", 431},
         {"never-ending head, 8 MiB", start + lines(8 * 1024, 1000), 431},
         {"body beyond the limit", start + "Content-Length: 5000\r\n\r\n" + std::string(5000, 'b'), 413},
+        {"replay beyond 1 MiB",
+         "POST /cgi/version.pl?hs&prg=Dravelo&inf=K HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n", 413},
         {"chunked body", start + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
         {"broken request line", "GET\r\n\r\n", 400},
         {"other protocol", "GET /cgi/version.pl?version&prg=Dravelo HTTP/2.0\r\n\r\n", 400},
@@ -342,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, TStoreLoad, ::testing::Values(TStoreKind::Sqlit
 
 TEST_P(TStoreLoad, AStopSignalEndsTheServerWithinTwoSecondsWithConnectionsOpen)
 {
-    TScoreServerProcess Server({}, GetParam());
+    // Scores taken on their replays' word: this measures the front and the store, not the re-run.
+    TScoreServerProcess Server({"--trust-replays"}, GetParam());
     ASSERT_FALSE(Server.Address.empty()) << Server.StartError;
     // Clients that keep submitting while the signal comes: every score acknowledged is stored.
     std::atomic<bool> stop{false};
@@ -359,11 +375,12 @@ TEST_P(TStoreLoad, AStopSignalEndsTheServerWithinTwoSecondsWithConnectionsOpen)
                     const std::string token = ScoreClient::TokenOf(reply);
                     if (token.empty())
                         continue;
-                    const std::string line = "type=0|name=s" + std::to_string(client) + "n" +
-                                             std::to_string(i) + "|score=10|key=D|p=" + token + "|add=|z=";
+                    const std::string name = "s" + std::to_string(client) + "n" + std::to_string(i);
+                    const std::string line =
+                        "type=0|name=" + name + "|score=10|key=D|p=" + token + "|add=|z=";
                     std::string body;
-                    if (HttpStatusGet(Server.Address + "/cgi/version.pl?hs&prg=Dravelo&inf=" + Code(line),
-                                      body) == 200)
+                    if (HttpStatusPost(Server.Address + "/cgi/version.pl?hs&prg=Dravelo&inf=" + Code(line),
+                                       RecordedReplay(name, 10), body) == 200)
                         ++acknowledged;
                 }
             });
@@ -401,11 +418,13 @@ TEST_P(TTenThousand, SubmissionsFromAHundredClientsAreStoredOnceEach)
 {
     const auto [store, serverCount] = GetParam();
     std::vector<std::unique_ptr<TScoreServerProcess>> servers;
-    servers.push_back(std::make_unique<TScoreServerProcess>(std::vector<std::string>{}, store));
+    // Scores taken on their replays' word: this measures the front and the stores, not the re-run.
+    const std::vector<std::string> trust = {"--trust-replays"};
+    servers.push_back(std::make_unique<TScoreServerProcess>(trust, store));
     ASSERT_FALSE(servers[0]->Address.empty()) << servers[0]->StartError;
     while (static_cast<int>(servers.size()) < serverCount)
     {
-        servers.push_back(std::make_unique<TScoreServerProcess>(*servers[0], std::vector<std::string>{}));
+        servers.push_back(std::make_unique<TScoreServerProcess>(*servers[0], trust));
         ASSERT_FALSE(servers.back()->Address.empty());
     }
     constexpr int kClients = 100;
@@ -429,14 +448,16 @@ TEST_P(TTenThousand, SubmissionsFromAHundredClientsAreStoredOnceEach)
                 {
                     const std::string token = ScoreClient::TokenOf(
                         tokens.Get(tokenServer + "/cgi/version.pl?version&prg=Dravelo").second);
-                    const std::string query =
-                        "/cgi/version.pl?hs&prg=Dravelo&inf=" +
-                        Code("type=0|name=c" + std::to_string(client) + "n" + std::to_string(i) + "|score=" +
-                             std::to_string(10 * (client * kEach + i)) + "|key=D|p=" + token + "|add=|z=");
-                    accepted += scores.Get(scoreServer + query).first == 200;
+                    const std::string name = "c" + std::to_string(client) + "n" + std::to_string(i);
+                    const int64_t score = 10 * (client * kEach + i);
+                    const std::string query = "/cgi/version.pl?hs&prg=Dravelo&inf=" +
+                                              Code("type=0|name=" + name + "|score=" + std::to_string(score) +
+                                                   "|key=D|p=" + token + "|add=|z=");
+                    const std::string replay = RecordedReplay(name, score);
+                    accepted += scores.Post(scoreServer + query, replay).first == 200;
                     // The same score again, on the other server, replays a used token.
                     if (i % 10 == 0)
-                        replayed += tokens.Get(tokenServer + query).first == 200;
+                        replayed += tokens.Post(tokenServer + query, replay).first == 200;
                 }
             });
     for (std::thread& client : clients)

@@ -55,12 +55,65 @@ TEST(ScoreStore, AnSQLiteFileOfTheFirstServersGetsItsNamesInUtf8)
     EXPECT_EQ(OpenScoreStore(path)->TopScores(1)[0].Name, "Z\xC3\xA9");
 }
 
+TEST(ScoreStore, ScoresStoredBeforeReplaysKeepTheirPlaceWithoutOneAndNewOnesKeepTheirs)
+{
+    // Schema 1 kept no replays; the store of each kind brings it up to date on opening.
+    TTempDir temp;
+    const std::string path = temp.Dir + "/scores.db";
+    Sqlite(path, "CREATE TABLE tokens (token TEXT PRIMARY KEY, expires INTEGER NOT NULL);"
+                 "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL, "
+                 "add_text TEXT NOT NULL, created INTEGER NOT NULL);"
+                 "INSERT INTO scores (name, score, add_text, created) VALUES ('Old', 20, '', 0);"
+                 "INSERT INTO tokens VALUES ('t', 100);"
+                 "PRAGMA user_version = 1;");
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    const std::string uri = cluster.NewDatabase();
+    ASSERT_FALSE(uri.empty()) << cluster.Error();
+    {
+        std::unique_ptr<PGconn, decltype(&PQfinish)> db(PQconnectdb(uri.c_str()), &PQfinish);
+        PQclear(PQexec(db.get(),
+                       "CREATE TABLE dravelo_schema (version INTEGER NOT NULL);"
+                       "INSERT INTO dravelo_schema VALUES (1);"
+                       "CREATE TABLE tokens (token TEXT PRIMARY KEY, expires BIGINT NOT NULL);"
+                       "CREATE TABLE scores (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                       "name TEXT NOT NULL, score BIGINT NOT NULL, add_text TEXT NOT NULL, "
+                       "created BIGINT NOT NULL);"
+                       "INSERT INTO scores (name, score, add_text, created) VALUES ('Old', 20, '', 0);"
+                       "INSERT INTO tokens VALUES ('t', 100);"));
+    }
+    // Every byte value, so neither store may treat the replay as text.
+    std::string replay;
+    for (int i = 0; i < 512; ++i)
+        replay += static_cast<char>(i & 0xFF);
+    for (const std::string& where : {path, uri})
+    {
+        SCOPED_TRACE(where);
+        const std::unique_ptr<TScoreStore> store = OpenScoreStore(where);
+        TStoredScore score;
+        score.Name = "New";
+        score.Score = 30;
+        score.Replay = replay;
+        EXPECT_TRUE(store->TokenUsable("t", 50));
+        EXPECT_FALSE(store->TokenUsable("t", 100));
+        ASSERT_TRUE(store->AddScore("t", 50, score));
+        EXPECT_FALSE(store->TokenUsable("t", 50));
+        const std::vector<TStoredScore> scores = store->TopScores(10);
+        ASSERT_EQ(scores.size(), 2u);
+        EXPECT_EQ(scores[0].Name, "New");
+        ASSERT_TRUE(scores[0].HasReplay);
+        EXPECT_EQ(store->ReplayOf(scores[0].Id), replay);
+        EXPECT_EQ(scores[1].Name, "Old");
+        EXPECT_FALSE(scores[1].HasReplay);
+        EXPECT_EQ(store->ReplayOf(scores[1].Id), std::nullopt);
+    }
+}
+
 TEST(ScoreStore, ADatabaseWithANewerSchemaIsRefused)
 {
     TTempDir temp;
     const std::string path = temp.Dir + "/scores.db";
     OpenScoreStore(path);
-    Sqlite(path, "PRAGMA user_version = 2");
+    Sqlite(path, "PRAGMA user_version = 3");
     EXPECT_THROW(OpenScoreStore(path), std::runtime_error);
 
     TPostgresCluster& cluster = TPostgresCluster::Shared();
@@ -68,6 +121,6 @@ TEST(ScoreStore, ADatabaseWithANewerSchemaIsRefused)
     ASSERT_FALSE(uri.empty()) << cluster.Error();
     OpenScoreStore(uri);
     std::unique_ptr<PGconn, decltype(&PQfinish)> db(PQconnectdb(uri.c_str()), &PQfinish);
-    PQclear(PQexec(db.get(), "UPDATE dravelo_schema SET version = 2"));
+    PQclear(PQexec(db.get(), "UPDATE dravelo_schema SET version = 3"));
     EXPECT_THROW(OpenScoreStore(uri), std::runtime_error);
 }
