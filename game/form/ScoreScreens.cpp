@@ -16,9 +16,11 @@ constexpr int32_t kHighScoreStep = 12;
 constexpr int32_t kHighScoreLeft = 210;
 constexpr int32_t kHighScoreRowWidth = 380;
 constexpr uint32_t kLatestScoreColor = 0xFF7A1408;
-// The "Watch" control of a row: right of the score, inside the table's frame.
-constexpr int32_t kWatchX = 575;
+// The "Watch" control of a row: right of the score, inside the table's field, in a smaller type
+// than the row so that it keeps clear of a long score and of the field's edge.
+constexpr int32_t kWatchX = 569;
 constexpr int32_t kWatchHalfWidth = 16;
+constexpr int32_t kWatchFontSize = 7;
 
 // The top of the row of a place (1..10).
 int32_t RowY(int32_t place)
@@ -120,6 +122,7 @@ void TForm1::DrawHighScores()
     }
     // Rows with a replay get their "Watch" control, lit while the pointer is on it.
     const int32_t hover = WatchControlAt(TavixGUI1->MouseX, TavixGUI1->MouseY);
+    TavixFont1->SetFont("Verdana", kWatchFontSize, fsBold);
     for (int i = 1; i <= kHighScoreCount; ++i)
     {
         if (!TableReplays[static_cast<size_t>(i - 1)])
