@@ -15,7 +15,6 @@
 namespace
 {
 constexpr int32_t kUpright = 3;
-constexpr int32_t kRifle = 2;
 
 bool Held(int32_t key)
 {
@@ -76,9 +75,9 @@ TPlayer::TPlayer(TTavixSprite* engine, double centerX, double centerY, const std
     CornerAngles = {270 - a, 100, 80, 270 + a};
 
     Speed = 0;
-    Weapon = 0;
-    MuzzleAngle = kWeapons[0].MuzzleAngle;
-    FireInterval = kWeapons[0].FireInterval;
+    Weapon = kGun;
+    MuzzleAngle = kWeapons[kGun].MuzzleAngle;
+    FireInterval = kWeapons[kGun].FireInterval;
     FireCounter = 0;
     ShieldOn = false;
     WeaponFrames = 0;
@@ -250,9 +249,9 @@ void TPlayer::CountDownWeaponAndShield()
 {
     if (WeaponFrames == 1)
     {
-        Weapon = 0;
-        MuzzleAngle = kWeapons[0].MuzzleAngle;
-        FireInterval = kWeapons[0].FireInterval;
+        Weapon = kGun;
+        MuzzleAngle = kWeapons[kGun].MuzzleAngle;
+        FireInterval = kWeapons[kGun].FireInterval;
         FireCounter = 0;
     }
     if (WeaponFrames > 0)

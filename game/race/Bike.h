@@ -49,7 +49,7 @@ public:
     int32_t FireCounter = 0;
     int32_t FireInterval = 0;
     double MuzzleAngle = 0;
-    int32_t Weapon = 0;
+    int32_t Weapon = kGun;
     bool ShieldOn = false;
     int32_t WeaponFrames = 0;
     int32_t ShieldFrames = 0;

@@ -341,10 +341,10 @@ void ApplyBonus(int32_t kind)
         Progress.Score += 100;
         break;
     case kBonusShotgun:
-        bike.EquipWeapon(1);
+        bike.EquipWeapon(kShotgun);
         break;
     case kBonusRifle:
-        bike.EquipWeapon(2);
+        bike.EquipWeapon(kRifle);
         break;
     case kBonusRepair:
         bike.Heal(30);
@@ -365,7 +365,7 @@ void ApplyBonus(int32_t kind)
         }
         break;
     case kBonusBazooka:
-        bike.EquipWeapon(3);
+        bike.EquipWeapon(kBazooka);
         break;
     case kBonusShield:
         bike.ShieldOn = true;

@@ -30,7 +30,8 @@ public:
 class TFire final : public TSprite
 {
 public:
-    // Centred on (x, y); kind = the weapon (0..3).
+    // Centred on (x, y); kind = the weapon whose flash it is (kGun..kBazooka); the
+    // opponents' guns borrow the flash of the bike's weapon of their calibre.
     TFire(TTavixSprite* engine, double x, double y, int32_t kind, double angle);
     void DoMove(float moveCount) override;
 

@@ -43,37 +43,37 @@ void TEnemyCar::Fire()
     {
     case kCar1:
     case kCar2:
-        SpawnShot(GunA, Kind == kCar1 ? 0 : 1, h + 180);
-        SpawnFlash(GunA, 1, h + 270);
+        SpawnShot(GunA, Kind == kCar1 ? kEnemyLightShot : kEnemyHeavyShot, h + 180);
+        SpawnFlash(GunA, kShotgun, h + 270);
         PlayRaceSound("gun");
         // The rear gun swings between two aims from one volley to the next.
         GunA.Angle = GunA.Angle == kAimA ? kAimB : kAimA;
         if (Kind == kCar2)
         {
-            SpawnShot(GunB, 0, h);
-            SpawnFlash(GunB, 1, h + 90);
+            SpawnShot(GunB, kEnemyLightShot, h);
+            SpawnFlash(GunB, kShotgun, h + 90);
         }
         break;
     case kCar3:
         if (AltFire)
         {
-            SpawnShot(GunA, 1, h + 180);
-            SpawnFlash(GunA, 2, h + 270);
+            SpawnShot(GunA, kEnemyHeavyShot, h + 180);
+            SpawnFlash(GunA, kRifle, h + 270);
             PlayRaceSound("gun");
             AltFire = false;
         }
         else
         {
-            SpawnShot(GunB, 1, h + 180);
-            SpawnFlash(GunB, 2, h + 270);
+            SpawnShot(GunB, kEnemyHeavyShot, h + 180);
+            SpawnFlash(GunB, kRifle, h + 270);
             PlayRaceSound("gun");
             if (VolleyCounter == 3)
             {
-                SpawnShot(GunC, 0, h - 90);
-                SpawnFlash(GunC, 2, h);
+                SpawnShot(GunC, kEnemyLightShot, h - 90);
+                SpawnFlash(GunC, kRifle, h);
                 PlayRaceSound("gun");
-                SpawnShot(GunD, 0, h + 90);
-                SpawnFlash(GunD, 2, h + 180);
+                SpawnShot(GunD, kEnemyLightShot, h + 90);
+                SpawnFlash(GunD, kRifle, h + 180);
                 VolleyCounter = 0;
             }
             else
@@ -86,25 +86,25 @@ void TEnemyCar::Fire()
     case kCar4:
         for (double a : {180.0, 200.0, 160.0})
         {
-            SpawnShot(GunA, 1, h + a);
+            SpawnShot(GunA, kEnemyHeavyShot, h + a);
         }
-        SpawnFlash(GunA, 2, h + 270);
+        SpawnFlash(GunA, kRifle, h + 270);
         PlayRaceSound("gun");
         for (double a : {0.0, 20.0, -20.0})
         {
-            SpawnShot(GunB, 1, h + a);
+            SpawnShot(GunB, kEnemyHeavyShot, h + a);
         }
-        SpawnFlash(GunB, 2, h + 90);
+        SpawnFlash(GunB, kRifle, h + 90);
         break;
     case kCar5:
         for (double a : {0.0, 20.0, -20.0})
         {
-            SpawnShot(GunB, 1, h + a);
+            SpawnShot(GunB, kEnemyHeavyShot, h + a);
         }
-        SpawnFlash(GunB, 2, h + 90);
+        SpawnFlash(GunB, kRifle, h + 90);
         PlayRaceSound("bazooka");
-        SpawnShot(GunA, 2, h + 180);
-        SpawnFlash(GunA, 3, h + 270);
+        SpawnShot(GunA, kEnemyRocket, h + 180);
+        SpawnFlash(GunA, kBazooka, h + 270);
         break;
     case kPolice:
     {
@@ -115,8 +115,8 @@ void TEnemyCar::Fire()
         const double by = bike.Y + bike.RotationCenterY * static_cast<double>(bike.Height);
         const double a = std::atan2(by - r.Y, bx - r.X) * 180.0 / std::numbers::pi;
         const double b = a - 4 + Random(8);
-        new TEnemyPula(Engine, r.X, r.Y, PatternIndex == 0 ? 1 : 2, b);
-        SpawnFlash(GunA, 3, b + 270);
+        new TEnemyPula(Engine, r.X, r.Y, PatternIndex == 0 ? kEnemyHeavyShot : kEnemyRocket, b);
+        SpawnFlash(GunA, kBazooka, b + 270);
         break;
     }
     default:

@@ -72,6 +72,11 @@ inline constexpr std::array<double, kPieceKindCount> kDriveHalfWidths{150, 270, 
 // Every road piece is this tall and runs straight up the screen.
 constexpr double kPieceHeight = 300;
 
+// The bike's weapons, the rows of kWeapons; a player shot's kind is the weapon that fired it.
+constexpr int32_t kGun = 0;
+constexpr int32_t kShotgun = 1;
+constexpr int32_t kRifle = 2;
+constexpr int32_t kBazooka = 3;
 constexpr int kWeaponCount = 4;
 
 // One of the bike's weapons and what a pull of the trigger makes.
@@ -91,10 +96,10 @@ struct TWeapon
 };
 
 inline constexpr std::array<TWeapon, kWeaponCount> kWeapons{{
-    {"gun", "biker2", "gun", 105, 60, 0, 0, 1, {0, 0, 0, 0}},
-    {"shotgun", "biker3", "shotgun", 102, 80, 800, 1, 4, {4, -4, 10, -10}},
-    {"rifle", "biker4", "rifle", 102, 20, 1000, 2, 1, {-2.6, 0, 0, 0}},
-    {"bazooka", "biker5", "bazooka", 103, 120, 1000, 3, 1, {0, 0, 0, 0}},
+    {"gun", "biker2", "gun", 105, 60, 0, kGun, 1, {0, 0, 0, 0}},
+    {"shotgun", "biker3", "shotgun", 102, 80, 800, kShotgun, 4, {4, -4, 10, -10}},
+    {"rifle", "biker4", "rifle", 102, 20, 1000, kRifle, 1, {-2.6, 0, 0, 0}},
+    {"bazooka", "biker5", "bazooka", 103, 120, 1000, kBazooka, 1, {0, 0, 0, 0}},
 }};
 
 // The rifle's spread: the shot angle gains Random(kRifleSpreadDraw) / 10 degrees.

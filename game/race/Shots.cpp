@@ -32,9 +32,6 @@ constexpr std::array<TShotKind, 3> kEnemyShots{{
     {"pula2_3", 2, 0.05, 25},
 }};
 
-constexpr int32_t kShotgun = 1;
-constexpr int32_t kBazooka = 3;
-
 // Shots die beyond these bounds; the lower one lies further out than the others.
 constexpr double kFieldLeft = -50;
 constexpr double kFieldRight = 850;

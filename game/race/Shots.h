@@ -1,19 +1,25 @@
 #pragma once
 
 #include "engine/TavixSprite.h"
+#include "game/race/GameConstants.h"
 
 #include <cstdint>
+
+// The opponents' shots, lightest first.
+constexpr int32_t kEnemyLightShot = 0;
+constexpr int32_t kEnemyHeavyShot = 1;
+constexpr int32_t kEnemyRocket = 2;
 
 // A shot of the bike's weapons. It flies in screen space from the fixed bike and hits every
 // opponent its small square touches.
 class TPlayerPula final : public TSprite
 {
 public:
-    // Centred on (x, y); direction in degrees. Kinds: 0 gun, 1 shotgun, 2 rifle, 3 bazooka.
+    // Centred on (x, y); direction in degrees. Kind: the weapon that fired it (kGun..kBazooka).
     TPlayerPula(TTavixSprite* engine, double x, double y, int32_t kind, double direction);
     void DoMove(float moveCount) override;
 
-    int32_t Kind = 0;
+    int32_t Kind = kGun;
     int32_t Damage = 0;
     double Speed = 0;
     double Direction = 0;
@@ -27,7 +33,7 @@ public:
 class TEnemyPula final : public TSprite
 {
 public:
-    // Centred on (x, y); direction in degrees. Kinds: 0 and 1 bullets, 2 the rocket.
+    // Centred on (x, y); direction in degrees. Kind: kEnemyLightShot, kEnemyHeavyShot or kEnemyRocket.
     TEnemyPula(TTavixSprite* engine, double x, double y, int32_t kind, double direction);
     void DoMove(float moveCount) override;
 
@@ -35,5 +41,5 @@ public:
     double Speed = 0;
     double Direction = 0;
     int32_t SmokeCounter = 1;
-    int32_t Kind = 0;
+    int32_t Kind = kEnemyLightShot;
 };

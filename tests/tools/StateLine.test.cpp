@@ -57,7 +57,7 @@ TEST_F(TStateLineRace, RaceFieldsComeFromTheRunningRace)
     Clock.ClockHundredths = 3;
     bike->Health = 64;
     bike->Speed = 6.126;
-    bike->EquipWeapon(3);
+    bike->EquipWeapon(kBazooka);
     bike->ShieldOn = true;
 
     const std::string line = BuildStateLine(Form, 9);
@@ -72,7 +72,7 @@ TEST_F(TStateLineRace, RaceFieldsComeFromTheRunningRace)
     EXPECT_EQ(JsonField(line, "shield"), "true");
 
     bike->Speed = -1.5;
-    bike->EquipWeapon(0);
+    bike->EquipWeapon(kGun);
     bike->ShieldOn = false;
     const std::string next = BuildStateLine(Form, 10);
     EXPECT_EQ(JsonField(next, "speed"), "-1.50");

@@ -42,7 +42,7 @@ TEST_F(TBike, CreateSetsTheBikesStartState)
     EXPECT_EQ(Bike->PatternIndex, 3);
     EXPECT_EQ(Bike->SpinDecay, 0.06);
     EXPECT_EQ(Bike->NextRoutePoint, 1);
-    EXPECT_EQ(Bike->Weapon, 0);
+    EXPECT_EQ(Bike->Weapon, kGun);
     EXPECT_EQ(Bike->MuzzleAngle, 105);
     EXPECT_EQ(Bike->FireInterval, 60);
     EXPECT_EQ(Bike->SkidMarkAngleLeft, -90);
@@ -118,7 +118,7 @@ TEST_F(TBike, ReleasedKeysAreConsumed)
 
 TEST_F(TBike, HoldingTheTriggerFiresOncePerInterval)
 {
-    for (int weapon : {0, 2})
+    for (int32_t weapon : {kGun, kRifle})
     {
         SCOPED_TRACE(weapon);
         Bike->EquipWeapon(weapon);
@@ -131,7 +131,7 @@ TEST_F(TBike, HoldingTheTriggerFiresOncePerInterval)
                 shots.push_back(frame);
             }
         }
-        const int interval = weapon == 0 ? 60 : 20;
+        const int interval = weapon == kGun ? 60 : 20;
         ASSERT_GE(shots.size(), 3u);
         EXPECT_EQ(shots[0], 1);
         EXPECT_EQ(shots[1], 1 + interval);
@@ -299,7 +299,7 @@ TEST_F(TBike, TheNextRoutePointAdvancesWhenWithinTheBox)
 
 TEST_F(TBike, WeaponShieldAndInvulnerabilityRunOut)
 {
-    Bike->EquipWeapon(3);
+    Bike->EquipWeapon(kBazooka);
     EXPECT_EQ(Bike->MuzzleAngle, 103);
     EXPECT_EQ(Bike->FireInterval, 120);
     EXPECT_EQ(Bike->WeaponFrames, 1000);
@@ -308,10 +308,10 @@ TEST_F(TBike, WeaponShieldAndInvulnerabilityRunOut)
     Bike->ShieldOn = true;
     Bike->ShieldFrames = 2;
     Bike->DoMove(0);
-    EXPECT_EQ(Bike->Weapon, 3);
+    EXPECT_EQ(Bike->Weapon, kBazooka);
     EXPECT_TRUE(Bike->ShieldOn);
     Bike->DoMove(0);
-    EXPECT_EQ(Bike->Weapon, 0);
+    EXPECT_EQ(Bike->Weapon, kGun);
     EXPECT_EQ(Bike->MuzzleAngle, 105);
     EXPECT_EQ(Bike->FireInterval, 60);
     EXPECT_EQ(Bike->FireCounter, 0);
@@ -366,7 +366,7 @@ TEST_F(TBike, SpinsDecayTwiceAsFastAndTheLeanReturnsUpright)
 
 TEST_F(TBike, TheMuzzleFollowsWeaponAndLean)
 {
-    Bike->EquipWeapon(1);
+    Bike->EquipWeapon(kShotgun);
     Bike->SetPatternIndex(0);
     const TCarCorner muzzle = Bike->MuzzlePoint();
     const double t = 102 + Bike->Angle + 23;
@@ -386,7 +386,7 @@ TEST_F(TBikeWithForm, EachShotPlaysTheWeaponsSound)
         bike.Fire();
     }
     EXPECT_EQ(Form.Sound3D->PlayCounts().at("gun"), 2);
-    bike.EquipWeapon(1);
+    bike.EquipWeapon(kShotgun);
     bike.Fire();
     EXPECT_EQ(Form.Sound3D->PlayCounts().at("shotgun"), 1);
 }

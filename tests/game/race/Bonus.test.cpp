@@ -411,29 +411,29 @@ TEST_F(THazards, EachBonusGivesTheBikeItsEffect)
         std::function<void()> Check;
     };
     const TCase cases[] = {
-        {0, [&] { EXPECT_EQ(Progress.Score, 1100); }},
-        {1,
+        {kBonusMoney, [&] { EXPECT_EQ(Progress.Score, 1100); }},
+        {kBonusShotgun,
          [&]
          {
-             EXPECT_EQ(Bike->Weapon, 1);
+             EXPECT_EQ(Bike->Weapon, kShotgun);
              EXPECT_EQ(Bike->WeaponFrames, 800);
          }},
-        {2,
+        {kBonusRifle,
          [&]
          {
-             EXPECT_EQ(Bike->Weapon, 2);
+             EXPECT_EQ(Bike->Weapon, kRifle);
              EXPECT_EQ(Bike->WeaponFrames, 1000);
          }},
-        {5, [&] { EXPECT_EQ(Bike->Health, 80); }},
-        {6, [&] { EXPECT_EQ(Progress.Lives, 3); }},
-        {7, [&] { EXPECT_EQ(Clock.ClockSeconds, 30); }},
-        {9,
+        {kBonusRepair, [&] { EXPECT_EQ(Bike->Health, 80); }},
+        {kBonusLife, [&] { EXPECT_EQ(Progress.Lives, 3); }},
+        {kBonusTime, [&] { EXPECT_EQ(Clock.ClockSeconds, 30); }},
+        {kBonusBazooka,
          [&]
          {
-             EXPECT_EQ(Bike->Weapon, 3);
+             EXPECT_EQ(Bike->Weapon, kBazooka);
              EXPECT_EQ(Bike->WeaponFrames, 1000);
          }},
-        {11,
+        {kBonusShield,
          [&]
          {
              EXPECT_TRUE(Bike->ShieldOn);
@@ -448,7 +448,7 @@ TEST_F(THazards, EachBonusGivesTheBikeItsEffect)
         Clock.ClockMinutes = 1;
         Clock.ClockSeconds = 20;
         Bike->Health = 50;
-        Bike->EquipWeapon(0);
+        Bike->EquipWeapon(kGun);
         Bike->WeaponFrames = 0;
         Bike->ShieldOn = false;
         Bike->ShieldFrames = 0;
@@ -464,12 +464,12 @@ TEST_F(THazards, EachBonusGivesTheBikeItsEffect)
         Clock.ClockSeconds = 20;
         Bike->Health = 50;
         Bike->ShieldOn = false;
-        Bike->EquipWeapon(0);
+        Bike->EquipWeapon(kGun);
         ApplyBonus(kind);
         EXPECT_EQ(Progress.Score, 1000);
         EXPECT_EQ(Progress.Lives, 2);
         EXPECT_EQ(Bike->Health, 50);
-        EXPECT_EQ(Bike->Weapon, 0);
+        EXPECT_EQ(Bike->Weapon, kGun);
         EXPECT_FALSE(Bike->ShieldOn);
         EXPECT_EQ(Clock.ClockSeconds, 20);
     }

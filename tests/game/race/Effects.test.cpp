@@ -103,7 +103,7 @@ TEST_F(TEffects, AnimationsStepOnTheirFramesAndEndOnTime)
          {3, 5, 7, 9, 11, 13, 15, 17, 19},
          21},
         // Patterns 0, 1 and 2 four frames each; the flash dies on frame 13.
-        {"muzzle flash", [&] { return new TFire(&Engine, 100, 100, 1, 30); }, {5, 9}, 13},
+        {"muzzle flash", [&] { return new TFire(&Engine, 100, 100, kShotgun, 30); }, {5, 9}, 13},
         {"tyre smoke", [&] { return new TDim(&Engine, 100, 100); }, {3, 6, 9, 12}, 15},
         // 200 falls by 15 per step to 20; the thirteenth step ends it.
         {"wreck smoke", [&] { return new TFireSmoke(&Engine, 100, 100); }, {}, 39},
@@ -162,8 +162,8 @@ TEST_F(TEffects, EffectsAreCentredOnTheirPointWithTheKindsPicture)
         {"small explosion", [&] { return new TExplose(&Engine, 300, 200, 0); }, "explose1"},
         {"big explosion", [&] { return new TExplose(&Engine, 300, 200, 1); }, "explose2"},
         {"bazooka explosion", [&] { return new TExplose(&Engine, 300, 200, 2); }, "explose3"},
-        {"gun flash", [&] { return new TFire(&Engine, 300, 200, 0, 0); }, "fire1"},
-        {"bazooka flash", [&] { return new TFire(&Engine, 300, 200, 3, 0); }, "fire4"},
+        {"gun flash", [&] { return new TFire(&Engine, 300, 200, kGun, 0); }, "fire1"},
+        {"bazooka flash", [&] { return new TFire(&Engine, 300, 200, kBazooka, 0); }, "fire4"},
         {"smoke", [&] { return new TSmoke(&Engine, 300, 200); }, "smoke"},
         {"wreck smoke", [&] { return new TFireSmoke(&Engine, 300, 200); }, "firesmoke"},
         {"tyre smoke", [&] { return new TDim(&Engine, 300, 200); }, "dim"},
@@ -184,7 +184,7 @@ TEST_F(TEffects, EffectsAreCentredOnTheirPointWithTheKindsPicture)
 
 TEST_F(TEffects, AFlashKeepsItsAngleAndAnExplosionDrawsOne)
 {
-    auto* flash = new TFire(&Engine, 0, 0, 2, 123.5);
+    auto* flash = new TFire(&Engine, 0, 0, kRifle, 123.5);
     EXPECT_FLOAT_EQ(flash->Angle, 123.5f);
     std::set<float> angles;
     for (int i = 0; i < 20; ++i)

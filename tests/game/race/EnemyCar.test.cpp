@@ -262,7 +262,7 @@ TEST_F(TEnemyCarTest, APoliceCarAimsAtTheBike)
     const double aim = std::atan2(bikeY - r.Y, bikeX - r.X) * 180 / 3.141592653589793;
     EXPECT_GE(shot->Direction, aim - 4);
     EXPECT_LE(shot->Direction, aim + 3);
-    EXPECT_EQ(shot->Kind, 2) << "the second paint fires rockets";
+    EXPECT_EQ(shot->Kind, kEnemyRocket) << "the second paint fires rockets";
 }
 
 TEST_F(TEnemyCarTest, ALoneOpponentNeitherAvoidsNorBumpsCarsButStillTheBike)

@@ -170,18 +170,18 @@ TEST_F(THud, TheLampBlinksFourteenFramesOnAndOffInTheLastTenSeconds)
 
 TEST_F(THud, TheWeaponPanelAndTheShieldFollowTheBike)
 {
-    Bike->EquipWeapon(2);
+    Bike->EquipWeapon(kRifle);
     auto* weapons = new TPanelWeapones(&Engine, 487, 511);
     auto* shield = new TPanelShield(&Engine, 509, 532);
-    EXPECT_EQ(weapons->PatternIndex, 2) << "the weapon of the moment at creation";
-    for (int weapon : {3, 0, 1})
+    EXPECT_EQ(weapons->PatternIndex, kRifle) << "the weapon of the moment at creation";
+    for (int32_t weapon : {kBazooka, kGun, kShotgun})
     {
         Bike->EquipWeapon(weapon);
-        Bike->ShieldOn = weapon != 0;
+        Bike->ShieldOn = weapon != kGun;
         weapons->DoMove(0);
         shield->DoMove(0);
         EXPECT_EQ(weapons->PatternIndex, weapon);
-        EXPECT_EQ(shield->Visible, weapon != 0);
+        EXPECT_EQ(shield->Visible, weapon != kGun);
     }
 }
 

@@ -28,7 +28,7 @@ std::vector<TPlayerPula*> PlayerShots(const TTavixSprite& engine)
 
 TEST_F(TShots, AShotgunPelletFadesFromItsTwentiethFrameAndDiesInItsTwentyEighth)
 {
-    auto* pellet = new TPlayerPula(&Engine, 400, 400, 1, -90);
+    auto* pellet = new TPlayerPula(&Engine, 400, 400, kShotgun, -90);
     std::vector<int32_t> alphas;
     for (int frame = 1; frame <= 28; ++frame)
     {
@@ -44,7 +44,7 @@ TEST_F(TShots, AShotgunPelletFadesFromItsTwentiethFrameAndDiesInItsTwentyEighth)
 
 TEST_F(TShots, TheBazookaShotAcceleratesWithoutLimitAndTrailsSmoke)
 {
-    auto* rocket = new TPlayerPula(&Engine, 0, 300, 3, 0);
+    auto* rocket = new TPlayerPula(&Engine, 0, 300, kBazooka, 0);
     for (int frame = 0; frame < 100; ++frame)
     {
         rocket->DoMove(0);
@@ -71,8 +71,8 @@ TEST_F(TShots, ShotsDieOnlyBeyondFiftyPixelsOutsideThePlayField)
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.X << ", " << c.Y);
-        auto* shot = new TPlayerPula(&Engine, 0, 0, 0, 0);
-        auto* enemyShot = new TEnemyPula(&Engine, 0, 0, 0, 0);
+        auto* shot = new TPlayerPula(&Engine, 0, 0, kGun, 0);
+        auto* enemyShot = new TEnemyPula(&Engine, 0, 0, kEnemyLightShot, 0);
         for (TSprite* s : std::vector<TSprite*>{shot, enemyShot})
         {
             s->SetX(static_cast<float>(c.X));
@@ -95,7 +95,7 @@ TEST_F(TShots, AShotThroughTwoCarsHitsBothAndCountsTwoKills)
     Race.OpponentCount = 2;
     first->Health = 3;
     second->Health = 3;
-    auto* shot = new TPlayerPula(&Engine, 405, 205, 0, -90);
+    auto* shot = new TPlayerPula(&Engine, 405, 205, kGun, -90);
     shot->DoMove(0);
     EXPECT_TRUE(shot->IsDead);
     EXPECT_EQ(Race.Kills, 2);
@@ -116,7 +116,8 @@ TEST_F(TShots, ACarIsKilledOnceHoweverManyShotsItTakes)
     // A car of 10 hit points (worth 50): the gun (5) leaves it at 0, still driving and no kill,
     // and wrecks it with the third shot; the shotgun (3) wrecks it with the fourth and goes on
     // hitting the burning wreck.
-    const TCase cases[] = {{0, 2, 0}, {0, 3, 1}, {0, 5, 1}, {1, 3, 0}, {1, 4, 1}, {1, 8, 1}};
+    const TCase cases[] = {{kGun, 2, 0},     {kGun, 3, 1},     {kGun, 5, 1},
+                           {kShotgun, 3, 0}, {kShotgun, 4, 1}, {kShotgun, 8, 1}};
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "kind " << c.Kind << ", " << c.Shots << " shots");
@@ -139,7 +140,7 @@ TEST_F(TShots, WithoutOpponentsABikeShotHitsNothing)
 {
     TEnemyCar* car = Place(0, {0, 0}, 400, 200);
     Race.OpponentCount = 0;
-    auto* shot = new TPlayerPula(&Engine, 400, 200, 0, -90);
+    auto* shot = new TPlayerPula(&Engine, 400, 200, kGun, -90);
     shot->DoMove(0);
     EXPECT_FALSE(shot->IsDead);
     EXPECT_EQ(car->Health, 10);
@@ -152,7 +153,7 @@ TEST_F(TShots, AnOpponentShotDamagesTheBikeItHits)
         int32_t Kind;
         int32_t Health;
     };
-    const TCase cases[] = {{0, 92}, {1, 88}, {2, 75}};
+    const TCase cases[] = {{kEnemyLightShot, 92}, {kEnemyHeavyShot, 88}, {kEnemyRocket, 75}};
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(c.Kind);
@@ -163,7 +164,7 @@ TEST_F(TShots, AnOpponentShotDamagesTheBikeItHits)
         EXPECT_EQ(shot->Y, 900);
         EXPECT_EQ(Bike->Health, c.Health);
     }
-    auto* miss = new TEnemyPula(&Engine, 100, 100, 0, 90);
+    auto* miss = new TEnemyPula(&Engine, 100, 100, kEnemyLightShot, 90);
     miss->DoMove(0);
     EXPECT_FALSE(miss->IsDead);
 }
@@ -174,7 +175,7 @@ TEST_F(TShots, OpponentShotsFollowOnlyTheWorldsSidewaysShift)
     Bike->ShiftY = 7;
     Bike->PushX = 1;
     Bike->PushY = 1;
-    auto* shot = new TEnemyPula(&Engine, 100, 100, 0, 0);
+    auto* shot = new TEnemyPula(&Engine, 100, 100, kEnemyLightShot, 0);
     const float y = shot->Y;
     const float x = shot->X;
     shot->DoMove(0);
@@ -191,10 +192,10 @@ TEST_F(TShots, EveryWeaponFiresItsShotsAndOneFlashFromTheMuzzle)
         double Spread;
     };
     const TCase cases[] = {
-        {0, {0}, 0},
-        {1, {4, -4, 10, -10}, 0},
-        {2, {-2.6}, 5.1},
-        {3, {0}, 0},
+        {kGun, {0}, 0},
+        {kShotgun, {4, -4, 10, -10}, 0},
+        {kRifle, {-2.6}, 5.1},
+        {kBazooka, {0}, 0},
     };
     for (const TCase& c : cases)
     {
@@ -202,7 +203,7 @@ TEST_F(TShots, EveryWeaponFiresItsShotsAndOneFlashFromTheMuzzle)
         KillAll();
         Bike = new TPlayer(&Engine, 396, 460, "player", -90);
         Race.Player = Bike;
-        if (c.Weapon != 0)
+        if (c.Weapon != kGun)
         {
             Bike->EquipWeapon(c.Weapon);
         }
