@@ -392,25 +392,52 @@ void TTavixSprite::Remove(TSprite* sprite)
 {
     std::erase(Sprites, sprite);
     std::erase(DeadSprites, sprite);
+    std::erase(HeldSprites, sprite);
 }
 
-// Counts the running Move and Draw passes; an exception from a sprite (a sound error) may end
-// a pass early.
+void TTavixSprite::JoinAfterPass(TSprite* sprite)
+{
+    if (PassDepth == 0)
+    {
+        return;
+    }
+    std::erase(Sprites, sprite);
+    HeldSprites.push_back(sprite);
+}
+
+void TTavixSprite::JoinHeldSprites()
+{
+    std::vector<TSprite*> held;
+    held.swap(HeldSprites);
+    for (TSprite* sprite : held)
+    {
+        Insert(sprite);
+    }
+}
+
+// Counts the running Move and Draw passes, and lets the held sprites join when the last one
+// ends; an exception from a sprite (a sound error) may end a pass early.
 class TTavixSprite::TPassGuard
 {
 public:
-    explicit TPassGuard(int32_t& depth) : Depth(depth) { ++Depth; }
-    ~TPassGuard() { --Depth; }
+    explicit TPassGuard(TTavixSprite& engine) : Engine(engine) { ++Engine.PassDepth; }
+    ~TPassGuard()
+    {
+        if (--Engine.PassDepth == 0)
+        {
+            Engine.JoinHeldSprites();
+        }
+    }
     TPassGuard(const TPassGuard&) = delete;
     TPassGuard& operator=(const TPassGuard&) = delete;
 
 private:
-    int32_t& Depth;
+    TTavixSprite& Engine;
 };
 
 void TTavixSprite::Move(float moveCount)
 {
-    const TPassGuard guard(PassDepth);
+    const TPassGuard guard(*this);
     const int32_t count = Count();
     // The list only grows during a pass, but a sprite freed against the rules must not make the
     // pass read beyond its end.
@@ -422,7 +449,7 @@ void TTavixSprite::Move(float moveCount)
 
 void TTavixSprite::Draw()
 {
-    const TPassGuard guard(PassDepth);
+    const TPassGuard guard(*this);
     const int32_t count = Count();
     for (int32_t i = 0; i < count && i < Count(); ++i)
     {

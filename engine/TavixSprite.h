@@ -127,6 +127,11 @@ public:
     void ClearDead();
     TSprite* GetSprite(int32_t index) const;
     int32_t Count() const;
+    // For a sprite the passes' order must not notice (one the game adds to the design's world):
+    // created during a pass, it leaves the list and takes its place for its Z when the last pass
+    // ends, so it moves no sprite the pass has yet to meet to another place. Outside a pass it
+    // stays where it is. Call it once the sprite has its Z.
+    void JoinAfterPass(TSprite* sprite);
 
     int32_t DrawAreaX1 = 0;
     int32_t DrawAreaY1 = 0;
@@ -149,7 +154,11 @@ private:
     void Insert(TSprite* sprite);
     void Remove(TSprite* sprite);
 
+    // Inserts the sprites JoinAfterPass held back, in the order they were held.
+    void JoinHeldSprites();
+
     std::vector<TSprite*> Sprites;
     std::vector<TSprite*> DeadSprites;
+    std::vector<TSprite*> HeldSprites;
     int32_t PassDepth = 0;
 };

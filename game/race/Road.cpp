@@ -353,6 +353,10 @@ TSplitSign::TSplitSign(TTavixSprite* engine, double x, double y) : TSprite(engin
     SetZ(31);
     SetX(static_cast<float>(x - Width / 2.0));
     SetY(static_cast<float>(y - Height / 2.0));
+    // The boards come with a road piece the bike lays during the engine's Move pass; joining the
+    // list at once would shift the sprites after them and so change which ones that pass moves
+    // twice or misses, and with it the ride of a seed.
+    engine->JoinAfterPass(this);
 }
 
 void TSplitSign::DoMove(float)

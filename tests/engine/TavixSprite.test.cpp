@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -144,6 +145,62 @@ TEST_F(SpriteEngineTest, SpriteCreatedBehindTheCurrentPlaceDuringMoveIsMovedInTh
 
     // The count was taken before the pass, so the sprite pushed off its end is not moved.
     EXPECT_EQ(Log, (TLog{"move a", "move new", "move b"}));
+}
+
+TEST_F(SpriteEngineTest, ASpriteJoiningAfterThePassLeavesThatPassAsItWas)
+{
+    struct TCase
+    {
+        const char* Name;
+        // Where the pass stands when the newcomer comes, and the newcomer's Z.
+        std::string Creator;
+        int32_t Z;
+        bool InsideAnException;
+    };
+    const TCase cases[] = {
+        {"before the current place", "b", 0, false},
+        {"behind the current place", "a", 2, false},
+        {"in a pass an exception ends", "b", 0, true},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TLog log;
+        TTavixSprite engine;
+        std::map<std::string, TRecordingSprite*> sprites;
+        const std::pair<const char*, int32_t> order[] = {{"a", 1}, {"b", 2}, {"c", 3}};
+        for (const auto& [name, z] : order)
+            sprites[name] = new TRecordingSprite(&engine, log, name, z);
+        sprites[c.Creator]->OnMove = [&]
+        {
+            engine.JoinAfterPass(new TRecordingSprite(&engine, log, "new", c.Z));
+            if (c.InsideAnException)
+                throw std::runtime_error("sound error");
+        };
+
+        if (c.InsideAnException)
+        {
+            EXPECT_THROW(engine.Move(0), std::runtime_error);
+            EXPECT_EQ(log, (TLog{"move a", "move b"}));
+        }
+        else
+        {
+            engine.Move(0);
+            EXPECT_EQ(log, (TLog{"move a", "move b", "move c"}))
+                << "every old sprite once, the newcomer not yet";
+        }
+        std::vector<std::string> names;
+        for (const TSprite* sprite : engine.SpriteList())
+            names.push_back(sprite->Name);
+        const TNames expected = c.Z == 0 ? TNames{"new", "a", "b", "c"} : TNames{"a", "new", "b", "c"};
+        EXPECT_EQ(names, expected) << "in its place for its Z once the pass is over";
+    }
+
+    // Outside a pass it simply stays where it is.
+    Make("a", 1);
+    TSprite* outside = Make("outside", 0);
+    Engine.JoinAfterPass(outside);
+    EXPECT_EQ(ListNames(), (TNames{"outside", "a"}));
 }
 
 TEST_F(SpriteEngineTest, DeadTwiceIsListedOnce)

@@ -331,3 +331,42 @@ TEST_F(TRoad, WarningBoardsMoveWithTheWorld)
     board->DoMove(0);
     EXPECT_TRUE(board->IsDead);
 }
+
+TEST_F(TRoad, BoardsLaidDuringTheMovePassJoinTheWorldOnlyWhenThatPassIsOver)
+{
+    // The sprites that come with a piece the bike lays in its move shift the engine's list and
+    // so decide what the rest of that pass moves twice or misses; the boards are no part of the
+    // road a seed has always built, so they must not shift it (seed 11 rode differently at frame
+    // 3220 when they did).
+    struct TProbe final : TSprite
+    {
+        explicit TProbe(TTavixSprite* engine) : TSprite(engine) { SetZ(51); }
+        void DoMove(float) override
+        {
+            Moves += 1;
+            for (const TSprite* sprite : Engine->SpriteList())
+                BoardsSeen += dynamic_cast<const TSplitSign*>(sprite) != nullptr ? 1 : 0;
+        }
+        int Moves = 0;
+        int BoardsSeen = 0;
+    };
+    BuildRace(Engine);
+    Shell.CurrentScreen = scrRace;
+    Track.PieceKinds[static_cast<size_t>(Track.PieceIndex)] = 5;
+    ShiftWorld(0, 2290);
+    auto* probe = new TProbe(&Engine);
+    // Sprites enough behind it that the newcomers of the pass cannot push the probe off its end.
+    for (int i = 0; i < 100; ++i)
+        (new TSprite(&Engine))->SetZ(900);
+    ASSERT_EQ(CountOf<TSplitSign>(), 0);
+    ASSERT_LT(Race.Player->Z, probe->Z) << "the probe moves after the bike";
+
+    Engine.Move(0);
+
+    ASSERT_EQ(Race.LastRoadPart->Kind, 5) << "the bike laid the splitting piece in this pass";
+    EXPECT_GE(probe->Moves, 1);
+    EXPECT_EQ(probe->BoardsSeen, 0);
+    EXPECT_EQ(CountOf<TSplitSign>(), 2);
+    const auto& list = Engine.SpriteList();
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](auto* a, auto* b) { return a->Z < b->Z; }));
+}
