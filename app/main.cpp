@@ -4,6 +4,7 @@
 #include "game/form/Form.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/CommandLine.h"
 #include "platform/GameFolders.h"
 
 #include <cstdio>
@@ -13,6 +14,12 @@
 
 int main(int argc, char** argv)
 {
+    const TCommandLine line{"dravelo", "", "Dravelo, a top-down road race with combat.", {}, ""};
+    TCommandLineResult arguments = ReadCommandLine(line, {argv + 1, argv + argc});
+    if (arguments.Run && !arguments.Operands.empty())
+        arguments = RefuseCommandLine(line, "unexpected operand '" + arguments.Operands.front() + "'");
+    if (!arguments.Run)
+        return ReportCommandLine(arguments);
     std::string error;
     // Read before the working directory changes, so a relative path means what the user meant.
     std::optional<TReplay> replay;

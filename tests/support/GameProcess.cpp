@@ -15,8 +15,19 @@
 
 extern char** environ;
 
-TGameRun RunGameProcess(const std::string& root, const TEnvironmentChanges& changes,
-                        std::chrono::seconds limit)
+namespace
+{
+std::string Slurp(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace
+
+TProgramRun RunProgram(std::vector<std::string> argv, const std::string& folder,
+                       const TEnvironmentChanges& changes, std::chrono::seconds limit, TErrorOutput error)
 {
     std::map<std::string, std::string> variables;
     for (char** e = environ; *e; ++e)
@@ -40,19 +51,25 @@ TGameRun RunGameProcess(const std::string& root, const TEnvironmentChanges& chan
     for (auto& entry : entries)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
 
-    std::string exe = std::string(DRAVELO_GAME_ROOT) + "/dravelo";
-    char* argv[] = {exe.data(), nullptr};
-    const std::filesystem::path work = MakeTempDir("game");
+    const std::filesystem::path work = MakeTempDir("program");
+    const std::string outPath = (work / "out.txt").string();
     const std::string errPath = (work / "err.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    TGameRun run;
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (error == TErrorOutput::WithOutput)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    TProgramRun run;
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()) == 0)
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
@@ -70,10 +87,14 @@ TGameRun RunGameProcess(const std::string& root, const TEnvironmentChanges& chan
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(errPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    run.Err = text.str();
+    run.Out = Slurp(outPath);
+    run.Err = Slurp(errPath);
     std::filesystem::remove_all(work);
     return run;
+}
+
+TGameRun RunGameProcess(const std::string& root, const TEnvironmentChanges& changes,
+                        std::chrono::seconds limit)
+{
+    return RunProgram({std::string(DRAVELO_GAME_ROOT) + "/dravelo"}, root, changes, limit);
 }

@@ -115,10 +115,10 @@ TEST(ReplayScript, RejectsBadLinesWithTheirLineNumber)
 TEST(ReplayArguments, AcceptsTheHarnessOptionsAndRefusesOthers)
 {
     TReplayOptions options;
-    std::string error;
-    ASSERT_TRUE(ParseReplayArguments(
+    const TCommandLineResult result = ParseReplayArguments(
         {"--root", "r", "--seed", "7", "--frames", "12", "--script", "s", "--shots", "d", "--autopilot"},
-        options, error));
+        options);
+    ASSERT_TRUE(result.Run) << result.Message;
     EXPECT_EQ(options.Root, "r");
     EXPECT_EQ(options.Seed, 7u);
     EXPECT_EQ(options.Frames, 12);
@@ -126,10 +126,15 @@ TEST(ReplayArguments, AcceptsTheHarnessOptionsAndRefusesOthers)
     EXPECT_EQ(options.ShotsDir, "d");
     EXPECT_TRUE(options.Autopilot);
 
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--frames"}, {"--frames", "ten"}, {"--seed", "-1"}, {"--fast"}})
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--frames"},
+                                                {"--frames", "ten"},
+                                                {"--seed", "-1"},
+                                                {"--fast"},
+                                                {"script.txt"}})
     {
         TReplayOptions o;
-        EXPECT_FALSE(ParseReplayArguments(bad, o, error)) << bad[0];
+        const TCommandLineResult refused = ParseReplayArguments(bad, o);
+        EXPECT_FALSE(refused.Run) << bad[0];
+        EXPECT_EQ(refused.ExitCode, 2) << bad[0];
     }
 }

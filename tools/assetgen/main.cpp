@@ -1,5 +1,6 @@
 // Writes every data file of the game root: deterministic, so a build from nothing and an
 // incremental build give the same bytes.
+#include "platform/CommandLine.h"
 #include "tools/assetgen/Generators.h"
 
 #include <algorithm>
@@ -22,18 +23,22 @@ std::filesystem::path& ReviewFolder()
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--review") == 0)
-    {
-        ReviewFolder() = argv[2];
-        argv += 2;
-        argc -= 2;
-    }
-    if (argc < 2)
-    {
-        std::fprintf(stderr, "usage: dravelo-assetgen [--review FOLDER] FOLDER [GENERATOR...]\n");
-        return 2;
-    }
-    const std::filesystem::path root = argv[1];
+    std::string review;
+    const TCommandLine line{
+        "dravelo-assetgen",
+        "FOLDER [GENERATOR...]",
+        "Draws and synthesises the game's data files into FOLDER: all of them, or the named\n"
+        "generators only.",
+        {{"review", "FOLDER", "where the art's contact sheets go", TakeText(review)}},
+        ""};
+    TCommandLineResult arguments = ReadCommandLine(line, {argv + 1, argv + argc});
+    if (arguments.Run && arguments.Operands.empty())
+        arguments = RefuseCommandLine(line, "needs the FOLDER to write");
+    if (!arguments.Run)
+        return ReportCommandLine(arguments);
+    ReviewFolder() = review;
+    const std::filesystem::path root = arguments.Operands.front();
+    const std::vector<std::string> named(arguments.Operands.begin() + 1, arguments.Operands.end());
     auto& generators = AssetGenerators();
     std::sort(generators.begin(), generators.end(),
               [](const TAssetGenerator& a, const TAssetGenerator& b)
@@ -43,9 +48,9 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(root);
         for (const auto& g : generators)
         {
-            bool wanted = argc == 2 && !g.OnlyWhenNamed;
-            for (int i = 2; i < argc; ++i)
-                wanted = wanted || g.Name == std::string(argv[i]);
+            bool wanted = named.empty() && !g.OnlyWhenNamed;
+            for (const std::string& name : named)
+                wanted = wanted || g.Name == name;
             if (wanted)
                 g.Run(root);
         }

@@ -17,6 +17,7 @@
 #include "game/race/Track.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/CommandLine.h"
 #include "platform/VirtualKeys.h"
 #include "tools/replay/Autopilot.h"
 
@@ -314,10 +315,27 @@ int main(int argc, char** argv)
     {
         std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path(), error);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const TCommandLine line{
+        "dravelo-bench",
+        "",
+        "Times the game's costly paths with Google Benchmark. Its own options pass through:\n"
+        "--benchmark_filter=REGEX, --benchmark_list_tests, --benchmark_repetitions=N, ...",
+        {},
+        "--benchmark_"};
+    TCommandLineResult arguments = ReadCommandLine(line, {argv + 1, argv + argc});
+    if (arguments.Run && !arguments.Operands.empty())
+        arguments = RefuseCommandLine(line, "unexpected operand '" + arguments.Operands.front() + "'");
+    if (!arguments.Run)
+        return ReportCommandLine(arguments);
+    std::vector<char*> benchmarkArgs{argv[0]};
+    for (std::string& arg : arguments.PassedThrough)
+        benchmarkArgs.push_back(arg.data());
+    int benchmarkCount = static_cast<int>(benchmarkArgs.size());
+    benchmarkArgs.push_back(nullptr);
+    benchmark::Initialize(&benchmarkCount, benchmarkArgs.data());
+    if (benchmark::ReportUnrecognizedArguments(benchmarkCount, benchmarkArgs.data()))
     {
-        return 1;
+        return 2;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -25,12 +25,6 @@ namespace
 // A mouse event carrying this key is the release half of a "click".
 constexpr int kButtonRelease = -1;
 
-bool ParseNumber(const std::string& text, int64_t& value)
-{
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
-}
-
 void PostKey(TApplication& app, TMessageKind kind, int key)
 {
     app.PostMessage({kind, key, app.MouseX, app.MouseY});
@@ -114,71 +108,35 @@ private:
 };
 } // namespace
 
-bool ParseReplayArguments(const std::vector<std::string>& args, TReplayOptions& options, std::string& error)
+TCommandLine ReplayCommandLine(TReplayOptions& options)
 {
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out)
-        {
-            if (i + 1 >= args.size())
-            {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        int64_t n = 0;
-        if (a == "--root")
-        {
-            if (!value(options.Root))
-                return false;
-        }
-        else if (a == "--script")
-        {
-            if (!value(options.ScriptPath))
-                return false;
-        }
-        else if (a == "--shots")
-        {
-            if (!value(options.ShotsDir))
-                return false;
-        }
-        else if (a == "--save-replay")
-        {
-            if (!value(options.SaveReplayPath))
-                return false;
-        }
-        else if (a == "--replay")
-        {
-            if (!value(options.ReplayPath))
-                return false;
-        }
-        else if (a == "--seed" || a == "--frames")
-        {
-            if (!value(v))
-                return false;
-            if (!ParseNumber(v, n) || n < 0)
-            {
-                error = a + " needs a whole number of 0 or more, not \"" + v + "\"";
-                return false;
-            }
-            if (a == "--seed")
-                options.Seed = static_cast<uint64_t>(n);
-            else
-                options.Frames = n;
-        }
-        else if (a == "--autopilot")
-            options.Autopilot = true;
-        else
-        {
-            error = "unknown option \"" + a + "\"";
-            return false;
-        }
-    }
-    return true;
+    constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
+    return {
+        "dravelo-replay",
+        "",
+        "Runs the game headless on a virtual clock of 1/90 s a frame, driven by a script.",
+        {{"root", "DIR", "the game root: data, settings and scores (default .)", TakeText(options.Root)},
+         {"seed", "N", "the seed of the game's random numbers",
+          TakeWholeNumber(0, kNoLimit, [&options](int64_t n) { options.Seed = static_cast<uint64_t>(n); })},
+         {"frames", "N", "frames to run (default: to the script's last event)",
+          TakeWholeNumber(0, kNoLimit, [&options](int64_t n) { options.Frames = n; })},
+         {"script", "FILE", "the events, one a line: FRAME VERB ARGS", TakeText(options.ScriptPath)},
+         {"shots", "DIR", "where the script's shots go (default .)", TakeText(options.ShotsDir)},
+         {"save-replay", "FILE", "write the replay of the last game that ended to FILE",
+          TakeText(options.SaveReplayPath)},
+         {"replay", "FILE", "play the replay in FILE from the main menu instead of a script",
+          TakeText(options.ReplayPath)},
+         {"autopilot", nullptr, "ride the bike whenever its controls are on", TakeFlag(options.Autopilot)}},
+        ""};
+}
+
+TCommandLineResult ParseReplayArguments(const std::vector<std::string>& args, TReplayOptions& options)
+{
+    const TCommandLine line = ReplayCommandLine(options);
+    TCommandLineResult result = ReadCommandLine(line, args);
+    if (result.Run && !result.Operands.empty())
+        return RefuseCommandLine(line, "unexpected operand '" + result.Operands.front() + "'");
+    return result;
 }
 
 int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& events)

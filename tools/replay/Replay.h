@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CommandLine.h"
 #include "tools/replay/ReplayScript.h"
 
 #include <cstdint>
@@ -21,8 +22,10 @@ struct TReplayOptions
     std::string ReplayPath;
 };
 
-// Parses the harness's command line. False with a message for a bad one.
-bool ParseReplayArguments(const std::vector<std::string>& args, TReplayOptions& options, std::string& error);
+// The harness's command line, filling options.
+TCommandLine ReplayCommandLine(TReplayOptions& options);
+// Reads the harness's arguments (without the program's name) into options.
+TCommandLineResult ParseReplayArguments(const std::vector<std::string>& args, TReplayOptions& options);
 
 // Runs the game headless on the virtual clock: 1/90 s per frame, the scripted events
 // delivered before the frame they name. Returns the process exit code.

@@ -7,6 +7,7 @@
 #include "engine/TavixImageList.h"
 #include "engine/TavixSprite.h"
 #include "game/race/RaceState.h"
+#include "platform/CommandLine.h"
 #include "tools/replay/AutopilotRide.h"
 
 #include <cstdio>
@@ -20,34 +21,45 @@ int main(int argc, char** argv)
 {
     std::filesystem::path root = ".";
     TAutopilotRideOptions options;
+    std::string rootText = root.string();
+    const TCommandLine line{
+        "dravelo-ridestats",
+        "FIRST_LEVEL LAST_LEVEL SEEDS",
+        "Lets the autopilot ride each level from FIRST_LEVEL to LAST_LEVEL once for each seed 1..SEEDS\n"
+        "on the race world alone, and prints per level how many rides finished, fell or ran out of time.",
+        {{"root", "DIR", "the game root with Data/data2.oil (default .)", TakeText(rootText)},
+         {"no-opponents", nullptr, "ride without opponents",
+          [&options](const std::string&, std::string&)
+          {
+              options.Opponents = false;
+              return true;
+          }},
+         {"no-fire", nullptr, "ride without firing",
+          [&options](const std::string&, std::string&)
+          {
+              options.Fire = false;
+              return true;
+          }}},
+        ""};
+    TCommandLineResult arguments = ReadCommandLine(line, {argv + 1, argv + argc});
     std::vector<long> numbers;
-    for (int i = 1; i < argc; ++i)
+    for (const std::string& operand : arguments.Operands)
     {
-        const std::string arg = argv[i];
-        if (arg == "--root" && i + 1 < argc)
-            root = argv[++i];
-        else if (arg == "--no-opponents")
-            options.Opponents = false;
-        else if (arg == "--no-fire")
-            options.Fire = false;
-        else
-        {
-            char* end = nullptr;
-            const long value = std::strtol(arg.c_str(), &end, 10);
-            if (end == arg.c_str() || *end != '\0' || value < 1)
-            {
-                std::fprintf(stderr, "dravelo-ridestats: not a positive number: %s\n", arg.c_str());
-                return 2;
-            }
-            numbers.push_back(value);
-        }
+        if (!arguments.Run)
+            break;
+        char* end = nullptr;
+        const long value = std::strtol(operand.c_str(), &end, 10);
+        if (end == operand.c_str() || *end != '\0' || value < 1)
+            arguments = RefuseCommandLine(line, "not a positive number: '" + operand + "'");
+        numbers.push_back(value);
     }
-    if (numbers.size() != 3 || numbers[0] > numbers[1])
-    {
-        std::fprintf(stderr, "usage: dravelo-ridestats [--root DIR] [--no-opponents] [--no-fire] FIRST_LEVEL "
-                             "LAST_LEVEL SEEDS\n");
-        return 2;
-    }
+    if (arguments.Run && numbers.size() != 3)
+        arguments = RefuseCommandLine(line, "needs FIRST_LEVEL, LAST_LEVEL and SEEDS");
+    else if (arguments.Run && numbers[0] > numbers[1])
+        arguments = RefuseCommandLine(line, "FIRST_LEVEL is beyond LAST_LEVEL");
+    if (!arguments.Run)
+        return ReportCommandLine(arguments);
+    root = rootText;
     try
     {
         TTavixImageList images;

@@ -7,18 +7,10 @@
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
     TReplayOptions options;
-    std::string error;
-    if (!ParseReplayArguments(args, options, error))
-    {
-        std::fprintf(stderr,
-                     "dravelo-replay: %s\nusage: dravelo-replay [--root DIR] [--seed N] [--frames N] "
-                     "[--script FILE] [--shots DIR] [--autopilot]\n"
-                     "       [--save-replay FILE] [--replay FILE]\n",
-                     error.c_str());
-        return 2;
-    }
+    const TCommandLineResult line = ParseReplayArguments({argv + 1, argv + argc}, options);
+    if (!line.Run)
+        return ReportCommandLine(line);
     std::vector<TReplayEvent> events;
     if (!options.ScriptPath.empty())
     {

@@ -1,4 +1,5 @@
-// dravelo-scored: the score server of the game. See Usage.
+// dravelo-scored: the score server of the game; its options are read at the start of main.
+#include "platform/CommandLine.h"
 #include "tools/scored/HttpFront.h"
 #include "tools/scored/ReplayCheckMain.h"
 #include "tools/scored/ReplayVerifier.h"
@@ -24,38 +25,6 @@ namespace
 {
 constexpr int kDefaultPort = 8317;
 constexpr int64_t kDefaultTokenLifeSeconds = 600;
-
-void Usage()
-{
-    std::fprintf(
-        stderr,
-        "usage: dravelo-scored [--bind ADDRESS] [--port N] [--db FILE] [--token-life SECONDS]\n"
-        "                      [--tokens-per-minute N] [--scores-per-minute N] [--behind-proxy]\n"
-        "                      [--root DIR] [--trust-replays]\n"
-        "  --bind ADDRESS          numeric IPv4 or IPv6 address to listen on (default 127.0.0.1)\n"
-        "  --port N                port (default 8317; 0 takes any free one)\n"
-        "  --db FILE               SQLite database (default scores.db)\n"
-        "  --token-life S          how long a token may wait for its score (default 600)\n"
-        "  --tokens-per-minute N   version requests per client address a minute (default 30; 0: any)\n"
-        "  --scores-per-minute N   score submissions per client address a minute (default 30; 0: any)\n"
-        "  --behind-proxy          count clients by the X-Real-IP header of a proxy on this machine\n"
-        "  --root DIR              the game's data folder, for re-running replays (default: beside\n"
-        "                          the program, else its installed share/dravelo)\n"
-        "  --trust-replays         store a well-formed replay's own result without re-running it;\n"
-        "                          only for measuring the server under load, never for players\n"
-        "   or: dravelo-scored --check FILE|- [--claim SCORE] [--root DIR]   re-run one replay\n");
-}
-
-bool ParseNumber(const char* text, int64_t min, int64_t max, int64_t& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || number < min || number > max)
-        return false;
-    value = number;
-    return true;
-}
 
 // A re-run that has not ended after this much wall time is ended; its own processor-time bound
 // is far shorter, so only a stalled process meets this one.
@@ -101,36 +70,38 @@ int main(int argc, char** argv)
     std::string gameRoot = DefaultGameRoot();
     std::string bindAddress = "127.0.0.1";
     std::string dbPath = "scores.db";
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--port" && hasValue && ParseNumber(argv[i + 1], 0, 65535, port))
-            ++i;
-        else if (arg == "--bind" && hasValue)
-            bindAddress = argv[++i];
-        else if (arg == "--db" && hasValue)
-            dbPath = argv[++i];
-        else if (arg == "--token-life" && hasValue && ParseNumber(argv[i + 1], 1, 86400, tokenLife))
-            ++i;
-        else if (arg == "--tokens-per-minute" && hasValue &&
-                 ParseNumber(argv[i + 1], 0, 1000000, tokensPerMinute))
-            ++i;
-        else if (arg == "--scores-per-minute" && hasValue &&
-                 ParseNumber(argv[i + 1], 0, 1000000, scoresPerMinute))
-            ++i;
-        else if (arg == "--behind-proxy")
-            behindProxy = true;
-        else if (arg == "--root" && hasValue)
-            gameRoot = argv[++i];
-        else if (arg == "--trust-replays")
-            trustReplays = true;
-        else
-        {
-            Usage();
-            return 2;
-        }
-    }
+    const auto into = [](int64_t& out) { return [&out](int64_t n) { out = n; }; };
+    const TCommandLine line{
+        "dravelo-scored",
+        "",
+        "The score server of the game.",
+        {{"bind", "ADDRESS", "numeric IPv4 or IPv6 address to listen on (default 127.0.0.1)",
+          TakeText(bindAddress)},
+         {"port", "N", "port (default 8317; 0 takes any free one)", TakeWholeNumber(0, 65535, into(port))},
+         {"db", "FILE|URI", "SQLite database (default scores.db), or a postgresql:// URI", TakeText(dbPath)},
+         {"token-life", "SECONDS", "how long a token may wait for its score (default 600)",
+          TakeWholeNumber(1, 86400, into(tokenLife))},
+         {"tokens-per-minute", "N", "version requests per client address a minute (default 30; 0: any)",
+          TakeWholeNumber(0, 1000000, into(tokensPerMinute))},
+         {"scores-per-minute", "N", "score submissions per client address a minute (default 30; 0: any)",
+          TakeWholeNumber(0, 1000000, into(scoresPerMinute))},
+         {"behind-proxy", nullptr, "count clients by the X-Real-IP header of a proxy on this machine",
+          TakeFlag(behindProxy)},
+         {"root", "DIR",
+          "the game's data folder, for re-running replays (default: beside the program, else its installed "
+          "share/dravelo)",
+          TakeText(gameRoot)},
+         {"trust-replays", nullptr,
+          "store a well-formed replay's own result without re-running it; only for measuring the server "
+          "under "
+          "load, never for players",
+          TakeFlag(trustReplays)}},
+        ""};
+    TCommandLineResult arguments = ReadCommandLine(line, {argv + 1, argv + argc});
+    if (arguments.Run && !arguments.Operands.empty())
+        arguments = RefuseCommandLine(line, "unexpected operand '" + arguments.Operands.front() + "'");
+    if (!arguments.Run)
+        return ReportCommandLine(arguments);
 
     // SIGINT and SIGTERM are taken by one thread that stops the server, so the database is closed
     // cleanly; every other thread inherits the blocked mask.
