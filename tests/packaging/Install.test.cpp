@@ -2,6 +2,7 @@
 // install into a temporary DESTDIR, the desktop's own validators, the installed program run
 // from elsewhere with a home of its own, and the package's contents and dependencies.
 #include "game/Config.h"
+#include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +14,15 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace
 {
-struct TCommandRun
-{
-    int ExitCode = -1;
-    std::string Out; // standard output and standard error together
-};
-
 std::string Slurp(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -42,57 +31,18 @@ std::string Slurp(const fs::path& file)
     return s.str();
 }
 
+using TCommandRun = TProgramRun;
+
 // Runs a program (found on PATH) in a folder with changes to the environment (an empty value
-// removes the variable), killing it after the time limit.
-TCommandRun RunCommand(std::vector<std::string> argv, const fs::path& folder,
+// removes the variable), its two outputs together in Out, killing it after the time limit.
+TCommandRun RunCommand(const std::vector<std::string>& argv, const fs::path& folder,
                        const std::map<std::string, std::string>& environment = {}, int limitSeconds = 300)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-    {
-        const std::string entry = *e;
-        if (!environment.count(entry.substr(0, entry.find('='))))
-            env.push_back(entry);
-    }
+    TEnvironmentChanges changes;
     for (const auto& [name, value] : environment)
-        if (!value.empty())
-            env.push_back(name + "=" + value);
-    std::vector<char*> args, envp;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const fs::path output = fs::path(MakeTempDir("command")) / "out.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    TCommandRun run;
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0)
-    {
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-        while (waitpid(pid, &status, WNOHANG) == 0)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.Out = Slurp(output);
-    fs::remove_all(output.parent_path());
-    return run;
+        changes.emplace_back(name, value.empty() ? std::nullopt : std::optional<std::string>(value));
+    return RunProgram(argv, folder.string(), changes, std::chrono::seconds(limitSeconds),
+                      TErrorOutput::WithOutput);
 }
 
 // Every file and folder under a folder with its size and modification time: what a run may
