@@ -58,18 +58,21 @@ bool DecodePng(const uint8_t* data, size_t size, TRgbaImage& image, std::string*
     const size_t expected = static_cast<size_t>(ihdr.width) * ihdr.height * 4;
     if (ihdr.width == 0 || ihdr.height == 0 || outSize != expected)
         return Fail(error, "unexpected PNG size");
-    std::vector<uint8_t> rgba(outSize);
-    if (int rc = spng_decode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+    // Decoded straight into the pixels, then each byte quadruple turned round in place: one
+    // buffer and one pass instead of two.
+    std::vector<uint32_t> pixels(outSize / 4);
+    auto* bytes = reinterpret_cast<uint8_t*>(pixels.data());
+    if (int rc = spng_decode_image(ctx.get(), bytes, outSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
         return Fail(error, spng_strerror(rc));
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        const uint8_t* p = bytes + i * 4;
+        pixels[i] = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
+                    static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
     image.Width = static_cast<int>(ihdr.width);
     image.Height = static_cast<int>(ihdr.height);
-    image.Pixels.resize(static_cast<size_t>(image.Width) * image.Height);
-    for (size_t i = 0; i < image.Pixels.size(); ++i)
-    {
-        const uint8_t* p = &rgba[i * 4];
-        image.Pixels[i] = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
-                          static_cast<uint32_t>(p[1]) << 8 | p[2];
-    }
+    image.Pixels = std::move(pixels);
     return true;
 }
 

@@ -215,7 +215,7 @@ void TImageListItem::CreateTexture()
     {
         // Made for another renderer, which destroyed it with itself.
         Texture = nullptr;
-        Texels.clear();
+        SetTexels.clear();
     }
     PictureHeight = std::max(1, Picture.Height());
     PictureWidth = std::max(1, Picture.Width());
@@ -223,8 +223,9 @@ void TImageListItem::CreateTexture()
     Columns = PictureWidth / TileWidth;
     if (!Texture)
     {
-        const int32_t tw = PowerOfTwoAtLeast(Picture.Width());
-        const int32_t th = PowerOfTwoAtLeast(Picture.Height());
+        const int32_t w = Picture.Width(), h = Picture.Height();
+        const int32_t tw = PowerOfTwoAtLeast(w);
+        const int32_t th = PowerOfTwoAtLeast(h);
         if (!Device)
         {
             // No display device (the game's logic re-run headless): the pictures' sizes and tiles,
@@ -232,6 +233,15 @@ void TImageListItem::CreateTexture()
             TextureWidth = std::max(2, tw);
             TextureHeight = std::max(2, th);
             return;
+        }
+        TPicture decoded;
+        const TPicture* source = &Picture;
+        if (Picture.Image.Pixels.size() != static_cast<size_t>(w) * h)
+        {
+            // Only the size was kept: the archive's picture is decoded again.
+            if (!DecodeOilPicture(Stored, decoded) || decoded.Width() != w || decoded.Height() != h)
+                return;
+            source = &decoded;
         }
         if (Device)
             Texture = SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
@@ -243,21 +253,38 @@ void TImageListItem::CreateTexture()
             return;
         }
         TextureOwner = Device;
-        Texels.assign(static_cast<size_t>(tw) * th, 0);
+        // Every texel is written once: the picture's, colour key applied, and 0 around it,
+        // which is what filtering at the picture's edges blends with.
+        const size_t rowWords = (static_cast<size_t>(w) + 63) / 64;
+        SetTexels.assign(rowWords * h, 0);
+        SetTexelsWidth = w;
+        const std::unique_ptr<uint32_t[]> texels(new uint32_t[static_cast<size_t>(tw) * th]);
         const uint32_t key = ColorAlphaToARGB(TransparentColor, 0xFF);
-        for (int y = 0; y < Picture.Height(); ++y)
-            for (int x = 0; x < Picture.Width(); ++x)
+        for (int y = 0; y < h; ++y)
+        {
+            const uint32_t* in = &source->Image.Pixels[static_cast<size_t>(y) * w];
+            uint32_t* out = &texels[static_cast<size_t>(y) * tw];
+            uint64_t* bits = &SetTexels[static_cast<size_t>(y) * rowWords];
+            for (int x = 0; x < w; ++x)
             {
-                const uint32_t texel = Picture.Image.At(x, y);
-                Texels[static_cast<size_t>(y) * tw + x] = Transparent && texel == key ? 0 : texel;
+                const uint32_t texel = Transparent && in[x] == key ? 0 : in[x];
+                out[x] = texel;
+                if (texel != 0)
+                    bits[x / 64] |= uint64_t{1} << (x % 64);
             }
-        SDL_UpdateTexture(Texture, nullptr, Texels.data(), tw * 4);
+            std::fill(out + w, out + tw, 0u);
+        }
+        std::fill(&texels[static_cast<size_t>(h) * tw], &texels[static_cast<size_t>(tw) * th], 0u);
+        SDL_UpdateTexture(Texture, nullptr, texels.get(), tw * 4);
         SDL_SetTextureBlendMode(Texture, SDL_BLENDMODE_BLEND);
     }
     int tw = 0, th = 0;
     SDL_QueryTexture(Texture, nullptr, nullptr, &tw, &th);
     TextureWidth = std::max(2, tw);
     TextureHeight = std::max(2, th);
+    // The texture holds the pixels now; an archive's picture can give them again.
+    if (!Stored.Data.empty())
+        std::vector<uint32_t>().swap(Picture.Image.Pixels);
 }
 
 void TImageListItem::ReleaseTexture(bool destroy)
@@ -269,16 +296,17 @@ void TImageListItem::ReleaseTexture(bool destroy)
         SDL_DestroyTexture(Texture);
         Texture = nullptr;
         TextureOwner = nullptr;
-        Texels.clear();
+        SetTexels.clear();
     }
 }
 
-uint32_t TImageListItem::TexelAt(int32_t x, int32_t y) const
+bool TImageListItem::TexelSet(int32_t x, int32_t y) const
 {
-    if (x < 0 || y < 0 || x >= TextureWidth || y >= TextureHeight ||
-        static_cast<size_t>(y) * TextureWidth + x >= Texels.size())
-        return 0;
-    return Texels[static_cast<size_t>(y) * TextureWidth + x];
+    const size_t rowWords = (static_cast<size_t>(SetTexelsWidth) + 63) / 64;
+    if (x < 0 || y < 0 || x >= SetTexelsWidth ||
+        static_cast<size_t>(y) * rowWords + x / 64 >= SetTexels.size())
+        return false;
+    return (SetTexels[static_cast<size_t>(y) * rowWords + x / 64] >> (x % 64) & 1) != 0;
 }
 
 void TImageListItem::DrawTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float angle,
@@ -456,6 +484,7 @@ void TImageListCollection::Assign(const TImageListCollection& other)
         TImageListItem* item = Add();
         item->Name = source->Name;
         item->SetPicture(source->GetPicture());
+        item->Stored = source->Stored;
         item->SetTileHeight(source->TileHeight);
         item->SetTileWidth(source->TileWidth);
         item->TransparentColor = source->TransparentColor;
@@ -520,15 +549,19 @@ bool TImageListCollection::LoadStream(const std::vector<uint8_t>& stream, const 
         decoded[index] = std::move(picture);
         return true;
     };
-    const TOilReadResult result = ReadOilArchive(source->data(), source->size(), check);
+    TOilReadResult result = ReadOilArchive(source->data(), source->size(), check);
     for (size_t i = 0; i < result.Items.size(); ++i)
     {
-        const TOilItem& stored = result.Items[i];
+        TOilItem& stored = result.Items[i];
         TImageListItem* item = Add();
         if (stored.Name)
             item->Name = *stored.Name;
         if (auto it = decoded.find(i); it != decoded.end())
+        {
             item->Picture = std::move(it->second);
+            if (stored.Picture)
+                item->Stored = std::move(*stored.Picture);
+        }
         if (stored.TileHeight)
             item->SetTileHeight(*stored.TileHeight);
         if (stored.TileWidth)

@@ -79,9 +79,10 @@ public:
                   float rotationCenterY, float scaleX, float scaleY, uint8_t red, uint8_t green, uint8_t blue,
                   uint8_t alpha, bool flipVertical, bool flipHorizontal, int32_t pattern, int32_t blendMode);
 
-    // The texel of the texture at (x, y), colour key applied; 0 outside the texture. For
-    // the sprites' pixel comparison, which compares whole 32-bit texels.
-    uint32_t TexelAt(int32_t x, int32_t y) const;
+    // Whether the texel of the texture at (x, y), colour key applied, is anything but 0
+    // (every bit clear); false outside the picture. For the sprites' pixel comparison, which
+    // compares whole 32-bit texels with 0.
+    bool TexelSet(int32_t x, int32_t y) const;
     // Bytes per texel of the texture's format (the texture is always 32-bit).
     int32_t TexelBytes() const { return Texture ? 4 : 0; }
 
@@ -115,8 +116,13 @@ private:
     TTavixScreen* Screen() const;
     bool LoadPictureFromFile();
 
+    // The pixels come from the archive's encoded picture, which is kept (a fraction of their
+    // size) so they can be decoded again; once they are in a texture only their size stays.
     TPicture Picture;
-    std::vector<uint32_t> Texels;
+    TOilPicture Stored;
+    // One bit per texel of the picture: set where the texture's texel is not 0.
+    std::vector<uint64_t> SetTexels;
+    int32_t SetTexelsWidth = 0;
     SDL_Renderer* TextureOwner = nullptr;
 };
 

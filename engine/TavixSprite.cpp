@@ -264,14 +264,14 @@ void TSprite::Collision(TSprite& other)
     other.DoCollision(*this, hitX - other.CollideRect.Left, hitY - other.CollideRect.Top);
 }
 
-uint32_t TSprite::TexelUnder(int32_t screenX, int32_t screenY) const
+bool TSprite::TexelSetUnder(int32_t screenX, int32_t screenY) const
 {
     int32_t column = screenX - CollideRect.Left;
     int32_t row = screenY - CollideRect.Top;
     // A collision box wider than the tile must not reach into the neighbouring tiles.
     if (column >= Image->TileWidth || row >= Image->TileHeight)
     {
-        return 0;
+        return false;
     }
     if (MirrorX)
     {
@@ -281,7 +281,7 @@ uint32_t TSprite::TexelUnder(int32_t screenX, int32_t screenY) const
     {
         row = Image->TileHeight - 1 - row;
     }
-    return Image->TexelAt(TileX + column, TileY + row);
+    return Image->TexelSet(TileX + column, TileY + row);
 }
 
 bool TSprite::PixelsOverlap(const TSprite& other, const TRect& overlap, int32_t& hitX, int32_t& hitY) const
@@ -295,12 +295,11 @@ bool TSprite::PixelsOverlap(const TSprite& other, const TRect& overlap, int32_t&
     {
         return false;
     }
-    const uint32_t mask = texelBytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;
     for (int32_t y = overlap.Top; y < overlap.Bottom; ++y)
     {
         for (int32_t x = overlap.Left; x < overlap.Right; ++x)
         {
-            if ((TexelUnder(x, y) & mask) != 0 && (other.TexelUnder(x, y) & mask) != 0)
+            if (TexelSetUnder(x, y) && other.TexelSetUnder(x, y))
             {
                 hitX = x;
                 hitY = y;

@@ -101,8 +101,8 @@ public:
 
 private:
     void UpdateVertexColors();
-    // The texel of this sprite's current tile that lies under a screen pixel; 0 off the tile.
-    uint32_t TexelUnder(int32_t screenX, int32_t screenY) const;
+    // Whether the texel of this sprite's current tile under a screen pixel is set; false off the tile.
+    bool TexelSetUnder(int32_t screenX, int32_t screenY) const;
     // The first screen pixel of the overlap, row by row, where both sprites have a texel.
     bool PixelsOverlap(const TSprite& other, const TRect& overlap, int32_t& hitX, int32_t& hitY) const;
 };

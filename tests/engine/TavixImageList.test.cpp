@@ -159,15 +159,51 @@ TEST_F(TImageListTest, ColourKeyTurnsExactlyTheKeyTexelsTransparent)
     List->CreateTextures();
     TImageListItem* keyed = List->Find("keyed");
     ASSERT_NE(keyed, nullptr);
-    EXPECT_EQ(keyed->TexelAt(0, 0), 0u);
-    EXPECT_EQ(keyed->TexelAt(1, 0), 0x80FF0000u);
-    EXPECT_EQ(keyed->TexelAt(2, 0), 0xFF00FF00u);
+    EXPECT_FALSE(keyed->TexelSet(0, 0));
+    EXPECT_TRUE(keyed->TexelSet(1, 0));
+    EXPECT_TRUE(keyed->TexelSet(2, 0));
+    EXPECT_FALSE(keyed->TexelSet(3, 0)); // the texture's edge beyond the picture
 
     Screen->Clear(0, 0, 0x40, 255);
     Screen->BeginScene();
     keyed->DrawRotated(100, 100, 0, 0, 0, 10, 10, 0xFFFFFFFF, false, false, 0, 0);
     EXPECT_EQ(Pixel(105, 105), kBackground);
     EXPECT_TRUE(ColorNear(Pixel(125, 105), OnScreen(0xFF00FF00)));
+}
+
+// Once in a texture an archive's picture keeps only its encoded form; a texture made again
+// (after the device's objects went away) or a copy of the list must still show every pixel,
+// and the collision texels must stay the same.
+TEST_F(TImageListTest, TexturesMadeAgainFromTheArchiveShowTheSamePixels)
+{
+    Load({PngItem("sheet", Image(100, 60, SheetPixel), 30, 30)});
+    StartScreen();
+    List->CreateTextures();
+    TTavixImageList copy(Screen.get());
+    copy.SetImageList(List->ImageList);
+    copy.CreateTextures();
+    TImageListItem* sheet = List->Find("sheet");
+    ASSERT_NE(sheet, nullptr);
+    sheet->ReleaseTexture(true);
+    EXPECT_FALSE(sheet->TexelSet(0, 0));
+    List->CreateTextures();
+    for (TImageListItem* item : {sheet, copy.Find("sheet")})
+    {
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->Texture, nullptr);
+        EXPECT_EQ(item->PictureWidth, 100);
+        EXPECT_TRUE(item->TexelSet(99, 59));
+        EXPECT_FALSE(item->TexelSet(100, 0));
+        Screen->Clear(0, 0, 0x40, 255);
+        Screen->BeginScene();
+        for (int tile = 0; tile < 6; ++tile)
+        {
+            item->Draw(40 * tile, 0, tile);
+            EXPECT_TRUE(ColorNear(Pixel(40 * tile + 15, 15), OnScreen(TileColor(tile)))) << tile;
+            EXPECT_EQ(Pixel(40 * tile + 35, 15), kBackground) << tile;
+        }
+        Screen->EndScene();
+    }
 }
 
 TEST_F(TImageListTest, AMissingFilepathKeepsTheEmbeddedPicture)
