@@ -17,6 +17,8 @@
 
 namespace
 {
+constexpr const char* kKeySettingPrefix = "keys.";
+
 // No line SaveConfig writes comes near this; anything longer is damage, and reading it whole
 // would let a hostile file decide how much memory the game takes.
 constexpr size_t kMaxLineLength = 4096;
@@ -55,6 +57,8 @@ class TLineReader
 {
 public:
     explicit TLineReader(std::istream& in) : In(in) {}
+
+    bool AtEnd() { return In.peek() == std::char_traits<char>::eof(); }
 
     std::string Next(bool& foreign)
     {
@@ -136,12 +140,59 @@ public:
     }
 
     int LineNumber() const { return Lines.LineNumber; }
+    bool AtEnd() { return Lines.AtEnd(); }
 
 private:
     TLineReader Lines;
     TConfigReadResult& Result;
     int Problems = 0;
 };
+
+// The key of a later setting line for an action's keys.
+std::string BindingSettingName(int32_t action)
+{
+    return std::string(kKeySettingPrefix) + RaceActionInfo(action).ConfigName;
+}
+
+// The settings added after the first version of the file follow the profiles, one
+// "name=value" line each, in any order: a file from before them has none and keeps the
+// defaults, and a name this version does not know is passed over (a newer version wrote it).
+void ReadLaterSettings(TConfigReader& reader, TShellState& options)
+{
+    TKeyBindings bindings = DefaultKeyBindings();
+    bool bindingsDamaged = false;
+    while (!reader.AtEnd())
+    {
+        const std::string line = reader.Stripped();
+        if (line.empty())
+            continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+        {
+            // It may have been anyone's line, the keys' too.
+            reader.Damage("\"" + line + "\" is not a setting");
+            bindingsDamaged = true;
+            continue;
+        }
+        const std::string name = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        for (int32_t action = 0; action < kRaceActionCount; ++action)
+            if (name == BindingSettingName(action) &&
+                !KeysFromText(value, bindings.Keys[static_cast<size_t>(action)]))
+            {
+                reader.Damage("\"" + value + "\" are not keys for " + RaceActionInfo(action).Label);
+                bindingsDamaged = true;
+            }
+    }
+    if (!bindingsDamaged && !BindingsConsistent(bindings))
+    {
+        reader.Damage("one key is bound to two actions");
+        bindingsDamaged = true;
+    }
+    // One damaged key line puts every key back to its default: keys taken from two sets could
+    // leave an action without a key, or two actions on one.
+    options.KeyBindings = bindingsDamaged ? DefaultKeyBindings() : bindings;
+}
 
 void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadResult& result)
 {
@@ -203,6 +254,8 @@ void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadRe
     if (current < 0 || current > lastSlot)
         reader.DamageAt(currentLine, "the current profile " + std::to_string(current) + " does not exist");
     profiles.CurrentPlayer = std::clamp(current, 0, lastSlot);
+
+    ReadLaterSettings(reader, options);
 }
 
 std::string SystemError(int error)
@@ -339,6 +392,12 @@ bool SaveConfig(const std::string& path, const TConfigValues& values, std::strin
         line(PadWithPercent(player.Name, 10));
         line(PadWithPercent(std::to_string(player.Tag), 10));
     }
+    // An empty line ends the profiles even for a reader that lost their count.
+    line("");
+    for (int32_t action = 0; action < kRaceActionCount; ++action)
+        line(PadWithPercent(BindingSettingName(action) + "=" +
+                                KeysToText(options.KeyBindings.Keys[static_cast<size_t>(action)]),
+                            5));
     options.AddText = StripPercent(options.AddText);
     options.CurrentPlayerName = StripPercent(options.CurrentPlayerName);
 

@@ -41,6 +41,9 @@ struct TConfigReadResult
 // CurrentPlayerName is undone on the variables themselves, which strips any "%" they ended with.
 bool SaveConfig(const std::string& path, const TConfigValues& values, std::string& error);
 
+// Lines after the profiles hold the settings added since the first version, "name=value" each
+// (the race's keys: "keys.fire=17"); a damaged key line puts all keys back to their defaults
+// and is reported as any damaged line is.
 // Reads the file when it exists, after removing the temporary files of saves that never ended.
 // A line that does not decode to what it should hold keeps its value's default and is reported;
 // every other line is read. A damaged file is copied to path + ".bad".

@@ -102,7 +102,10 @@ void TGamepadInput::Press(TPad& pad, int source)
     int& holding = pad.Holding[static_cast<size_t>(source)];
     if (holding != 0)
         return;
-    holding = KeyFor(source, RaceControls && RaceControls());
+    const bool race = RaceControls && RaceControls();
+    holding = KeyFor(source, race);
+    if (race && holding != 0 && PlayersKey)
+        holding = PlayersKey(holding);
     if (holding != 0)
         KeyDown(holding);
 }

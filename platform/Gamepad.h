@@ -22,6 +22,9 @@ public:
 
     // Asked at every press: true while the pad drives the race rather than the menus.
     std::function<bool()> RaceControls;
+    // The key the player chose for the race key the pad would send (the default one), so the
+    // pad keeps driving the race whatever keys the keyboard has; unset, the pad sends its own.
+    std::function<int(int key)> PlayersKey;
 
     // Opens the controller subsystem; without it (no joystick support) pads are simply absent.
     void Start();

@@ -86,6 +86,7 @@ TForm1::TForm1(TApplication& application) : Application(application)
         const int screen = Shell.CurrentScreen;
         return screen == scrRace || screen == scrCrash || screen == scrPause;
     };
+    Application.Gamepad().PlayersKey = [](int key) { return PlayersKeyFor(Shell.KeyBindings, key); };
     Application.InputFilter = [this](const TMessage& message) { return FilterWatchedInput(message); };
     Application.OnDispatched = [this](const TMessage& message, bool consumed)
     { RecordInput(message, consumed); };
@@ -100,6 +101,7 @@ TForm1::~TForm1()
     Application.OnActivate = nullptr;
     Application.OnPadRemoved = nullptr;
     Application.Gamepad().RaceControls = nullptr;
+    Application.Gamepad().PlayersKey = nullptr;
     Application.InputFilter = nullptr;
     Application.OnDispatched = nullptr;
     // The race world died with the sprite engine, and the race pictures with their list.
@@ -225,13 +227,35 @@ void TForm1::SaveConfig()
 void TForm1::SaveOnExit()
 {
     // Options not applied are not in force: leaving by the window counts as Cancel.
-    if (Shell.CurrentScreen == scrOptions)
+    if (Shell.CurrentScreen == scrOptions || Shell.CurrentScreen == scrControls)
         RestoreOptions();
     SaveConfig();
 }
 
+bool TForm1::RaceKeysRead()
+{
+    const ScreenId screen = Shell.CurrentScreen;
+    return screen == scrRace || screen == scrCrash || screen == scrPause;
+}
+
+int TForm1::RaceKeyOf(int key) const
+{
+    // A replay holds the keys as the race saw them: played back, they are taken as they are.
+    static const TKeyBindings kDefaults = DefaultKeyBindings();
+    return RaceKeyCode(Playback ? kDefaults : Shell.KeyBindings, key);
+}
+
 void TForm1::FormKeyDown(int key)
 {
+    // The one place the bindings act: the race sees the default key of the action, so a game
+    // runs, and replays, the same whichever keys the player chose.
+    if (RaceKeysRead())
+    {
+        const int action = RaceKeyOf(key);
+        if (action != key && action <= 0)
+            return;
+        key = action;
+    }
     if (key >= 0 && key < 256)
         Shell.KeyHeld[static_cast<size_t>(key)] = 1;
 }
@@ -241,12 +265,34 @@ void TForm1::FormKeyUp(int key)
     // A release that pressed the focused button is used up: the screen it led to must not take
     // it as its own Enter (the exit dialog's "Yes").
     const bool used = TavixGUI1->TakeUsedKeyUp(key);
-    if (key >= 0 && key < 256)
+    const int action = RaceKeyOf(key);
+    // A key let go clears what it held under both readings: it may have gone down in the race
+    // and come up in a menu, or the other way round.
+    for (int held : {key, action})
+        if (held > 0 && held < 256)
+            Shell.KeyHeld[static_cast<size_t>(held)] = 0;
+    const int released = RaceKeysRead() ? action : key;
+    // In the race a default key whose action moved to another key is no key at all.
+    const bool unbound = released == 0 && key != 0;
+    if (!used && !unbound && released >= 0 && released < 256)
+        Shell.KeyReleased[static_cast<size_t>(released)] = 1;
+}
+
+void TForm1::SaveBindings()
+{
+    TShellState applied = Shell;
+    if (Shell.CurrentScreen == scrControls || Shell.CurrentScreen == scrOptions)
     {
-        if (!used)
-            Shell.KeyReleased[static_cast<size_t>(key)] = 1;
-        Shell.KeyHeld[static_cast<size_t>(key)] = 0;
+        applied.FullScreenOption = SavedOptions.FullScreenOption;
+        applied.MusicOn = SavedOptions.MusicOn;
+        applied.SoundVolumeLevel = SavedOptions.SoundVolumeLevel;
+        applied.AddText = SavedOptions.AddText;
     }
+    if (!ConfigWritable)
+        return;
+    std::string error;
+    if (!::SaveConfig(UserFilePath(kConfigFileName), {applied, HighScores, PlayerProfiles}, error))
+        ShowMessageBox(error, "Error");
 }
 
 void TForm1::FormActivate(bool active)

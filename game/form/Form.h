@@ -187,6 +187,28 @@ public:
     // Gives every sound the volume of SoundVolumeLevel.
     void ApplySoundVolume();
     void ToggleSwitch(TTavixButton* button, bool on);
+    // Whether the current screen reads the race's keys (race, fall, pause): there a key means
+    // its action, and the race sees the action's default key (RaceKeyOf).
+    static bool RaceKeysRead();
+    int RaceKeyOf(int key) const;
+    // The Controls page, reached from the options.
+    void EnterControls();
+    void RunControls();
+    void LeaveControls();
+    void StartBinding(int32_t action);
+    void FinishBinding(const std::string& message);
+    void DrawControlsTable();
+    // What the Controls page shows in its pad column for an action.
+    std::string ControlsPadText(int32_t action) const;
+    // Writes Config.cfg with the bindings and the options as they were applied, not as the
+    // options screen shows them before "Apply".
+    void SaveBindings();
+    // The action waiting for its key (-1: none), and what the page says under its table.
+    int32_t BindingAction = -1;
+    std::string ControlsMessage;
+    // Set while the options screen is left for the Controls page: coming back, the options keep
+    // the values they had when they were entered, for Cancel.
+    bool ReturningFromControls = false;
     void EnterExitGame();
     void RunExitGame();
     void LeaveExitGame();

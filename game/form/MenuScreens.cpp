@@ -51,6 +51,8 @@ std::string ButtonLabel(const std::string& imageName)
         {"b_prev", "Previous"},
         {"b_apply", "Apply"},
         {"b_cancel", "Cancel"},
+        {"b_controls", "Controls"},
+        {"b_defaults", "Defaults"},
         {"b_menuleft", "Volume down"},
         {"b_menuright", "Volume up"},
         {"b_yes", "Yes"},
@@ -487,6 +489,14 @@ void TForm1::EnterOptions()
     BeginButtons();
     MakeButton("b_apply", 294, 364, [this] { ApplyOptions(); });
     MakeButton("b_cancel", 407, 364, [this] { CancelOptions(); });
+    MakeButton("b_controls", 517, 364,
+               [this]
+               {
+                   // The options not yet applied wait, as they are, for the way back.
+                   Shell.AddText = MenuEdit->Text;
+                   ReturningFromControls = true;
+                   ChangeScreen(scrOptions, scrControls, "check");
+               });
 
     // The switches show tile 1 of "b_on" or "b_off" and have no mouse-over picture.
     FullScreenSwitch = MakeButton("b_off", 552, 200,
@@ -557,7 +567,9 @@ void TForm1::EnterOptions()
     EndButtons();
 
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_opt", "scrOptions", 255, true);
-    SavedOptions = {Shell.FullScreenOption, Shell.MusicOn, Shell.SoundVolumeLevel, Shell.AddText};
+    if (!ReturningFromControls)
+        SavedOptions = {Shell.FullScreenOption, Shell.MusicOn, Shell.SoundVolumeLevel, Shell.AddText};
+    ReturningFromControls = false;
     EditClicked = false;
 }
 

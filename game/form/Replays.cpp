@@ -73,7 +73,15 @@ void TForm1::RecordInput(const TMessage& message, bool consumed)
     // The widgets take a mouse move only every so often; a replay keeps the ones they took.
     if (message.Kind == TMessageKind::MouseMove && !consumed)
         return;
-    Recording->Inputs.push_back({static_cast<uint32_t>(FramesRun - RecordingStartStep), message});
+    // A race key is kept as the race saw it, so the replay runs the same under any bindings.
+    TMessage kept = message;
+    if ((message.Kind == TMessageKind::KeyDown || message.Kind == TMessageKind::KeyUp) && RaceKeysRead())
+    {
+        kept.Key = RaceKeyOf(message.Key);
+        if (kept.Key <= 0 && message.Key > 0)
+            return;
+    }
+    Recording->Inputs.push_back({static_cast<uint32_t>(FramesRun - RecordingStartStep), kept});
 }
 
 void TForm1::EndOfGame()

@@ -32,7 +32,8 @@ const char* ScreenIdName(int id)
                                                                        "scrTimesUp",
                                                                        "scrYourScore",
                                                                        "scrSendScore",
-                                                                       "scrCrash"};
+                                                                       "scrCrash",
+                                                                       "scrControls"};
     if (id < 0 || id >= kScreenIdCount)
         return "";
     return kNames[static_cast<std::size_t>(id)];

@@ -26,9 +26,11 @@ enum ScreenId : uint8_t
     scrYourScore = 25,
     scrSendScore = 26,
     scrCrash = 27,
+    // Added after the original's screens, so none of their numbers moves.
+    scrControls = 28,
 };
 
-constexpr int kScreenIdCount = 28;
+constexpr int kScreenIdCount = 29;
 
 // The name of a screen id as the code spells it ("scrRace"), or "" for a value without a screen.
 const char* ScreenIdName(int id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/KeyBindings.h"
 #include "game/form/ScreenIds.h"
 
 #include <array>
@@ -24,6 +25,8 @@ struct TShellState
     int32_t SoundVolumeLevel = 0;
     std::string CurrentPlayerName;
     std::string AddText;
+    // The race's keys as the player chose them (the Controls page).
+    TKeyBindings KeyBindings = DefaultKeyBindings();
     bool RaceImagesPending = true;
     TCursor* Cursor = nullptr;
 };

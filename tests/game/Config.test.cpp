@@ -1,6 +1,7 @@
 #include "game/Config.h"
 
 #include "game/BitTextCoder.h"
+#include "platform/VirtualKeys.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,7 @@ struct TConfigFixture : ::testing::Test
         ResetHighScores(scores);
         scores[0].Name = "Bob";
         scores[0].ScoreText = "5400";
+        BindKey(options.KeyBindings, raFire, 'F');
         TPlayerProfiles profiles;
         profiles.Players[0].Name = "Ann";
         profiles.Players[1].Name = "Bob";
@@ -101,6 +103,24 @@ std::string Code(const std::string& value)
 {
     return BitTextCoder::Encode(value);
 }
+
+// A later setting's line, as SaveConfig writes it.
+std::string Setting(std::string value)
+{
+    while (value.size() % 5 != 0)
+        value += '%';
+    return Code(value);
+}
+
+// A damaged key line costs the keys chosen, and nothing else.
+void DefaultKeysAndTheRestKept(TConfigFixture& f)
+{
+    EXPECT_EQ(f.Options.KeyBindings, DefaultKeyBindings());
+    EXPECT_FALSE(f.Options.MusicOn);
+    EXPECT_EQ(f.Profiles.PlayerCount, 3);
+    EXPECT_EQ(f.Profiles.Players[2].Name, "Cy");
+    EXPECT_EQ(f.Scores[0].ScoreText, "5400");
+}
 } // namespace
 
 TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
@@ -111,6 +131,9 @@ TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
     saved.SoundVolumeLevel = 4;
     saved.AddText = " free text ";
     saved.CurrentPlayerName = "Mary Jane";
+    BindKey(saved.KeyBindings, raAccelerate, 'W');
+    BindKey(saved.KeyBindings, raBrake, VK_UP);
+    BindKey(saved.KeyBindings, raPause, VK_F1);
     THighScoreTable scores;
     ResetHighScores(scores);
     for (int i = 0; i < kHighScoreCount; ++i)
@@ -127,7 +150,8 @@ TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
     profiles.CurrentPlayer = 6;
     std::string error;
     ASSERT_TRUE(SaveConfig(Path, {saved, scores, profiles}, error)) << error;
-    EXPECT_EQ(SplitLines(ReadFile(Path)).size(), 27u + 2 * kMaxPlayers);
+    // The profiles, an empty line, then a line for the keys of each action.
+    EXPECT_EQ(SplitLines(ReadFile(Path)).size(), 27u + 2 * kMaxPlayers + 1 + kRaceActionCount);
 
     const TConfigReadResult result = LoadConfig(Path, Values);
     EXPECT_TRUE(result.Found);
@@ -139,6 +163,7 @@ TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
     EXPECT_EQ(Options.SoundVolumeLevel, 4);
     EXPECT_EQ(Options.AddText, " free text ");
     EXPECT_EQ(Options.CurrentPlayerName, "Mary Jane");
+    EXPECT_EQ(Options.KeyBindings, saved.KeyBindings);
     for (size_t i = 0; i < scores.size(); ++i)
     {
         EXPECT_EQ(Scores[i].Rank, std::to_string(i + 1));
@@ -167,7 +192,7 @@ TEST_F(TConfigFixture, DefaultsSurviveASaveAndLoadAndTheFileIsCoded)
     const std::string text = ReadFile(Path);
     EXPECT_EQ(text.find_first_not_of(std::string(BitTextCoder::kAlphabet) + "\r\n"), std::string::npos);
     const auto lines = SplitLines(text);
-    ASSERT_EQ(lines.size(), 27u);
+    ASSERT_EQ(lines.size(), 27u + 1 + kRaceActionCount);
     EXPECT_EQ(lines[3], "");
     EXPECT_EQ(lines[4], "");
 
@@ -178,6 +203,16 @@ TEST_F(TConfigFixture, DefaultsSurviveASaveAndLoadAndTheFileIsCoded)
     EXPECT_TRUE(Options.MusicOn == false); // only a "false" line clears it; "true" never sets it
     EXPECT_EQ(Scores[9].ScoreText, "100");
     EXPECT_EQ(Profiles.PlayerCount, 0);
+    EXPECT_EQ(Options.KeyBindings, DefaultKeyBindings());
+
+    // A file from before the keys were kept ends after the profiles: its keys are the defaults.
+    BindKey(Options.KeyBindings, raHorn, 'Q');
+    auto older = GoodLines();
+    older.resize(27 + 2 * 3);
+    const TConfigReadResult old = LoadLines(older);
+    EXPECT_FALSE(old.Damaged) << old.Problem;
+    EXPECT_EQ(Profiles.PlayerCount, 3);
+    EXPECT_EQ(Options.KeyBindings, DefaultKeyBindings());
 }
 
 TEST_F(TConfigFixture, ANameEndingInPercentLosesItAndSavingStripsTheVariablesToo)
@@ -310,6 +345,13 @@ TEST_F(TConfigFixture, DamagedFiles)
          }},
         {"a line too long to be ours", 3, std::string(100000, 'K'), false,
          [](TConfigFixture& f) { EXPECT_EQ(f.Profiles.PlayerCount, 3); }},
+        // The keys' lines follow the three profiles and an empty line: fire is the fifth.
+        {"keys that are no keys put every key back to its default", 38, Setting("keys.fire=Ctrl"), false,
+         DefaultKeysAndTheRestKept},
+        {"a key bound twice puts every key back to its default", 38, Setting("keys.fire=38"), false,
+         DefaultKeysAndTheRestKept},
+        {"a garbled line among the keys puts every key back to its default", 37, "??" + Code("fire?"), false,
+         DefaultKeysAndTheRestKept},
     };
     for (const TCase& c : cases)
     {

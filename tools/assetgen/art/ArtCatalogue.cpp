@@ -31,6 +31,7 @@ constexpr TArtEntry kCatalogue[] = {
     {"scr_add", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogAddPlayer},
     {"scr_change", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogChangePlayer},
     {"scr_delete", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogDeletePlayer},
+    {"scr_controls", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogControls},
     // Main menu: the arc of buttons on the left, the web badge and the player button.
     {"b_stgame", Menus, 210, 44, 1, 3, PaintButton, kButtonMenu, "Start game"},
     {"b_opt", Menus, 210, 44, 1, 3, PaintButton, kButtonMenu, "Options"},
@@ -48,6 +49,8 @@ constexpr TArtEntry kCatalogue[] = {
     {"b_no", Menus, 144, 40, 1, 3, PaintButton, kButtonDialog, "No"},
     {"b_apply", Menus, 100, 34, 1, 3, PaintButton, kButtonDialog, "Apply"},
     {"b_cancel", Menus, 100, 34, 1, 3, PaintButton, kButtonDialog, "Cancel"},
+    {"b_controls", Menus, 100, 34, 1, 3, PaintButton, kButtonDialog, "Controls"},
+    {"b_defaults", Menus, 100, 34, 1, 3, PaintButton, kButtonDialog, "Defaults"},
     {"b_on", Menus, 60, 28, 1, 3, PaintButton, kButtonToggleOn, "ON"},
     {"b_off", Menus, 60, 28, 1, 3, PaintButton, kButtonToggleOff, "OFF"},
     {"b_menuleft", Menus, 18, 20, 1, 3, PaintButton, kButtonArrowLeft},

@@ -35,6 +35,7 @@ enum TDialogKind
     kDialogGameOver,
     kDialogYourScore,
     kDialogSendScore,
+    kDialogControls,
 };
 
 enum THazardKind

@@ -283,6 +283,11 @@ void PaintDialog(cairo_t* cr, const TArtTile& t)
             cairo_fill(cr);
         }
         break;
+    case kDialogControls:
+        DrawDialogFrame(cr, w, h, "Controls", Palette::kBlue);
+        // The game writes the header at y 206 and eight rows 16 pixels apart from y 224.
+        DrawInsetField(cr, DX(196) - 4, DY(204) - 4, 416, 16 * 8 + 26, 6);
+        break;
     case kDialogDeletePlayer:
         DrawDialogFrame(cr, w, h, "Player", Palette::kRed);
         Big(cr, "Delete this player?", 56, 20, Palette::kInk);

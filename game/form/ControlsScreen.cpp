@@ -1,0 +1,160 @@
+// The Controls page: the race's actions and the keys that drive them, rebound by choosing an
+// action and pressing a key.
+#include "engine/TavixFont.h"
+#include "engine/TavixGUI.h"
+#include "engine/TavixImageList.h"
+#include "engine/TavixScreen.h"
+#include "game/KeyBindings.h"
+#include "game/form/Form.h"
+#include "platform/VirtualKeys.h"
+
+namespace
+{
+// The table inside the dialog picture: a header, then one row per action.
+constexpr int32_t kTableLeft = 196;
+constexpr int32_t kTableWidth = 408;
+constexpr int32_t kHeaderY = 206;
+constexpr int32_t kRowTop = 224;
+constexpr int32_t kRowStep = 16;
+constexpr int32_t kLabelX = 206;
+constexpr int32_t kKeyX = 400;
+constexpr int32_t kPadX = 530;
+constexpr int32_t kMessageY = kRowTop + kRowStep * kRaceActionCount + 4;
+constexpr uint32_t kInk = 0xFF15108D;     // the dialogs' blue ink: red 21, green 16, blue 141
+constexpr uint32_t kWaiting = 0xFFA70918; // the menus' red
+} // namespace
+
+std::string TForm1::ControlsPadText(int32_t action) const
+{
+    // The pad's buttons are fixed: it sends the action's key, whichever key that is.
+    static const char* const kPadButtons[kRaceActionCount] = {
+        "A or RT", "B or LT", "D-pad left", "D-pad right", "X", "LB or RB", "Y", "Start"};
+    return action >= 0 && action < kRaceActionCount ? kPadButtons[action] : "";
+}
+
+void TForm1::EnterControls()
+{
+    ClearReleasedKeys();
+    Shell.CurrentScreen = scrControls;
+    BindingAction = -1;
+    ControlsMessage.clear();
+    BeginButtons();
+    TImageListItem* bar = TavixImageList1->Find("chooseline");
+    for (int32_t action = 0; action < kRaceActionCount; ++action)
+    {
+        // A row is a button with no picture of its own: under the mouse or the keys it shows
+        // the selection bar.
+        TTavixButton* row = MakeButton("chooseline", kTableLeft, kRowTop + kRowStep * action,
+                                       [this, action] { StartBinding(action); });
+        row->SetStateImage(0, nullptr);
+        row->SetStateImage(1, bar);
+        row->SetStateTile(1, 0);
+        row->SetWidth(kTableWidth);
+        row->SetHeight(kRowStep);
+        row->Label = RaceActionInfo(action).Label;
+    }
+    MakeButton("b_defaults", 250, 380,
+               [this]
+               {
+                   PlaySound("check");
+                   Shell.KeyBindings = DefaultKeyBindings();
+                   ControlsMessage = "The default keys are back.";
+                   SaveBindings();
+               });
+    MakeButton("b_back", 450, 380, [this] { ChangeScreen(scrControls, scrOptions, "check"); });
+    EndButtons();
+    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_controls", "scrControls", 255, true);
+    TavixSprite1->Move(0.00001f);
+}
+
+void TForm1::StartBinding(int32_t action)
+{
+    PlaySound("check");
+    BindingAction = action;
+    ControlsMessage = std::string("Press a key for ") + RaceActionInfo(action).Label + " (Escape cancels)";
+    // The next key is the one to bind: the keys must not move the focus or press a button.
+    ScreenGuiList->Enabled = false;
+    ClearReleasedKeys();
+}
+
+void TForm1::FinishBinding(const std::string& message)
+{
+    BindingAction = -1;
+    ControlsMessage = message;
+    ScreenGuiList->Enabled = true;
+}
+
+void TForm1::RunControls()
+{
+    if (BindingAction >= 0)
+    {
+        if (TakeReleasedKey(VK_ESCAPE))
+        {
+            PlaySound("check2");
+            FinishBinding("");
+        }
+        for (int key = 1; key < 256 && BindingAction >= 0; ++key)
+        {
+            if (!TakeReleasedKey(key))
+                continue;
+            const int32_t action = BindingAction;
+            const std::string holder = KeyHolder(Shell.KeyBindings, action, key);
+            if (!holder.empty())
+            {
+                PlaySound("check2");
+                FinishBinding(KeyName(key).empty() ? "That key cannot be used."
+                                                   : KeyName(key) + " is taken by " + holder + ".");
+                break;
+            }
+            BindKey(Shell.KeyBindings, action, key);
+            PlaySound("check");
+            FinishBinding("");
+            SaveBindings();
+        }
+    }
+    else if (TakeReleasedKey(VK_ESCAPE))
+    {
+        ChangeScreen(scrControls, scrOptions, "check2");
+        return;
+    }
+    BeginMenuFrame("undermenu", 0);
+    TavixSprite1->Draw();
+    TavixSprite1->ClearDead();
+    TavixSprite1->Move(0);
+    TavixGUI1->Draw();
+    DrawControlsTable();
+    EndMenuFrame();
+}
+
+void TForm1::DrawControlsTable()
+{
+    TavixFont2->SetFont("Verdana", 8, fsBold);
+    TavixFont2->SetColor(ARGB(90, 100, 120, 255));
+    TavixFont2->TextOut(kLabelX, kHeaderY, "Action");
+    TavixFont2->TextOut(kKeyX, kHeaderY, "Key");
+    TavixFont2->TextOut(kPadX, kHeaderY, "Pad");
+    TavixFont1->SetFont("Verdana", 9, fsBold);
+    for (int32_t action = 0; action < kRaceActionCount; ++action)
+    {
+        const int32_t y = kRowTop + kRowStep * action + 1;
+        const bool waiting = action == BindingAction;
+        TavixFont1->SetColor(waiting ? kWaiting : kInk);
+        TavixFont1->TextOut(kLabelX, y, RaceActionInfo(action).Label);
+        TavixFont1->TextOut(kKeyX, y, waiting ? "..." : ActionKeysText(Shell.KeyBindings, action));
+        TavixFont1->TextOut(kPadX, y, ControlsPadText(action));
+    }
+    if (!ControlsMessage.empty())
+    {
+        TavixFont2->SetColor(kWaiting);
+        DrawCentered(*TavixFont2, 400, kMessageY, ControlsMessage);
+    }
+}
+
+void TForm1::LeaveControls()
+{
+    BindingAction = -1;
+    ScreenGuiList->Enabled = true;
+    ScreenGuiList->Clear();
+    KillPicture(MenuPicture);
+    TavixSprite1->ClearDead();
+}
