@@ -80,9 +80,14 @@ void TAudioPathListItem::ApplyVolume()
     // The level belongs to the path, so it also reaches the instances already sounding on it.
     if (!Owner.Open || !IsCreated)
         return;
-    const int volume = MixerVolume(VolumeLevel);
+    const int volume = EffectiveVolume();
     for (int channel = FirstChannel; channel < FirstChannel + ChannelCount; ++channel)
         Mix_Volume(channel, volume);
+}
+
+int TAudioPathListItem::EffectiveVolume() const
+{
+    return MixerVolume(VolumeLevel) * Owner.EffectsPercent / 100;
 }
 
 void TAudioPathListItem::SetPosition(float x, float y, float z)
@@ -114,7 +119,7 @@ int TAudioPathListItem::PlayChunk(Mix_Chunk* chunk, int loops)
         channel = Mix_GroupOldest(FirstChannel);
     if (channel < 0)
         return -1;
-    Mix_Volume(channel, MixerVolume(VolumeLevel));
+    Mix_Volume(channel, EffectiveVolume());
     return Mix_PlayChannel(channel, chunk, loops);
 }
 
@@ -353,7 +358,7 @@ void TModListItem::Unload()
     IsLoaded = false;
 }
 
-void TModListItem::MixInto(int16_t* mix, int frames, int rate, std::vector<int16_t>& scratch)
+void TModListItem::MixInto(int16_t* mix, int frames, int rate, int32_t percent, std::vector<int16_t>& scratch)
 {
     if (!IsPlaying || !Module)
         return;
@@ -368,7 +373,7 @@ void TModListItem::MixInto(int16_t* mix, int frames, int rate, std::vector<int16
         rendered = 0;
     }
     for (size_t i = 0; i < rendered * 2; ++i)
-        mix[i] = static_cast<int16_t>(std::clamp(mix[i] + scratch[i], -32768, 32767));
+        mix[i] = static_cast<int16_t>(std::clamp(mix[i] + scratch[i] * percent / 100, -32768, 32767));
     // A module that has ended renders short, then nothing: it stops itself.
     if (rendered < static_cast<size_t>(frames))
         IsPlaying = false;
@@ -460,6 +465,18 @@ TAudioPathListItem* TTavixSound3D::FindPooledPath(TAudioPathType type)
     return found;
 }
 
+void TTavixSound3D::SetEffectsVolume(int32_t percent)
+{
+    EffectsPercent = std::clamp(percent, 0, 100);
+    for (auto& path : AudioPaths)
+        path->ApplyVolume();
+}
+
+void TTavixSound3D::SetMusicVolume(int32_t percent)
+{
+    MusicPercent = std::clamp(percent, 0, 100);
+}
+
 std::string TTavixSound3D::PlayingModuleName() const
 {
     for (const auto& module : Mods)
@@ -471,8 +488,9 @@ std::string TTavixSound3D::PlayingModuleName() const
 void TTavixSound3D::RenderModules(int16_t* mix, int frames, int rate)
 {
     std::lock_guard lock(ModuleLock);
+    const int32_t percent = MusicPercent.load();
     for (TModListItem* module : PlayingModules)
-        module->MixInto(mix, frames, rate, HookScratch);
+        module->MixInto(mix, frames, rate, percent, HookScratch);
 }
 
 void TTavixSound3D::MusicHook(void* userData, uint8_t* stream, int length)

@@ -121,8 +121,11 @@ public:
 
 private:
     friend class TSoundListItem;
+    friend class TTavixSound3D;
     int PlayChunk(Mix_Chunk* chunk, int loops);
     void ApplyVolume();
+    // The mixer volume of the path's level under the player's effects volume.
+    int EffectiveVolume() const;
 
     TTavixSound3D& Owner;
     int32_t Frequency = 22050;
@@ -206,7 +209,7 @@ public:
 private:
     friend class TTavixSound3D;
     // Under the module lock: adds the next frames of the module to Mix.
-    void MixInto(int16_t* mix, int frames, int rate, std::vector<int16_t>& scratch);
+    void MixInto(int16_t* mix, int frames, int rate, int32_t percent, std::vector<int16_t>& scratch);
 
     TTavixSound3D& Owner;
     bool IsLoaded = false;
@@ -249,6 +252,13 @@ public:
     // is not busy; when all are busy the last one met; none when no path qualifies.
     TAudioPathListItem* FindPooledPath(TAudioPathType type);
 
+    // The player's two volumes in percent (0..100, clamped): the effects' scales every path's level,
+    // sounding instances too; the music's scales what the modules render.
+    void SetEffectsVolume(int32_t percent);
+    void SetMusicVolume(int32_t percent);
+    int32_t EffectsVolume() const { return EffectsPercent; }
+    int32_t MusicVolume() const { return MusicPercent.load(); }
+
     bool AudioOpen() const { return Open; }
     TClock& Clock() const { return ClockRef; }
     // Plays started per sound name, for the replay harness.
@@ -277,6 +287,9 @@ private:
     // The modules the music hook renders; changed only under ModuleLock.
     std::vector<TModListItem*> PlayingModules;
     std::vector<int16_t> HookScratch;
+    int32_t EffectsPercent = 100;
+    // Read by the audio thread.
+    std::atomic<int32_t> MusicPercent{100};
     std::map<TAudioPathType, TAudioPathListItem*> LastPooled;
     std::map<std::string, int> Counts;
     TAudioPathListCollection AudioPaths;

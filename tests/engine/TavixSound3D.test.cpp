@@ -137,6 +137,57 @@ TEST(TavixSound3D, VolumeIsClampedAndMappedToTheMixer)
     }
 }
 
+TEST(TavixSound3D, ThePlayersEffectsVolumeScalesEveryPathSoundingInstancesToo)
+{
+    TSoundFiles files;
+    TRig rig(true);
+    ASSERT_TRUE(rig.Sound3D.AudioOpen());
+    TSoundListItem& sound = rig.AddSound("tone", files.Wave("tone.wav", 2));
+    sound.Volume = 90; // 40 of 128
+    sound.Play();
+    const struct
+    {
+        int32_t Percent;
+        int32_t Kept;
+        int Mixer;
+    } cases[] = {{50, 50, 20}, {0, 0, 0}, {130, 100, 40}, {-5, 0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Percent);
+        rig.Sound3D.SetEffectsVolume(c.Percent);
+        EXPECT_EQ(rig.Sound3D.EffectsVolume(), c.Kept);
+        for (int channel = 0; channel < 4; ++channel)
+            EXPECT_EQ(Mix_Volume(channel, -1), c.Mixer);
+    }
+    // A new instance starts at the player's volume too.
+    rig.Sound3D.SetEffectsVolume(25);
+    sound.Play();
+    for (int channel = 0; channel < 4; ++channel)
+        EXPECT_EQ(Mix_Volume(channel, -1), 10);
+}
+
+TEST(TavixSound3D, ThePlayersMusicVolumeScalesWhatTheModulesRender)
+{
+    TSoundFiles files;
+    const std::string file = files.Module("loop.xm", 16);
+    auto render = [&](int32_t percent)
+    {
+        TRig rig(false);
+        rig.Sound3D.SetMusicVolume(percent);
+        rig.AddModule("loop", file, true).Play();
+        std::vector<int16_t> mix(2 * 4410, 0);
+        rig.Sound3D.RenderModules(mix.data(), 4410, 44100);
+        return mix;
+    };
+    const std::vector<int16_t> full = render(100), half = render(50), none = render(0);
+    ASSERT_TRUE(std::any_of(full.begin(), full.end(), [](int16_t s) { return std::abs(s) > 1000; }));
+    for (size_t i = 0; i < full.size(); ++i)
+    {
+        ASSERT_EQ(half[i], full[i] * 50 / 100) << i;
+        ASSERT_EQ(none[i], 0) << i;
+    }
+}
+
 TEST(TavixSound3D, GameInstanceFindsItsSoundsAndModulesByExactName)
 {
     TVirtualClock clock;
