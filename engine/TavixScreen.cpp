@@ -2,6 +2,7 @@
 
 #include "engine/PngCodec.h"
 #include "platform/MessageBox.h"
+#include "platform/VirtualKeys.h"
 #include "platform/WindowSize.h"
 
 #include <unistd.h>
@@ -158,6 +159,7 @@ TTavixScreen::TTavixScreen(TApplication& application) : App(application)
 {
     std::setlocale(LC_NUMERIC, "C");
     CurrentWindow = App.Window();
+    QueryRealWindowSize = RealWindowSize;
     OnBeep = []
     {
         if (isatty(STDERR_FILENO))
@@ -331,19 +333,50 @@ void TTavixScreen::ApplyWindowState()
 void TTavixScreen::LeaveRefusedFullScreen()
 {
     int realWidth = 0, realHeight = 0, width = 0, height = 0;
-    if (!CurrentWindow || !RealWindowSize(CurrentWindow, realWidth, realHeight))
+    if (!CurrentWindow || !QueryRealWindowSize || !QueryRealWindowSize(CurrentWindow, realWidth, realHeight))
         return;
     SDL_GetWindowSize(CurrentWindow, &width, &height);
     if (realWidth == width && realHeight == height)
         return;
     // The window system kept the window as it was (no window manager to grant full screen),
     // while SDL draws for the size it asked for: a zoomed corner in the small window, and
-    // clicks that land beside what the player sees. Back to the window SDL really has.
+    // clicks that land beside what the player sees. Back to the window SDL really has, and the
+    // display no longer claims full screen, so what the game shows of it tells the truth.
     SDL_SetWindowFullscreen(CurrentWindow, 0);
+    FullScreen = false;
     if (SavedWindowRect.w > 0)
         SDL_SetWindowSize(CurrentWindow, SavedWindowRect.w, SavedWindowRect.h);
     if (OnBeep)
         OnBeep();
+    if (OnFullScreenChanged)
+        OnFullScreenChanged();
+}
+
+void TTavixScreen::GetWindowedSize(int& width, int& height) const
+{
+    width = SavedWindowRect.w;
+    height = SavedWindowRect.h;
+    if (CurrentWindow && !(SDL_GetWindowFlags(CurrentWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+        SDL_GetWindowSize(CurrentWindow, &width, &height);
+}
+
+void TTavixScreen::SetWindowedSize(int width, int height)
+{
+    if (!CurrentWindow)
+        return;
+    TWindowSize area{width, height};
+    UsableDesktopArea(area);
+    width = std::clamp(width, TApplication::kMinimumWindowWidth,
+                       std::max(area.Width, TApplication::kMinimumWindowWidth));
+    height = std::clamp(height, TApplication::kMinimumWindowHeight,
+                        std::max(area.Height, TApplication::kMinimumWindowHeight));
+    SavedWindowRect.w = width;
+    SavedWindowRect.h = height;
+    if (SDL_GetWindowFlags(CurrentWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP)
+        return;
+    SDL_SetWindowSize(CurrentWindow, width, height);
+    SDL_SetWindowPosition(CurrentWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_GetWindowPosition(CurrentWindow, &SavedWindowRect.x, &SavedWindowRect.y);
 }
 
 void TTavixScreen::Finalize()
@@ -444,6 +477,12 @@ void TTavixScreen::SetFiltering(bool on)
 void TTavixScreen::ToggleFullScreen()
 {
     Active = false;
+    // The window as the player left it (moved, resized) is the one to come back to.
+    if (!FullScreen && CurrentWindow && !(SDL_GetWindowFlags(CurrentWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+    {
+        SDL_GetWindowPosition(CurrentWindow, &SavedWindowRect.x, &SavedWindowRect.y);
+        SDL_GetWindowSize(CurrentWindow, &SavedWindowRect.w, &SavedWindowRect.h);
+    }
     FullScreen = !FullScreen;
     Reset();
     if (!FullScreen && CurrentWindow)
@@ -486,8 +525,37 @@ void TTavixScreen::ResetAfterDeviceLoss(bool objectsLost)
     ObjectsLost = false;
 }
 
+bool TTavixScreen::HandleWindowKey(const TMessage& message)
+{
+    if (message.Kind == TMessageKind::KeyUp)
+    {
+        if (message.Key == VK_MENU)
+            AltHeld = false;
+        if (message.Key == 0 || message.Key != WindowKeyHeld)
+            return false;
+        WindowKeyHeld = 0;
+        return true;
+    }
+    if (message.Key == VK_MENU)
+        AltHeld = true;
+    if (message.Key != 0 && message.Key == WindowKeyHeld)
+        return true;
+    if (!Device || !(message.Key == VK_F11 || (message.Key == VK_RETURN && AltHeld)))
+        return false;
+    WindowKeyHeld = message.Key;
+    ToggleFullScreen();
+    if (OnFullScreenChanged)
+        OnFullScreenChanged();
+    return true;
+}
+
 bool TTavixScreen::HandleMessage(const TMessage& message)
 {
+    if (message.Kind == TMessageKind::KeyDown || message.Kind == TMessageKind::KeyUp)
+        return HandleWindowKey(message);
+    // The character Alt+Enter's key-down brings is the window's too.
+    if (message.Kind == TMessageKind::Char && message.Key == VK_RETURN && WindowKeyHeld == VK_RETURN)
+        return true;
     if (message.Kind == TMessageKind::RenderTargetsReset)
         PendingReset = true;
     else if (message.Kind == TMessageKind::RenderDeviceReset)
@@ -653,19 +721,23 @@ bool SaveRendererPng(SDL_Renderer* renderer, const std::string& path)
 {
     if (!renderer)
         return false;
-    // The drawing area in output pixels: with a logical size, SDL reads its scaled viewport.
-    SDL_Rect viewport;
-    SDL_RenderGetViewport(renderer, &viewport);
-    float sx = 1, sy = 1;
-    SDL_RenderGetScale(renderer, &sx, &sy);
+    // The whole window, bars and all: without its logical size SDL reads every output pixel.
+    int logicalWidth = 0, logicalHeight = 0;
+    SDL_RenderGetLogicalSize(renderer, &logicalWidth, &logicalHeight);
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
     TRgbaImage image;
-    image.Width = static_cast<int>(std::floor(viewport.w * sx));
-    image.Height = static_cast<int>(std::floor(viewport.h * sy));
-    if (image.Width <= 0 || image.Height <= 0)
-        return false;
-    image.Pixels.resize(static_cast<size_t>(image.Width) * image.Height);
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, image.Pixels.data(),
-                             image.Width * 4) != 0)
+    const bool sized = SDL_GetRendererOutputSize(renderer, &image.Width, &image.Height) == 0 &&
+                       image.Width > 0 && image.Height > 0;
+    bool read = false;
+    if (sized)
+    {
+        image.Pixels.resize(static_cast<size_t>(image.Width) * image.Height);
+        read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, image.Pixels.data(),
+                                    image.Width * 4) == 0;
+    }
+    if (logicalWidth > 0 && logicalHeight > 0)
+        SDL_RenderSetLogicalSize(renderer, logicalWidth, logicalHeight);
+    if (!read)
         return false;
     // The window shows no alpha; blending leaves arbitrary values in it.
     for (auto& p : image.Pixels)

@@ -98,6 +98,16 @@ public:
     void SetFiltering(bool on);
     bool GetFiltering() const { return Filtering; }
     void ToggleFullScreen();
+    // The size the window has, or had before it went full screen: what a player would want back.
+    void GetWindowedSize(int& width, int& height) const;
+    // Gives the window that size (kept within the desktop's usable area), centred; a full-screen
+    // window takes it when it goes back to a window.
+    void SetWindowedSize(int width, int height);
+    // Called when the display changed between window and full screen by itself: F11 or Alt+Enter,
+    // which switch it on any screen, or a full screen the window system did not grant.
+    std::function<void()> OnFullScreenChanged;
+    // How the display learns the window's real size (RealWindowSize), replaceable for tests.
+    std::function<bool(SDL_Window*, int&, int&)> QueryRealWindowSize;
     // 0 on success, otherwise SDL's error code.
     int Reset();
     // Applies the screen-wide transform to count vertices (a multiple of four: quads in the
@@ -195,6 +205,8 @@ private:
     // Full screen that the window system did not grant is left again (see RealWindowSize).
     void LeaveRefusedFullScreen();
     bool HandleMessage(const TMessage& message);
+    // F11 and Alt+Enter belong to the window: the widgets and the game never see them.
+    bool HandleWindowKey(const TMessage& message);
     void ResetAfterDeviceLoss(bool objectsLost);
     SDL_BlendMode CurrentSdlBlendMode();
 
@@ -214,6 +226,9 @@ private:
     // Frames a window manager gets to grant full screen before the window's real size is checked.
     static constexpr int kFullScreenGraceFrames = 90;
     int FramesToFullScreenCheck = 0;
+    bool AltHeld = false;
+    // The window key that switched, while it is held: its repeats and its release are the window's.
+    int WindowKeyHeld = 0;
     // glFlush of an OpenGL renderer's context, or null.
     void (*FlushGl)() = nullptr;
 

@@ -148,6 +148,47 @@ private:
     int Problems = 0;
 };
 
+constexpr const char* kWindowSetting = "window";
+constexpr const char* kMusicSetting = "music";
+constexpr const char* kEffectsSetting = "effects";
+// Far beyond any screen; a larger number is damage.
+constexpr int32_t kMaxWindowSide = 16384;
+
+bool IsDisplaySetting(const std::string& name)
+{
+    return name == kWindowSetting || name == kMusicSetting || name == kEffectsSetting;
+}
+
+// The window's size and the volumes: a damaged value keeps its default and no other setting.
+void ReadDisplaySetting(TConfigReader& reader, const std::string& name, const std::string& value,
+                        TShellState& options)
+{
+    if (name == kWindowSetting)
+    {
+        const size_t x = value.find('x');
+        int32_t width = 0, height = 0;
+        if (x == std::string::npos || !ToInteger(value.substr(0, x), width) ||
+            !ToInteger(value.substr(x + 1), height) || width < 1 || height < 1 || width > kMaxWindowSide ||
+            height > kMaxWindowSide)
+        {
+            reader.Damage("\"" + value + "\" is not a window size");
+            return;
+        }
+        options.WindowWidth = width;
+        options.WindowHeight = height;
+    }
+    else if (name == kMusicSetting || name == kEffectsSetting)
+    {
+        int32_t percent = 0;
+        if (!ToInteger(value, percent) || percent < 0 || percent > 100)
+        {
+            reader.Damage("\"" + value + "\" is not a volume from 0 to 100");
+            return;
+        }
+        (name == kMusicSetting ? options.MusicVolume : options.EffectsVolume) = percent;
+    }
+}
+
 // The key of a later setting line for an action's keys.
 std::string BindingSettingName(int32_t action)
 {
@@ -176,6 +217,11 @@ void ReadLaterSettings(TConfigReader& reader, TShellState& options)
         }
         const std::string name = line.substr(0, equals);
         const std::string value = line.substr(equals + 1);
+        if (IsDisplaySetting(name))
+        {
+            ReadDisplaySetting(reader, name, value, options);
+            continue;
+        }
         for (int32_t action = 0; action < kRaceActionCount; ++action)
             if (name == BindingSettingName(action) &&
                 !KeysFromText(value, bindings.Keys[static_cast<size_t>(action)]))
@@ -398,6 +444,13 @@ bool SaveConfig(const std::string& path, const TConfigValues& values, std::strin
         line(PadWithPercent(BindingSettingName(action) + "=" +
                                 KeysToText(options.KeyBindings.Keys[static_cast<size_t>(action)]),
                             5));
+    auto setting = [&](const char* name, const std::string& value)
+    { line(PadWithPercent(std::string(name) + "=" + value, 5)); };
+    if (options.WindowWidth > 0 && options.WindowHeight > 0)
+        setting(kWindowSetting,
+                std::to_string(options.WindowWidth) + "x" + std::to_string(options.WindowHeight));
+    setting(kMusicSetting, std::to_string(options.MusicVolume));
+    setting(kEffectsSetting, std::to_string(options.EffectsVolume));
     options.AddText = StripPercent(options.AddText);
     options.CurrentPlayerName = StripPercent(options.CurrentPlayerName);
 

@@ -81,19 +81,28 @@ bool TApplication::CreateMainWindow(const std::string& caption, int clientWidth,
 {
     if (!InitializeVideo(error))
         return false;
-    MainWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  clientWidth, clientHeight, SDL_WINDOW_OPENGL);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool canvas = driver && std::strcmp(driver, "offscreen") == 0 &&
+                        OffscreenCanvasWidth >= clientWidth && OffscreenCanvasHeight >= clientHeight;
+    const int width = canvas ? OffscreenCanvasWidth : clientWidth;
+    const int height = canvas ? OffscreenCanvasHeight : clientHeight;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE;
+    MainWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, flags | SDL_WINDOW_OPENGL);
     if (!MainWindow)
     {
         // Some drivers (dummy) have no OpenGL; the software renderer needs none.
-        MainWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      clientWidth, clientHeight, 0);
+        MainWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                      height, flags);
     }
     if (!MainWindow)
     {
         error = std::string("The window could not be created: ") + SDL_GetError();
         return false;
     }
+    SDL_SetWindowMinimumSize(MainWindow, kMinimumWindowWidth, kMinimumWindowHeight);
+    if (canvas)
+        SDL_SetWindowSize(MainWindow, clientWidth, clientHeight);
     SDL_StartTextInput();
     SetMessageBoxParent(MainWindow);
     return true;
@@ -301,6 +310,16 @@ void TApplication::TranslateEvent(const SDL_Event& event)
     default:
         break;
     }
+}
+
+void TApplication::PostWindowEvent(SDL_Event event)
+{
+    if (!VideoInitialized || SDL_PushEvent(&event) != 1)
+        return;
+    // Taken straight back, with any of its kind queued before it: only the watchers had to see it.
+    SDL_Event mapped;
+    while (SDL_PeepEvents(&mapped, 1, SDL_GETEVENT, event.type, event.type) == 1)
+        TranslateEvent(mapped);
 }
 
 void TApplication::ProcessMessages()

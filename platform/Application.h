@@ -42,8 +42,16 @@ public:
     // Initialises SDL's video and events. False (with the reason in Error) when there is
     // no usable video driver, or only one without a screen that SDL_VIDEODRIVER did not name.
     bool InitializeVideo(std::string& error);
-    // The main window: centred, not resizable, with the given drawing-area size.
+    // The main window: centred, resizable down to kMinimumWindowSize, with the given client size.
     bool CreateMainWindow(const std::string& caption, int clientWidth, int clientHeight, std::string& error);
+    static constexpr int kMinimumWindowWidth = 320;
+    static constexpr int kMinimumWindowHeight = 240;
+    // Without a screen (the offscreen driver) the window's pixels live in a buffer made once, at
+    // the size the window is created with, which a later resize does not grow: pictures of a larger
+    // window would read outside it. When set, the buffer is made this large, and the window then
+    // set to its own size.
+    int OffscreenCanvasWidth = 0;
+    int OffscreenCanvasHeight = 0;
     SDL_Window* Window() const { return MainWindow; }
     void SetCaption(const std::string& caption);
 
@@ -90,6 +98,10 @@ public:
 
     // Queues a message as if the window had sent it (the replay harness's input).
     void PostMessage(const TMessage& message) { Posted.push_back(message); }
+    // Queues a window event through SDL's own queue, so that whatever watches it there (the
+    // renderer maps mouse positions from window pixels into the drawing area) sees it as it sees
+    // the player's; its message then takes its place among the posted ones.
+    void PostWindowEvent(SDL_Event event);
     // Hooks first, then the form's handlers.
     void Dispatch(TMessage& message);
     // Takes every pending window event and every posted message and dispatches them.

@@ -34,6 +34,7 @@ enum : int
     VK_DECIMAL = 110,
     VK_DIVIDE = 111,
     VK_F1 = 112,
+    VK_F11 = 122,
 };
 
 // The virtual-key code of an SDL key, or 0 for a key the game has no code for.

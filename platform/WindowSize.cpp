@@ -2,6 +2,8 @@
 
 #include <SDL_syswm.h>
 
+#include <algorithm>
+
 #ifdef SDL_VIDEO_DRIVER_X11
 #include <X11/Xlib.h>
 #endif
@@ -25,4 +27,21 @@ bool RealWindowSize(SDL_Window* window, int& width, int& height)
     (void)height;
     return false;
 #endif
+}
+
+TWindowSize LargestWholeMultiple(TWindowSize area, TWindowSize unit)
+{
+    if (unit.Width <= 0 || unit.Height <= 0)
+        return unit;
+    const int times = std::max(1, std::min(area.Width / unit.Width, area.Height / unit.Height));
+    return {unit.Width * times, unit.Height * times};
+}
+
+bool UsableDesktopArea(TWindowSize& area)
+{
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+        return false;
+    area = {bounds.w, bounds.h};
+    return true;
 }

@@ -10,6 +10,7 @@
 #include "game/race/RaceState.h"
 #include "platform/GameFolders.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowSize.h"
 
 #include <chrono>
 
@@ -19,7 +20,14 @@ TForm1* Form1 = nullptr;
 bool TForm1::CreateWindow(TApplication& application, std::string& error)
 {
     application.Title = "Dravelo";
-    return application.CreateMainWindow("Dravelo", 800, 600, error);
+    if (!application.InitializeVideo(error))
+        return false;
+    // As large as the desktop allows while every picture pixel stays a whole block of screen pixels.
+    constexpr TWindowSize kDrawingArea{800, 600};
+    TWindowSize area = kDrawingArea;
+    UsableDesktopArea(area);
+    const TWindowSize size = LargestWholeMultiple(area, kDrawingArea);
+    return application.CreateMainWindow("Dravelo", size.Width, size.Height, error);
 }
 
 TForm1::TForm1(TApplication& application) : Application(application)
@@ -32,6 +40,7 @@ TForm1::TForm1(TApplication& application) : Application(application)
     TavixScreen1->CenterY = 300;
     TavixScreen1->ShowMouseCursor = false;
     TavixScreen1->Setbpp(32);
+    TavixScreen1->OnFullScreenChanged = [this] { ShowDisplayMode(); };
     TavixImageList1 = std::make_unique<TTavixImageList>(TavixScreen1.get());
     GameImageList = std::make_unique<TTavixImageList>(TavixScreen1.get());
     TavixBitmapFont1 = std::make_unique<TTavixBitmapFont>();
@@ -169,8 +178,8 @@ void TForm1::FormCreate()
     Shell.FrameCounter = 0;
     // 17. Sound output.
     Sound3D->CreateAudioPaths();
-    // The saved effects volume is in force from the start, not only once the options are shown.
-    ApplySoundVolume();
+    // The saved volumes are in force from the start, not only once the options are shown.
+    ApplyVolumes();
 }
 
 void TForm1::FormShow()
@@ -207,6 +216,14 @@ void TForm1::LoadConfig()
     PlayerProfiles = TPlayerProfiles{};
     const TConfigReadResult result =
         ::LoadConfig(UserFilePath(kConfigFileName), {Shell, HighScores, PlayerProfiles});
+    // The music's 0 is the music switched off; switched on again it comes back at full volume.
+    if (Shell.MusicVolume == 0)
+    {
+        Shell.MusicOn = false;
+        Shell.MusicVolume = 100;
+    }
+    if (Shell.WindowWidth > 0 && Shell.WindowHeight > 0)
+        TavixScreen1->SetWindowedSize(Shell.WindowWidth, Shell.WindowHeight);
     if (result.FullScreenRequested)
         TavixScreen1->ToggleFullScreen();
     // A file that could not be read may hold every profile and score: it is never overwritten.
@@ -219,6 +236,8 @@ void TForm1::SaveConfig()
 {
     if (!ConfigWritable)
         return;
+    if (TavixScreen1->Window())
+        TavixScreen1->GetWindowedSize(Shell.WindowWidth, Shell.WindowHeight);
     std::string error;
     if (!::SaveConfig(UserFilePath(kConfigFileName), {Shell, HighScores, PlayerProfiles}, error))
         ShowMessageBox(error, "Error");
@@ -287,6 +306,8 @@ void TForm1::SaveBindings()
         applied.MusicOn = SavedOptions.MusicOn;
         applied.SoundVolumeLevel = SavedOptions.SoundVolumeLevel;
         applied.AddText = SavedOptions.AddText;
+        applied.MusicVolume = SavedOptions.MusicVolume;
+        applied.EffectsVolume = SavedOptions.EffectsVolume;
     }
     if (!ConfigWritable)
         return;
@@ -301,6 +322,17 @@ void TForm1::FormActivate(bool active)
     // key or Escape resumes it, as from any pause: regaining the focus does not.
     if (!active && (Shell.CurrentScreen == scrRace || Shell.CurrentScreen == scrCrash))
         EnterScreen(scrPause);
+}
+
+void TForm1::ShowDisplayMode()
+{
+    // What the display is in is what the player chose: the options, the choice the options screen
+    // would go back to on Cancel, and its switch all say so.
+    Shell.FullScreenOption = TavixScreen1->FullScreen;
+    Shell.FullScreenActive = TavixScreen1->FullScreen;
+    SavedOptions.FullScreenOption = TavixScreen1->FullScreen;
+    if (FullScreenSwitch)
+        ToggleSwitch(FullScreenSwitch, Shell.FullScreenOption);
 }
 
 void TForm1::TavixTimer1Timer()

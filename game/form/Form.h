@@ -54,6 +54,9 @@ public:
     void FormActivate(bool active);
     // A short rumble of the pads when the bike was hit or fell in the frame just run.
     void RumbleOnHurt(int screenBefore);
+    // The display's mode as the game's options show it, after the display changed it by itself
+    // (F11, Alt+Enter, a refused full screen).
+    void ShowDisplayMode();
     void TavixTimer1Timer();
     // One logic step: the race clock's ticks that fall due, then the current screen's frame,
     // drawn or not.
@@ -118,6 +121,8 @@ public:
         bool MusicOn = true;
         int32_t SoundVolumeLevel = 0;
         std::string AddText;
+        int32_t MusicVolume = 100;
+        int32_t EffectsVolume = 100;
     } SavedOptions;
 
     // Creates the two lights of the menus (after the logo, a quit race and a finished game).
@@ -130,6 +135,7 @@ public:
     TTavixButton* FullScreenSwitch = nullptr;
     TTavixButton* MusicSwitch = nullptr;
     TTavixScrollBar* VolumeBar = nullptr;
+    TTavixScrollBar* MusicBar = nullptr;
     TTavixButton* UpButton = nullptr;
     TTavixButton* DownButton = nullptr;
     TTavixButton* AddButton = nullptr;
@@ -184,8 +190,24 @@ public:
     void ApplyOptions();
     void CancelOptions();
     void RestoreOptions();
-    // Gives every sound the volume of SoundVolumeLevel.
-    void ApplySoundVolume();
+    // Puts the player's volumes (and the mute of M) into the sound component.
+    void ApplyVolumes();
+    // The volume a slider's position stands for, and the position that shows a volume.
+    static int32_t SliderVolume(int32_t position);
+    static int32_t SliderPosition(int32_t volume);
+    // Moves a slider by one step, with the click of its arrow.
+    void StepSlider(TTavixScrollBar* slider, int32_t step);
+    // The music as its slider or switch has it: playing when on, "menumusic" started or stopped.
+    void SetMusicOn(bool on);
+    // Shows the pointer for a while after the mouse moved during a race, and hides it otherwise.
+    void ShowPointerWhileMoved();
+    struct TPointerWatch
+    {
+        int X = 0;
+        int Y = 0;
+        int32_t StillFrames = 0;
+    } PointerWatch;
+    static constexpr int32_t kPointerShownFrames = 180;
     void ToggleSwitch(TTavixButton* button, bool on);
     // Whether the current screen reads the race's keys (race, fall, pause): there a key means
     // its action, and the race sees the action's default key (RaceKeyOf).

@@ -29,6 +29,11 @@ std::string PrintableAscii()
     return characters;
 }
 
+// The volume sliders' steps: the six cells of the bar's groove, 0 to 100 % in fifths.
+constexpr int32_t kSliderSteps = 5;
+// The music's slider stands between the music switch and the effects' slider.
+constexpr int32_t kMusicSliderY = 266;
+
 // A thin bar: an underscore or a full stop after a name reads as part of it.
 constexpr const char* kEditCaret = "|";
 
@@ -339,6 +344,12 @@ void TForm1::LeaveLogo()
 void TForm1::EnterMainMenu()
 {
     Shell.CurrentScreen = scrMainMenu;
+    // M mutes a game; the menus, where M is a letter to type, never stay silent behind it.
+    if (Shell.Muted)
+    {
+        Shell.Muted = false;
+        ApplyVolumes();
+    }
     TavixSprite1->Move(0);
     ClearReleasedKeys();
     BeginButtons();
@@ -512,54 +523,34 @@ void TForm1::EnterOptions()
     MusicSwitch = MakeButton("b_off", 552, 236,
                              [this]
                              {
-                                 Shell.MusicOn = !Shell.MusicOn;
-                                 if (TModListItem* music = Sound3D->FindModule("menumusic"))
-                                 {
-                                     if (Shell.MusicOn)
-                                         music->Play();
-                                     else
-                                         music->Stop();
-                                 }
+                                 SetMusicOn(!Shell.MusicOn);
                                  PlaySound("check");
-                                 ToggleSwitch(MusicSwitch, Shell.MusicOn);
                              });
     MusicSwitch->SetStateImage(1, nullptr);
     MusicSwitch->Label = "Music";
     ToggleSwitch(MusicSwitch, Shell.MusicOn);
 
-    MakeButton("b_menuleft", 433, 295,
-               [this]
-               {
-                   PlaySound("check");
-                   if (Shell.SoundVolumeLevel > 0)
-                   {
-                       Shell.SoundVolumeLevel -= 1;
-                       VolumeBar->Position = Shell.SoundVolumeLevel;
-                   }
-               });
-    MakeButton("b_menuright", 571, 295,
-               [this]
-               {
-                   PlaySound("check");
-                   if (Shell.SoundVolumeLevel < 5)
-                   {
-                       Shell.SoundVolumeLevel += 1;
-                       VolumeBar->Position = Shell.SoundVolumeLevel;
-                   }
-               });
-
-    VolumeBar = new TTavixScrollBar(ScreenGuiList);
-    VolumeBar->SetX(451);
-    VolumeBar->SetY(295);
-    VolumeBar->SetWidth(120);
-    VolumeBar->SetHeight(20);
-    VolumeBar->Vertical = false;
-    VolumeBar->Min = 0;
-    VolumeBar->Max = 5;
-    VolumeBar->Position = Shell.SoundVolumeLevel;
-    VolumeBar->SetStateImage(0, TavixImageList1->Find("opt_bar"));
-    VolumeBar->SetStateTile(0, 1);
-    VolumeBar->SetStateImage(3, TavixImageList1->Find("opt_bar"));
+    // Two sliders, music above effects, each between its arrows; the music's 0 is the music off.
+    auto slider = [this](const std::string& name, int32_t y, int32_t position)
+    {
+        auto* bar = new TTavixScrollBar(ScreenGuiList);
+        MakeButton("b_menuleft", 433, y, [this, bar] { StepSlider(bar, -1); })->Label = name + " down";
+        MakeButton("b_menuright", 571, y, [this, bar] { StepSlider(bar, +1); })->Label = name + " up";
+        bar->SetX(451);
+        bar->SetY(y);
+        bar->SetWidth(120);
+        bar->SetHeight(20);
+        bar->Vertical = false;
+        bar->Min = 0;
+        bar->Max = kSliderSteps;
+        bar->Position = position;
+        bar->SetStateImage(0, TavixImageList1->Find("opt_bar"));
+        bar->SetStateTile(0, 1);
+        bar->SetStateImage(3, TavixImageList1->Find("opt_bar"));
+        return bar;
+    };
+    MusicBar = slider("Music", kMusicSliderY, Shell.MusicOn ? SliderPosition(Shell.MusicVolume) : 0);
+    VolumeBar = slider("Effects", 295, SliderPosition(Shell.EffectsVolume));
 
     MenuEdit = MakeEdit("Edit", 394, 330, 14);
     MenuEdit->Text = WithoutTrailingPercent(Shell.AddText);
@@ -568,16 +559,25 @@ void TForm1::EnterOptions()
 
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_opt", "scrOptions", 255, true);
     if (!ReturningFromControls)
-        SavedOptions = {Shell.FullScreenOption, Shell.MusicOn, Shell.SoundVolumeLevel, Shell.AddText};
+        SavedOptions = {Shell.FullScreenOption, Shell.MusicOn,     Shell.SoundVolumeLevel,
+                        Shell.AddText,          Shell.MusicVolume, Shell.EffectsVolume};
     ReturningFromControls = false;
     EditClicked = false;
 }
 
 void TForm1::RunOptions()
 {
-    // 1. The player hears the volume while choosing it.
-    Shell.SoundVolumeLevel = VolumeBar->Position;
-    ApplySoundVolume();
+    // 1. The player hears the volumes while choosing them. A slider only sets its volume when it
+    // moved: a volume between two steps stays as it was.
+    if (VolumeBar->Position != SliderPosition(Shell.EffectsVolume))
+        Shell.EffectsVolume = SliderVolume(VolumeBar->Position);
+    if (MusicBar->Position != (Shell.MusicOn ? SliderPosition(Shell.MusicVolume) : 0))
+    {
+        if (MusicBar->Position > 0)
+            Shell.MusicVolume = SliderVolume(MusicBar->Position);
+        SetMusicOn(MusicBar->Position > 0);
+    }
+    ApplyVolumes();
     // 2. The caret blinks once the edit is clicked.
     if (EditClicked)
         BlinkCaret();
@@ -600,24 +600,61 @@ void TForm1::RunOptions()
     EndMenuFrame();
 }
 
-void TForm1::ApplySoundVolume()
+int32_t TForm1::SliderVolume(int32_t position)
 {
-    const int32_t volume = static_cast<int32_t>(std::lround(Shell.SoundVolumeLevel / 5.0 * 25 + 75));
-    for (const auto& sound : Sound3D->SoundList())
-        sound->Volume = volume;
+    return std::clamp(position, 0, kSliderSteps) * 100 / kSliderSteps;
+}
+
+int32_t TForm1::SliderPosition(int32_t volume)
+{
+    return static_cast<int32_t>(std::lround(std::clamp(volume, 0, 100) * kSliderSteps / 100.0));
+}
+
+void TForm1::StepSlider(TTavixScrollBar* slider, int32_t step)
+{
+    PlaySound("check");
+    slider->Position = std::clamp(slider->Position + step, 0, kSliderSteps);
+}
+
+void TForm1::SetMusicOn(bool on)
+{
+    if (on != Shell.MusicOn)
+    {
+        Shell.MusicOn = on;
+        if (TModListItem* music = Sound3D->FindModule("menumusic"))
+        {
+            if (on)
+                music->Play();
+            else
+                music->Stop();
+        }
+    }
+    if (MusicSwitch)
+        ToggleSwitch(MusicSwitch, on);
+    if (MusicBar)
+        MusicBar->Position = on ? SliderPosition(Shell.MusicVolume) : 0;
+    ApplyVolumes();
+}
+
+void TForm1::ApplyVolumes()
+{
+    // A version that knows only the six-step effects level reads it from the same six positions.
+    Shell.SoundVolumeLevel = SliderPosition(Shell.EffectsVolume);
+    Sound3D->SetEffectsVolume(Shell.Muted ? 0 : Shell.EffectsVolume);
+    Sound3D->SetMusicVolume(Shell.Muted || !Shell.MusicOn ? 0 : Shell.MusicVolume);
 }
 
 void TForm1::ApplyOptions()
 {
     PlaySound("check");
-    Shell.SoundVolumeLevel = VolumeBar->Position;
     Shell.AddText = MenuEdit->Text;
     LeaveScreen(scrOptions);
     if (Shell.FullScreenActive != Shell.FullScreenOption)
         TavixScreen1->ToggleFullScreen();
     EnterScreen(scrMainMenu);
     Shell.FullScreenActive = Shell.FullScreenOption;
-    SavedOptions = {Shell.FullScreenOption, Shell.MusicOn, Shell.SoundVolumeLevel, Shell.AddText};
+    SavedOptions = {Shell.FullScreenOption, Shell.MusicOn,     Shell.SoundVolumeLevel,
+                    Shell.AddText,          Shell.MusicVolume, Shell.EffectsVolume};
     // Only what is applied reaches the file: Cancel and Escape leave it as it was.
     SaveConfig();
 }
@@ -639,6 +676,8 @@ void TForm1::RestoreOptions()
     const bool musicWas = Shell.MusicOn;
     Shell.MusicOn = SavedOptions.MusicOn;
     Shell.AddText = SavedOptions.AddText;
+    Shell.MusicVolume = SavedOptions.MusicVolume;
+    Shell.EffectsVolume = SavedOptions.EffectsVolume;
     Shell.FullScreenActive = SavedOptions.FullScreenOption;
     if (SavedOptions.MusicOn != musicWas)
         if (TModListItem* music = Sound3D->FindModule("menumusic"))
@@ -648,7 +687,7 @@ void TForm1::RestoreOptions()
             else
                 music->Stop();
         }
-    ApplySoundVolume();
+    ApplyVolumes();
 }
 
 void TForm1::LeaveOptions()
@@ -657,7 +696,7 @@ void TForm1::LeaveOptions()
     ScreenGuiList->Clear();
     MenuEdit = nullptr;
     FullScreenSwitch = MusicSwitch = nullptr;
-    VolumeBar = nullptr;
+    VolumeBar = MusicBar = nullptr;
     KillPicture(MenuPicture);
     TavixSprite1->ClearDead();
 }

@@ -26,6 +26,8 @@ namespace
 constexpr int kPauseKey = 'P';
 constexpr int kPauseKeyF1 = VK_F1;
 constexpr int kHornKey = 'H';
+// Silences everything and brings it back.
+constexpr int kMuteKey = 'M';
 constexpr int kHornKeyPad = VK_NUMPAD0 + 8;
 
 // The countdown: a start word every 100 frames, the controls with the third one.
@@ -214,9 +216,21 @@ void TForm1::EnterRace()
     Race.PlayerCrashed = false;
     Shell.FrameCounter = 0;
     Shell.Cursor->Visible = false;
+    PointerWatch = {Application.MouseX, Application.MouseY, kPointerShownFrames};
     RaceView.LivesBlink = 0;
     RaceView.FinishLine = FindFinishLine(*TavixSprite1);
     RaceView.FinishDistance = RaceView.FinishLine ? CentreY(*Race.Player) - CentreY(*RaceView.FinishLine) : 0;
+}
+
+void TForm1::ShowPointerWhileMoved()
+{
+    // The race has no use for the pointer, but a player who moves the mouse is looking for it. Only
+    // what is drawn changes: the pointer's position is followed whether it shows or not.
+    if (Application.MouseX != PointerWatch.X || Application.MouseY != PointerWatch.Y)
+        PointerWatch = {Application.MouseX, Application.MouseY, 0};
+    else if (PointerWatch.StillFrames < kPointerShownFrames)
+        PointerWatch.StillFrames += 1;
+    Shell.Cursor->Visible = PointerWatch.StillFrames < kPointerShownFrames;
 }
 
 void TForm1::RunStartCountdown()
@@ -339,6 +353,7 @@ void TForm1::RunRace()
     TavixScreen1->Clear(0, 0, 0, 255);
     TavixSprite1->ClearDead();
     TavixScreen1->BeginScene();
+    ShowPointerWhileMoved();
     TavixSprite1->Draw();
     TavixSprite1->Move(0);
     // 3. Ready, steady, go.
@@ -376,6 +391,12 @@ void TForm1::RunRace()
     // 12. The horn.
     if (TakeReleasedKey(kHornKey) || TakeReleasedKey(kHornKeyPad))
         PlaySound("horn");
+    // The sound off or on again, music and effects at once.
+    if (TakeReleasedKey(kMuteKey))
+    {
+        Shell.Muted = !Shell.Muted;
+        ApplyVolumes();
+    }
     // 13. Riding far enough the wrong way puts the bike back a point, without a life lost.
     if (bike.WrongWayDistance < -1000)
         ResetWrongWay();

@@ -59,7 +59,8 @@ TEST(KeyboardMenusEndToEnd, EveryMenuScreenAndARaceAreReachedWithKeysAlone)
         {{kEnter}, "scrMainMenu", "Start game"},
         {{kDown}, "scrMainMenu", "Options"},
         {{kEnter}, "scrOptions", "Full screen"},
-        {{kDown, kDown, kRight, kDown}, "scrOptions", "Text"},
+        // Music, the music slider's arrows, the effects slider's arrows, the text.
+        {{kDown, kDown, kRight, kDown, kDown, kDown}, "scrOptions", "Text"},
         {{kDown, kRight, kSpace}, "scrMainMenu", "Start game"}, // Cancel
         {{kDown, kDown, kSpace}, "scrHelp", "Back"},            // "Previous" is greyed on page 1
         {{kRight, kEnter, kLeft, kLeft}, "scrHelp", "Previous"},

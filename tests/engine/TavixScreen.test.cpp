@@ -1,5 +1,6 @@
 #include "engine/TavixScreen.h"
 #include "engine/TavixRenderer.h"
+#include "platform/WindowSize.h"
 #include "tests/engine/DisplayTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,29 @@ TEST_F(TRenderTest, FullScreenWithAnOddSizeBeepsAndDrawsAt800x600)
     EXPECT_FALSE(Screen->FullScreen);
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(Screen->BackBufferWidth, 640);
+}
+
+TEST_F(TDisplayTest, BackFromFullScreenTheWindowHasTheSizeThePlayerLeftItAt)
+{
+    StartScreen();
+    SDL_SetWindowSize(App.Window(), 900, 700);
+    Screen->ToggleFullScreen();
+    int w = 0, h = 0;
+    Screen->GetWindowedSize(w, h);
+    EXPECT_EQ(w, 900);
+    EXPECT_EQ(h, 700);
+    Screen->ToggleFullScreen();
+    SDL_GetWindowSize(App.Window(), &w, &h);
+    EXPECT_EQ(w, 900);
+    EXPECT_EQ(h, 700);
+
+    // A remembered size never leaves the desktop's usable area nor goes below the window's minimum.
+    TWindowSize area;
+    ASSERT_TRUE(UsableDesktopArea(area));
+    Screen->SetWindowedSize(area.Width + 500, 100);
+    SDL_GetWindowSize(App.Window(), &w, &h);
+    EXPECT_EQ(w, area.Width);
+    EXPECT_EQ(h, TApplication::kMinimumWindowHeight);
 }
 
 TEST_F(TDisplayTest, WithoutAWindowThereIsNoDeviceAndTheProgramEnds)

@@ -74,6 +74,10 @@ struct TConfigFixture : ::testing::Test
         TShellState options;
         options.MusicOn = false;
         options.SoundVolumeLevel = 3;
+        options.WindowWidth = 1000;
+        options.WindowHeight = 700;
+        options.MusicVolume = 70;
+        options.EffectsVolume = 30;
         options.AddText = "hi there";
         options.CurrentPlayerName = "Bob";
         THighScoreTable scores;
@@ -150,8 +154,9 @@ TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
     profiles.CurrentPlayer = 6;
     std::string error;
     ASSERT_TRUE(SaveConfig(Path, {saved, scores, profiles}, error)) << error;
-    // The profiles, an empty line, then a line for the keys of each action.
-    EXPECT_EQ(SplitLines(ReadFile(Path)).size(), 27u + 2 * kMaxPlayers + 1 + kRaceActionCount);
+    // The profiles, an empty line, a line for the keys of each action, then the two volumes
+    // (no window size remembered).
+    EXPECT_EQ(SplitLines(ReadFile(Path)).size(), 27u + 2 * kMaxPlayers + 1 + kRaceActionCount + 2);
 
     const TConfigReadResult result = LoadConfig(Path, Values);
     EXPECT_TRUE(result.Found);
@@ -192,7 +197,7 @@ TEST_F(TConfigFixture, DefaultsSurviveASaveAndLoadAndTheFileIsCoded)
     const std::string text = ReadFile(Path);
     EXPECT_EQ(text.find_first_not_of(std::string(BitTextCoder::kAlphabet) + "\r\n"), std::string::npos);
     const auto lines = SplitLines(text);
-    ASSERT_EQ(lines.size(), 27u + 1 + kRaceActionCount);
+    ASSERT_EQ(lines.size(), 27u + 1 + kRaceActionCount + 2);
     EXPECT_EQ(lines[3], "");
     EXPECT_EQ(lines[4], "");
 
@@ -352,6 +357,36 @@ TEST_F(TConfigFixture, DamagedFiles)
          DefaultKeysAndTheRestKept},
         {"a garbled line among the keys puts every key back to its default", 37, "??" + Code("fire?"), false,
          DefaultKeysAndTheRestKept},
+        // The window and the volumes follow the keys.
+        {"a window size that is none keeps the default and the volumes are read", 42, Setting("window=axb"),
+         false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Options.WindowWidth, 0);
+             EXPECT_EQ(f.Options.MusicVolume, 70);
+             EXPECT_EQ(f.Options.EffectsVolume, 30);
+         }},
+        {"a window larger than any screen keeps the default", 42, Setting("window=99999x700"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Options.WindowWidth, 0);
+             EXPECT_EQ(f.Options.WindowHeight, 0);
+         }},
+        {"a volume above 100 keeps its default and the next setting is read", 43, Setting("music=150"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Options.MusicVolume, 100);
+             EXPECT_EQ(f.Options.EffectsVolume, 30);
+             EXPECT_EQ(f.Options.WindowWidth, 1000);
+         }},
+        {"a negative volume keeps its default", 44, Setting("effects=-1"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Options.EffectsVolume, 100);
+             EXPECT_EQ(f.Options.MusicVolume, 70);
+         }},
+        {"a line after the keys that is no setting", 43, Setting("music"), false,
+         [](TConfigFixture& f) { EXPECT_EQ(f.Options.EffectsVolume, 30); }},
     };
     for (const TCase& c : cases)
     {
@@ -374,6 +409,41 @@ TEST_F(TConfigFixture, DamagedFiles)
         EXPECT_NE(ConfigDamageMessage(result).find("Config.cfg.bad"), std::string::npos);
         c.Check(*this);
     }
+}
+
+TEST_F(TConfigFixture, TheWindowAndTheVolumesComeBackAndAFileFromBeforeThemKeepsTheirDefaults)
+{
+    auto lines = GoodLines();
+    // The profiles end at line 33; an empty line, the keys, then the window and the volumes.
+    ASSERT_EQ(lines.size(), 33u + 1 + kRaceActionCount + 3);
+    TConfigReadResult result = LoadLines(lines);
+    EXPECT_FALSE(result.Damaged) << result.Problem;
+    EXPECT_EQ(Options.WindowWidth, 1000);
+    EXPECT_EQ(Options.WindowHeight, 700);
+    EXPECT_EQ(Options.MusicVolume, 70);
+    EXPECT_EQ(Options.EffectsVolume, 30);
+
+    // An earlier version's file ends with the profiles.
+    lines.resize(33);
+    Options = {};
+    result = LoadLines(lines);
+    EXPECT_FALSE(result.Damaged) << result.Problem;
+    EXPECT_FALSE(fs::exists(Path + ".bad"));
+    EXPECT_EQ(Options.WindowWidth, 0);
+    EXPECT_EQ(Options.MusicVolume, 100);
+    EXPECT_EQ(Options.EffectsVolume, 100);
+    EXPECT_EQ(Options.CurrentPlayerName, "Bob");
+    EXPECT_EQ(Profiles.Players[2].Name, "Cy");
+
+    // A later version's setting is passed over, in any order with ours.
+    lines.push_back(Setting("effects=20"));
+    lines.push_back(Setting("shadows=on"));
+    lines.push_back(Setting("music=90"));
+    Options = {};
+    result = LoadLines(lines);
+    EXPECT_FALSE(result.Damaged) << result.Problem;
+    EXPECT_EQ(Options.EffectsVolume, 20);
+    EXPECT_EQ(Options.MusicVolume, 90);
 }
 
 TEST_F(TConfigFixture, EveryBadLineIsNamedAndEveryGoodOneKept)

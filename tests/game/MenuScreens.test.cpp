@@ -172,8 +172,8 @@ TEST_F(TMenuFixture, EscapeAndCancelPutBackTheMusicAndTheVolumeAndWriteNothing)
         EXPECT_FALSE(Shell.MusicOn);
         EXPECT_FALSE(MusicPlaying());
         Form->RunScreenFrame(scrOptions);
-        EXPECT_EQ(Shell.SoundVolumeLevel, 4);
-        EXPECT_EQ(Form->Sound3D->SoundList().begin()->get()->Volume, 95);
+        EXPECT_EQ(Shell.EffectsVolume, 80);
+        EXPECT_EQ(Form->Sound3D->EffectsVolume(), 80);
 
         if (escape)
             Release(VK_ESCAPE);
@@ -183,25 +183,55 @@ TEST_F(TMenuFixture, EscapeAndCancelPutBackTheMusicAndTheVolumeAndWriteNothing)
         // In force, on the switches next time and in the file: the values from before.
         EXPECT_TRUE(Shell.MusicOn);
         EXPECT_TRUE(MusicPlaying());
-        EXPECT_EQ(Shell.SoundVolumeLevel, 0);
+        EXPECT_EQ(Shell.EffectsVolume, 100);
+        EXPECT_EQ(Form->Sound3D->EffectsVolume(), 100);
+        EXPECT_EQ(Form->Sound3D->MusicVolume(), 100);
         EXPECT_EQ(Shell.AddText, "");
-        for (const auto& sound : Form->Sound3D->SoundList())
-            ASSERT_EQ(sound->Volume, 75) << sound->Name;
         EXPECT_FALSE(fs::exists(kConfigFileName)) << "cancelled values were written";
     }
 }
 
-TEST_F(TMenuFixture, TheAppliedEffectsVolumeIsInForceAfterARestart)
+TEST_F(TMenuFixture, TheAppliedVolumesAreInForceAfterARestart)
 {
     Go(scrOptions);
     Form->VolumeBar->Position = 2;
+    Form->MusicBar->Position = 3;
+    Form->RunScreenFrame(scrOptions);
     Form->ApplyOptions();
     Form.reset();
     Form = std::make_unique<TForm1>(App);
     Form->FormCreate();
-    EXPECT_EQ(Shell.SoundVolumeLevel, 2);
-    for (const auto& sound : Form->Sound3D->SoundList())
-        ASSERT_EQ(sound->Volume, 85) << sound->Name;
+    EXPECT_EQ(Form->Sound3D->EffectsVolume(), 40);
+    EXPECT_EQ(Form->Sound3D->MusicVolume(), 60);
+    // The table's own volumes stay: the player's volume scales them all alike.
+    EXPECT_EQ(Form->Sound3D->FindSound("begin")->Volume, 95);
+}
+
+TEST_F(TMenuFixture, TheMusicSliderAndSwitchAgree)
+{
+    Go(scrOptions);
+    Form->MusicBar->Position = 0;
+    Form->RunScreenFrame(scrOptions);
+    EXPECT_FALSE(Shell.MusicOn);
+    EXPECT_FALSE(MusicPlaying());
+    EXPECT_EQ(Form->Sound3D->MusicVolume(), 0);
+
+    Form->MusicBar->Position = 3;
+    Form->RunScreenFrame(scrOptions);
+    EXPECT_TRUE(Shell.MusicOn);
+    EXPECT_TRUE(MusicPlaying());
+    EXPECT_EQ(Form->Sound3D->MusicVolume(), 60);
+
+    // The switch off empties the slider, and on again gives the volume back.
+    Form->MusicSwitch->OnClick(Form->MusicSwitch);
+    EXPECT_EQ(Form->MusicBar->Position, 0);
+    EXPECT_EQ(Form->Sound3D->MusicVolume(), 0);
+    Form->RunScreenFrame(scrOptions);
+    EXPECT_FALSE(Shell.MusicOn);
+    Form->MusicSwitch->OnClick(Form->MusicSwitch);
+    EXPECT_EQ(Form->MusicBar->Position, 3);
+    EXPECT_EQ(Form->Sound3D->MusicVolume(), 60);
+    EXPECT_TRUE(MusicPlaying());
 }
 
 TEST_F(TMenuFixture, CancelOnTheOptionsSwitchesTheMusicBack)
@@ -222,21 +252,22 @@ TEST_F(TMenuFixture, ApplyKeepsTheNewOptions)
 {
     Go(scrOptions);
     Form->MusicSwitch->OnClick(Form->MusicSwitch);
-    Form->VolumeBar->Position = 5;
+    Form->VolumeBar->Position = 3;
     Form->MenuEdit->Text = "hi";
+    Form->RunScreenFrame(scrOptions);
     Form->ApplyOptions();
     EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
     EXPECT_FALSE(Shell.MusicOn);
     EXPECT_FALSE(MusicPlaying());
-    EXPECT_EQ(Shell.SoundVolumeLevel, 5);
+    EXPECT_EQ(Shell.EffectsVolume, 60);
     EXPECT_EQ(Shell.AddText, "hi");
-    EXPECT_EQ(Form->SavedOptions.SoundVolumeLevel, 5);
+    EXPECT_EQ(Form->SavedOptions.EffectsVolume, 60);
 
     // Entering again and cancelling keeps what was applied.
     Go(scrOptions);
     Form->CancelOptions();
     EXPECT_FALSE(Shell.MusicOn);
-    EXPECT_EQ(Shell.SoundVolumeLevel, 5);
+    EXPECT_EQ(Shell.EffectsVolume, 60);
     EXPECT_EQ(Shell.AddText, "hi");
 }
 
@@ -249,8 +280,7 @@ TEST_F(TMenuFixture, OptionsBackspaceWorksWithoutFocusAndTheVolumeReachesTheSoun
     EXPECT_EQ(Form->MenuEdit->Text, "ab");
     Form->VolumeBar->Position = 2;
     Form->RunScreenFrame(scrOptions);
-    for (const auto& sound : Form->Sound3D->SoundList())
-        ASSERT_EQ(sound->Volume, 85);
+    EXPECT_EQ(Form->Sound3D->EffectsVolume(), 40);
 }
 
 TEST_F(TMenuFixture, OneBackspaceErasesOneCharacterInEveryEdit)

@@ -58,6 +58,17 @@ TEST(ReplayScript, ParsesEveryVerb)
     EXPECT_EQ(events[14].Verb, TVerb::PadDetach);
 }
 
+TEST(ReplayScript, ResizeTakesTheWindowsWidthAndHeight)
+{
+    std::optional<TReplayScriptError> error;
+    const auto events = ParseReplayScript("9 resize 1000 900\n", error);
+    ASSERT_FALSE(error) << error->Reason;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Verb, TVerb::Resize);
+    EXPECT_EQ(events[0].X, 1000);
+    EXPECT_EQ(events[0].Y, 900);
+}
+
 TEST(ReplayScript, RejectsBadLinesWithTheirLineNumber)
 {
     const struct
@@ -99,6 +110,9 @@ TEST(ReplayScript, RejectsBadLinesWithTheirLineNumber)
         {"0 state\n\n# fine\n2 up 500\n", 4, "outside 0..255"},
         {"9223372036854775807 press 65\n", 1, "beyond the last frame"},
         {"1 state\n10000000000 click 1 1\n", 2, "beyond the last frame"},
+        {"0 resize 1000\n", 1, "two whole numbers W H"},
+        {"0 resize 319 600\n", 1, "outside 320x240..2400x2400"},
+        {"0 resize 800 2401\n", 1, "outside"},
     };
     for (const auto& c : cases)
     {

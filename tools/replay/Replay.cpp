@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/VirtualKeys.h"
+#include "platform/WindowSize.h"
 #include "tools/replay/Autopilot.h"
 #include "tools/replay/StateLine.h"
 
@@ -106,6 +107,30 @@ public:
 private:
     SDL_Joystick* Joystick = nullptr;
 };
+
+// A mouse event at a point of the window, as the window system would send it: the renderer maps it
+// into the drawing area as it maps the player's.
+void PostMouse(TApplication& app, Uint32 type, int x, int y)
+{
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION)
+    {
+        event.motion.windowID = SDL_GetWindowID(app.Window());
+        event.motion.x = x;
+        event.motion.y = y;
+    }
+    else
+    {
+        event.button.windowID = SDL_GetWindowID(app.Window());
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+    }
+    app.PostWindowEvent(event);
+}
 } // namespace
 
 TCommandLine ReplayCommandLine(TReplayOptions& options)
@@ -187,6 +212,25 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     TApplication app(clock);
     app.SetHeadless(true);
     std::string error;
+    if (!app.InitializeVideo(error))
+    {
+        std::fprintf(stderr, "dravelo-replay: %s\n", error.c_str());
+        return 1;
+    }
+    // Pictures of a window made larger than it opened must have pixels to read: a canvas for the
+    // largest size the script asks for, and for the whole display (full screen, a remembered size).
+    if (takesShots)
+    {
+        TWindowSize canvas{800, 600};
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(0, &bounds) == 0)
+            canvas = {std::max(canvas.Width, bounds.w), std::max(canvas.Height, bounds.h)};
+        for (const auto& e : events)
+            if (e.Verb == TVerb::Resize)
+                canvas = {std::max(canvas.Width, e.X), std::max(canvas.Height, e.Y)};
+        app.OffscreenCanvasWidth = canvas.Width;
+        app.OffscreenCanvasHeight = canvas.Height;
+    }
     if (!TForm1::CreateWindow(app, error))
     {
         std::fprintf(stderr, "dravelo-replay: %s\n", error.c_str());
@@ -260,13 +304,16 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
                         {TMessageKind::Char, static_cast<unsigned char>(c), app.MouseX, app.MouseY});
                 break;
             case TVerb::Mouse:
-                app.PostMessage({e.Key == kButtonRelease ? TMessageKind::LButtonUp : TMessageKind::MouseMove,
-                                 0, e.X, e.Y});
+                PostMouse(app, e.Key == kButtonRelease ? SDL_MOUSEBUTTONUP : SDL_MOUSEMOTION, e.X, e.Y);
+                break;
+            case TVerb::Resize:
+                if (SDL_Window* window = app.Window())
+                    SDL_SetWindowSize(window, e.X, e.Y);
                 break;
             case TVerb::Click:
             {
-                app.PostMessage({TMessageKind::MouseMove, 0, e.X, e.Y});
-                app.PostMessage({TMessageKind::LButtonDown, 0, e.X, e.Y});
+                PostMouse(app, SDL_MOUSEMOTION, e.X, e.Y);
+                PostMouse(app, SDL_MOUSEBUTTONDOWN, e.X, e.Y);
                 TReplayEvent release = e;
                 release.Verb = TVerb::Mouse;
                 release.Key = kButtonRelease;

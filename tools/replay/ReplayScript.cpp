@@ -155,6 +155,20 @@ std::vector<TReplayEvent> ParseReplayScript(const std::string& text, std::option
             e.Y = static_cast<int>(y);
             e.Verb = verb == "mouse" ? TVerb::Mouse : TVerb::Click;
         }
+        else if (verb == "resize")
+        {
+            int64_t width = 0, height = 0;
+            if (!needArgs(2) || !ParseInt(args[0], width) || !ParseInt(args[1], height))
+                return fail("\"resize\" needs two whole numbers W H");
+            if (width < kMinResize.first || width > kMaxResize || height < kMinResize.second ||
+                height > kMaxResize)
+                return fail("window size " + args[0] + " " + args[1] + " is outside " +
+                            std::to_string(kMinResize.first) + "x" + std::to_string(kMinResize.second) +
+                            ".." + std::to_string(kMaxResize) + "x" + std::to_string(kMaxResize));
+            e.X = static_cast<int>(width);
+            e.Y = static_cast<int>(height);
+            e.Verb = TVerb::Resize;
+        }
         else if (verb == "shot")
         {
             if (!needArgs(1))

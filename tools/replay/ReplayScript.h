@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One scripted input or request of the replay harness, at a frame.
@@ -24,12 +25,13 @@ struct TReplayEvent
         PadDown,
         PadUp,
         Axis,
+        Resize,
     };
 
     int64_t Frame = 0;
     TVerb Verb = TVerb::State;
     int Key = 0;      // Down, Up, Press; Focus: 1 gained, 0 lost; PadDown, PadUp, Axis: SDL's number
-    int X = 0, Y = 0; // Mouse, Click; Axis: X is the value
+    int X = 0, Y = 0; // Mouse, Click (window pixels); Axis: X is the value; Resize (the new width and height)
     std::string Text; // Text (the characters), Shot (the picture's name)
     int Line = 0;     // where it stands in the script
 };
@@ -37,6 +39,10 @@ struct TReplayEvent
 // The last frame a script may name: more than three years of play at 90 frames a second, and far
 // enough below the integer's end that a release on the next frame stays exact.
 constexpr int64_t kMaxScriptFrame = 9'999'999'999;
+
+// The window sizes "resize" accepts: the window's own minimum, and the largest offscreen canvas.
+inline constexpr std::pair<int, int> kMinResize{320, 240};
+inline constexpr int kMaxResize = 2400;
 
 struct TReplayScriptError
 {

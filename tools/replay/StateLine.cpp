@@ -115,6 +115,12 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     field("fullscreen", form.TavixScreen1 && form.TavixScreen1->FullScreen ? "true" : "false");
     const TTavixGUIComponent* focus = form.TavixGUI1 ? form.TavixGUI1->FocusedComponent() : nullptr;
     field("focus", focus ? JsonString(focus->Label) : "null");
+    int windowWidth = 0, windowHeight = 0;
+    if (SDL_Window* window = form.Application.Window())
+        SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    field("window", windowWidth > 0 ? "{\"width\":" + std::to_string(windowWidth) +
+                                          ",\"height\":" + std::to_string(windowHeight) + "}"
+                                    : "null");
     field("sprites", form.TavixSprite1 ? std::to_string(form.TavixSprite1->Count()) : "null");
     field("messages", JsonArray(MessageBoxLog()));
     // A score exchange with the server still running.
@@ -138,12 +144,15 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
             sounds += std::to_string(count);
         }
         field("sounds", sounds + "}");
+        field("volumes", "{\"music\":" + std::to_string(form.Sound3D->MusicVolume()) +
+                             ",\"effects\":" + std::to_string(form.Sound3D->EffectsVolume()) + "}");
         const std::string music = form.Sound3D->PlayingModuleName();
         field("music", music.empty() ? "null" : JsonString(music));
     }
     else
     {
         field("sounds", "null");
+        field("volumes", "null");
         field("music", "null");
     }
     return s + "}";

@@ -213,15 +213,17 @@ void PaintDialog(cairo_t* cr, const TArtTile& t)
         DrawDialogFrame(cr, w, h, "Options", Palette::kBlue);
         FieldLabel(cr, "Full screen", 40, DY(200), 28);
         FieldLabel(cr, "Music", 40, DY(236), 28);
-        FieldLabel(cr, "Sound volume", 40, DY(295), 20);
+        FieldLabel(cr, "Music volume", 40, DY(266), 20);
+        FieldLabel(cr, "Effects volume", 40, DY(295), 20);
         FieldLabel(cr, "Online text", 40, DY(330), 28);
         TTextStyle hint = Body(9);
         DrawText(cr, "quiet", DX(451) - 2, DY(295) + 21, hint);
         DrawText(cr, "loud", DX(571) + 2, DY(295) + 21, hint, TAlign::Right);
         // Dotted guides from the labels to their controls.
-        for (double y : {DY(214), DY(250), DY(305), DY(344)})
+        for (double y : {DY(214), DY(250), DY(276), DY(305), DY(344)})
         {
-            const double end = y == DY(305) ? DX(433) - 6 : y == DY(344) ? DX(394) - 6 : DX(552) - 6;
+            const bool slider = y == DY(276) || y == DY(305);
+            const double end = slider ? DX(433) - 6 : y == DY(344) ? DX(394) - 6 : DX(552) - 6;
             for (double x = 150; x < end; x += 6)
                 cairo_rectangle(cr, x, y, 2, 1);
         }
