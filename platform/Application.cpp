@@ -65,7 +65,11 @@ bool TApplication::InitializeVideo(std::string& error)
         return false;
     }
     VideoInitialized = true;
-    Pad.Start();
+    // Nobody holds a pad to a game without a screen; the harness plugs its virtual one in
+    // itself. Left closed there, SDL's controller machinery stays out of the sanitizer's
+    // leak check at exit, which its threads have made crash.
+    if (!screenless)
+        Pad.Start();
     struct sigaction quit = {};
     quit.sa_handler = OnQuitSignal;
     sigemptyset(&quit.sa_mask);
