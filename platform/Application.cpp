@@ -316,6 +316,28 @@ void TApplication::TranslateEvent(const SDL_Event& event)
     }
 }
 
+void TApplication::PostWindowMouse(Uint32 type, int x, int y)
+{
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION)
+    {
+        event.motion.windowID = SDL_GetWindowID(MainWindow);
+        event.motion.x = x;
+        event.motion.y = y;
+    }
+    else
+    {
+        event.button.windowID = SDL_GetWindowID(MainWindow);
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+    }
+    PostWindowEvent(event);
+}
+
 void TApplication::PostWindowEvent(SDL_Event event)
 {
     if (!VideoInitialized || SDL_PushEvent(&event) != 1)

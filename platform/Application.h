@@ -102,6 +102,8 @@ public:
     // renderer maps mouse positions from window pixels into the drawing area) sees it as it sees
     // the player's; its message then takes its place among the posted ones.
     void PostWindowEvent(SDL_Event event);
+    // A left-button mouse event (motion, press or release) at a point of the window, as above.
+    void PostWindowMouse(Uint32 type, int x, int y);
     // Hooks first, then the form's handlers.
     void Dispatch(TMessage& message);
     // Takes every pending window event and every posted message and dispatches them.

@@ -107,30 +107,6 @@ public:
 private:
     SDL_Joystick* Joystick = nullptr;
 };
-
-// A mouse event at a point of the window, as the window system would send it: the renderer maps it
-// into the drawing area as it maps the player's.
-void PostMouse(TApplication& app, Uint32 type, int x, int y)
-{
-    SDL_Event event{};
-    event.type = type;
-    if (type == SDL_MOUSEMOTION)
-    {
-        event.motion.windowID = SDL_GetWindowID(app.Window());
-        event.motion.x = x;
-        event.motion.y = y;
-    }
-    else
-    {
-        event.button.windowID = SDL_GetWindowID(app.Window());
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
-    }
-    app.PostWindowEvent(event);
-}
 } // namespace
 
 TCommandLine ReplayCommandLine(TReplayOptions& options)
@@ -304,7 +280,7 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
                         {TMessageKind::Char, static_cast<unsigned char>(c), app.MouseX, app.MouseY});
                 break;
             case TVerb::Mouse:
-                PostMouse(app, e.Key == kButtonRelease ? SDL_MOUSEBUTTONUP : SDL_MOUSEMOTION, e.X, e.Y);
+                app.PostWindowMouse(e.Key == kButtonRelease ? SDL_MOUSEBUTTONUP : SDL_MOUSEMOTION, e.X, e.Y);
                 break;
             case TVerb::Resize:
                 if (SDL_Window* window = app.Window())
@@ -312,8 +288,8 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
                 break;
             case TVerb::Click:
             {
-                PostMouse(app, SDL_MOUSEMOTION, e.X, e.Y);
-                PostMouse(app, SDL_MOUSEBUTTONDOWN, e.X, e.Y);
+                app.PostWindowMouse(SDL_MOUSEMOTION, e.X, e.Y);
+                app.PostWindowMouse(SDL_MOUSEBUTTONDOWN, e.X, e.Y);
                 TReplayEvent release = e;
                 release.Verb = TVerb::Mouse;
                 release.Key = kButtonRelease;
