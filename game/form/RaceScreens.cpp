@@ -1,6 +1,7 @@
-// The flow of a game from the start button to its end: the race screen with its countdown and
-// keys, the race clock, pause, the rider's fall, time-out, race over, the next level, game over
-// and the in-race quit dialog.
+// A game from the start button through its races: loading, the race screen with its countdown,
+// keys and figures, the race clock and the rider's fall. The screens over the stopped race are
+// in RaceDialogs.cpp.
+#include "game/form/RaceScreens.h"
 #include "engine/TavixFont.h"
 #include "engine/TavixGUI.h"
 #include "engine/TavixImageList.h"
@@ -21,10 +22,10 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace RaceScreens;
+
 namespace
 {
-constexpr int kPauseKey = 'P';
-constexpr int kPauseKeyF1 = VK_F1;
 constexpr int kHornKey = 'H';
 // Silences everything and brings it back.
 constexpr int kMuteKey = 'M';
@@ -49,20 +50,6 @@ bool KeptOnRaceLeave(const std::string& name)
     return std::any_of(std::begin(kKept), std::end(kKept), [&](const char* kept) { return name == kept; });
 }
 
-std::string WithoutTrailingPercent(std::string text)
-{
-    while (!text.empty() && text.back() == '%')
-        text.pop_back();
-    return text;
-}
-
-void DrawRaceImage(const char* name, int32_t x, int32_t y, int32_t tile)
-{
-    if (RaceImageList)
-        if (TImageListItem* image = RaceImageList->Find(name))
-            image->Draw(x, y, tile);
-}
-
 // The lives figure blinks this long after it dropped (it blinks through the fall before).
 constexpr int32_t kLivesBlinkAfterDrop = 120;
 constexpr int32_t kLivesBlinkPeriod = 8;
@@ -79,34 +66,6 @@ constexpr int32_t kTimeLeftRight = 783, kTimeLeftY = 472;
 constexpr uint32_t kTimeLeftColor = 0xFFE8EEF8;
 // The distance gauge's window on the panel.
 constexpr int32_t kProgressX = 471, kProgressY = 584, kProgressWidth = 96, kProgressHeight = 6;
-
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kInk = 0xFF101522;
-
-// Draws text centred on x inside rings of other colours, outermost first: the race texts stand
-// on dark asphalt, white lane marks and the dimmed race alike.
-struct TTextRing
-{
-    uint32_t Color;
-    int32_t Radius;
-};
-
-void DrawRinged(TTavixFont& font, int32_t x, int32_t y, const std::string& text,
-                std::initializer_list<TTextRing> rings)
-{
-    const int32_t left = x - font.TextWidth(text) / 2;
-    const uint32_t color = font.Color();
-    for (const TTextRing& ring : rings)
-    {
-        font.SetColor(ring.Color);
-        for (int32_t dy = -ring.Radius; dy <= ring.Radius; ++dy)
-            for (int32_t dx = -ring.Radius; dx <= ring.Radius; ++dx)
-                if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= ring.Radius * ring.Radius + 1)
-                    font.TextOut(left + dx, y + dy, text);
-    }
-    font.SetColor(color);
-    font.TextOut(left, y, text);
-}
 
 std::string MinutesAndSeconds(int32_t minutes, int32_t seconds)
 {
@@ -140,6 +99,30 @@ double CentreY(const TSprite& sprite)
     return sprite.Y + sprite.Height / 2.0;
 }
 } // namespace
+
+void RaceScreens::DrawRinged(TTavixFont& font, int32_t x, int32_t y, const std::string& text,
+                             std::initializer_list<TTextRing> rings)
+{
+    const int32_t left = x - font.TextWidth(text) / 2;
+    const uint32_t color = font.Color();
+    for (const TTextRing& ring : rings)
+    {
+        font.SetColor(ring.Color);
+        for (int32_t dy = -ring.Radius; dy <= ring.Radius; ++dy)
+            for (int32_t dx = -ring.Radius; dx <= ring.Radius; ++dx)
+                if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= ring.Radius * ring.Radius + 1)
+                    font.TextOut(left + dx, y + dy, text);
+    }
+    font.SetColor(color);
+    font.TextOut(left, y, text);
+}
+
+void RaceScreens::DrawRaceImage(const char* name, int32_t x, int32_t y, int32_t tile)
+{
+    if (RaceImageList)
+        if (TImageListItem* image = RaceImageList->Find(name))
+            image->Draw(x, y, tile);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Starting a game
@@ -457,56 +440,6 @@ void TForm1::RaceTimerTimer()
 }
 
 // ---------------------------------------------------------------------------------------------
-// scrPause
-
-void TForm1::EnterPause()
-{
-    ClearReleasedKeys();
-    Shell.CurrentScreen = scrPause;
-    RaceTimer->SetEnabled(false);
-    Shell.Cursor->Visible = true;
-    Race.Player->Visible = true;
-}
-
-void TForm1::RunPause()
-{
-    const bool escape = Shell.KeyReleased[VK_ESCAPE] != 0;
-    const bool pause = Shell.KeyReleased[kPauseKey] != 0 || Shell.KeyReleased[kPauseKeyF1] != 0;
-    if (escape || pause)
-    {
-        PlaySound("check2");
-        for (int key : {static_cast<int>(VK_ESCAPE), kPauseKey, kPauseKeyF1})
-            Shell.KeyReleased[static_cast<size_t>(key)] = 0;
-        if (Race.Player->ControlsEnabled)
-            RaceTimer->SetEnabled(true);
-        LeaveScreen(scrPause);
-        // Back to the race as it was: neither rebuilt nor its fonts reset.
-        Shell.CurrentScreen = scrRace;
-        return;
-    }
-    TavixScreen1->Clear(0, 0, 0, 255);
-    TavixScreen1->BeginScene();
-    TavixSprite1->Draw();
-    // The frozen race, its figures with it, goes behind the veil the race's dialogs use.
-    DrawRaceStatus();
-    DrawRaceImage("undermenu", 0, 0, 0);
-    DrawRinged(*TavixFont3, 400, 290, "Pause", {{kWhite, 3}, {kInk, 1}});
-    const uint32_t color = TavixFont3->Color();
-    TavixFont3->SetColor(kWhite);
-    DrawRinged(*TavixFont3, 400, 314, "P or Escape to go on", {{kInk, 1}});
-    TavixFont3->SetColor(color);
-    Shell.Cursor->DoMove(0);
-    Shell.Cursor->DoDraw();
-    TavixScreen1->EndScene();
-}
-
-void TForm1::LeavePause()
-{
-    TavixSprite1->ClearDead();
-    Shell.Cursor->Visible = false;
-}
-
-// ---------------------------------------------------------------------------------------------
 // scrCrash
 
 void TForm1::EnterCrash()
@@ -632,263 +565,4 @@ void TForm1::LeaveCrash()
     bike.Shadow->Visible = true;
     bike.SetPatternIndex(3);
     bike.MirrorX = false;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The dialogs over the frozen race
-
-void TForm1::KillGamePicture()
-{
-    if (GameMenuPicture)
-        GameMenuPicture->Dead();
-    GameMenuPicture = nullptr;
-}
-
-void TForm1::DrawRaceDialog()
-{
-    TavixSprite1->Draw();
-    DrawRaceImage("undermenu", 0, 0, 0);
-    if (GameMenuPicture)
-        GameMenuPicture->DoDraw();
-    TavixGUI1->Draw();
-    Shell.Cursor->DoMove(0);
-}
-
-void TForm1::ShowFinalScore(ScreenId from)
-{
-    LeaveScreen(from);
-    EnterScreen(scrYourScore);
-}
-
-// ---------------------------------------------------------------------------------------------
-// scrTimesUp
-
-void TForm1::EnterTimesUp()
-{
-    ClearReleasedKeys();
-    PlaySound("timesup");
-    Shell.CurrentPlayerName = WithoutTrailingPercent(Shell.CurrentPlayerName);
-    Shell.CurrentScreen = scrTimesUp;
-    RaceTimer->SetEnabled(false);
-    Race.Player->ControlsEnabled = false;
-    CaretTicks = 0;
-    Shell.FrameCounter = 0;
-    GameMenuPicture =
-        new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_timesup", "yourscoreis", 255, false);
-    TavixSprite1->Move(0);
-    Race.Player->Visible = true;
-}
-
-void TForm1::RunTimesUp()
-{
-    if (Shell.FrameCounter < 500)
-        Shell.FrameCounter += 1;
-    if (Shell.FrameCounter == 300 && GameMenuPicture)
-        GameMenuPicture->Visible = true;
-
-    TavixScreen1->Clear(0, 0, 0, 255);
-    TavixScreen1->BeginScene();
-    // The opponents drive on around the stopped bike until the picture shows.
-    if (Shell.FrameCounter < 300)
-    {
-        TavixSprite1->ClearDead();
-        TavixSprite1->Move(0);
-    }
-    TavixSprite1->Draw();
-    if (Shell.FrameCounter >= 300)
-        DrawRaceImage("undermenu", 0, 0, 0);
-    if (GameMenuPicture)
-        GameMenuPicture->DoDraw();
-    TavixGUI1->Draw();
-    Shell.Cursor->DoMove(0);
-    Shell.Cursor->DoDraw();
-    TavixScreen1->EndScene();
-
-    if (Shell.FrameCounter == 500)
-        ShowFinalScore(scrTimesUp);
-}
-
-void TForm1::LeaveTimesUp()
-{
-    KillGamePicture();
-    TavixSprite1->ClearDead();
-}
-
-// ---------------------------------------------------------------------------------------------
-// scrRaceOver
-
-void TForm1::EnterRaceOver()
-{
-    // 1. No key carries over from the race.
-    Shell.KeyReleased.fill(0);
-    Shell.KeyHeld.fill(0);
-    Shell.CurrentScreen = scrRaceOver;
-    // 2. The font of the results, the bike shown again.
-    TavixFont1->SetFont("Arial", 15, fsBold);
-    TavixFont1->SetColor(ARGB(21, 16, 137, 255));
-    Race.Player->Visible = true;
-    Race.RaceOverStage = 2;
-    // 3. The "Next" button, hidden until the results are counted.
-    BeginButtons();
-    NextButton = MakeButton(
-        "bro_next", 349, 356, [this] { NextLevel(); }, GameImageList.get());
-    NextButton->Visible = false;
-    EndButtons();
-    // 4. The race-over picture and its counter.
-    PlaySound("finish");
-    GameMenuPicture =
-        new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_raceover", "raceover", 255, true);
-    Shell.FrameCounter = 0;
-    Race.RaceOverCounter = 2000;
-    Shell.Cursor->Visible = true;
-}
-
-void TForm1::RunRaceOver()
-{
-    TavixScreen1->Clear(0, 0, 0, 255);
-    TavixScreen1->BeginScene();
-    DrawRaceDialog();
-    // The kills show after 110 frames, the score after 180, the button about 100 frames later.
-    if (Shell.FrameCounter == 110)
-        Race.RaceOverStage = 3;
-    if (Shell.FrameCounter == 180)
-        Race.RaceOverStage = 4;
-    if (Shell.FrameCounter == 250)
-        Race.RaceOverCounter = 0;
-    if (Shell.FrameCounter <= 250)
-        Shell.FrameCounter += 1;
-    if (Race.RaceOverCounter >= 0 && Race.RaceOverCounter <= 100)
-        Race.RaceOverCounter += 1;
-    if (Race.RaceOverCounter == 101 && NextButton)
-        NextButton->Visible = true;
-    if (Race.RaceOverStage > 2)
-        DrawCentered(*TavixFont1, 514, 251, std::to_string(Race.Kills));
-    if (Race.RaceOverStage > 3)
-        DrawCentered(*TavixFont1, 514, 293, std::to_string(Progress.Score));
-    Shell.Cursor->DoDraw();
-    TavixScreen1->EndScene();
-}
-
-void TForm1::LeaveRaceOver()
-{
-    KillGamePicture();
-    ScreenGuiList->Clear();
-    NextButton = nullptr;
-    TavixSprite1->ClearDead();
-}
-
-void TForm1::NextLevel()
-{
-    PlaySound("check");
-    Race.RaceOverStage = 0;
-    LeaveScreen(scrRaceOver);
-    LeaveScreen(scrRace);
-    Progress.Level += 1;
-    ApplyLevelRules(Difficulty, Progress.Level);
-    EnterScreen(scrRace);
-}
-
-// ---------------------------------------------------------------------------------------------
-// scrGameOver
-
-void TForm1::EnterGameOver()
-{
-    ClearReleasedKeys();
-    Shell.CurrentPlayerName = WithoutTrailingPercent(Shell.CurrentPlayerName);
-    Shell.CurrentScreen = scrGameOver;
-    RaceTimer->SetEnabled(false);
-    CaretTicks = 0;
-    Shell.FrameCounter = 0;
-    GameMenuPicture =
-        new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_gameover", "yourscoreis", 255, true);
-    TavixSprite1->Move(0);
-}
-
-void TForm1::RunGameOver()
-{
-    if (Shell.FrameCounter < 200)
-        Shell.FrameCounter += 1;
-    TavixScreen1->Clear(0, 0, 0, 255);
-    TavixScreen1->BeginScene();
-    DrawRaceDialog();
-    Shell.Cursor->DoDraw();
-    TavixScreen1->EndScene();
-    if (Shell.FrameCounter == 200)
-        ShowFinalScore(scrGameOver);
-}
-
-void TForm1::LeaveGameOver()
-{
-    KillGamePicture();
-    TavixSprite1->ClearDead();
-}
-
-// ---------------------------------------------------------------------------------------------
-// scrQuitRace
-
-void TForm1::EnterQuitRace()
-{
-    ClearReleasedKeys();
-    Shell.CurrentScreen = scrQuitRace;
-    RaceTimer->SetEnabled(false);
-    BeginButtons();
-    MakeButton(
-        "b_yes1", 252, 339, [this] { QuitRace(); }, GameImageList.get());
-    MakeButton(
-        "b_no1", 404, 339, [this] { ResumeRace("check"); }, GameImageList.get());
-    EndButtons();
-    GameMenuPicture =
-        new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_exitgame", "menuexitgame", 255, true);
-    Race.RaceOverCounter = 0;
-    Shell.Cursor->Visible = true;
-    Race.Player->Visible = true;
-}
-
-void TForm1::RunQuitRace()
-{
-    if (TakeReleasedKey(VK_ESCAPE))
-    {
-        ResumeRace("check2");
-        return;
-    }
-    if (TakeReleasedKey(VK_RETURN))
-    {
-        QuitRace();
-        return;
-    }
-    TavixScreen1->Clear(0, 0, 0, 255);
-    TavixScreen1->BeginScene();
-    DrawRaceDialog();
-    Shell.Cursor->DoDraw();
-    TavixScreen1->EndScene();
-}
-
-void TForm1::ResumeRace(const char* sound)
-{
-    LeaveScreen(scrQuitRace);
-    PlaySound(sound);
-    // Back to the race as it was: neither rebuilt nor its fonts reset.
-    Shell.CurrentScreen = scrRace;
-    if (Race.Player->ControlsEnabled)
-        RaceTimer->SetEnabled(true);
-    Shell.Cursor->Visible = false;
-}
-
-void TForm1::QuitRace()
-{
-    // Only a game that ends by game over or time-out has a replay.
-    Recording.reset();
-    SwitchMusic("gamemusic", "menumusic");
-    LeaveScreen(scrQuitRace);
-    LeaveScreen(scrRace);
-    PlaySound("check");
-    CreateMenuLights();
-    EnterScreen(scrMainMenu);
-}
-
-void TForm1::LeaveQuitRace()
-{
-    KillGamePicture();
-    TavixSprite1->ClearDead();
-    ScreenGuiList->Clear();
 }
