@@ -1,5 +1,6 @@
 #include "tests/support/GameProcess.h"
 
+#include "platform/ProcessArguments.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <csignal>
@@ -47,14 +48,8 @@ TProgramRun RunProgram(std::vector<std::string> argv, const std::string& folder,
     std::vector<std::string> entries;
     for (const auto& [name, value] : variables)
         entries.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& entry : entries)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (std::string& arg : argv)
-        args.push_back(arg.data());
-    args.push_back(nullptr);
+    const std::vector<char*> envp = ArgumentVector(entries);
+    const std::vector<char*> args = ArgumentVector(argv);
 
     const std::filesystem::path work = MakeTempDir("program");
     const std::string outPath = (work / "out.txt").string();

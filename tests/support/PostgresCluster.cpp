@@ -1,5 +1,6 @@
 #include "tests/support/PostgresCluster.h"
 
+#include "platform/ProcessArguments.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <libpq-fe.h>
@@ -31,10 +32,7 @@ bool RunAsOwner(std::vector<std::string> args, const std::string& dir)
     const std::string log = dir + "/tools.log";
     if (geteuid() == 0)
         args.insert(args.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ArgumentVector(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);

@@ -1,5 +1,7 @@
 #include "tests/support/ReplayProcess.h"
 
+#include "platform/ProcessArguments.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -65,10 +67,7 @@ TReplayRun RunReplayProcess(std::vector<std::string> args, const std::string& sc
         argvStrings.push_back("--root");
         argvStrings.push_back(DRAVELO_GAME_ROOT);
     }
-    std::vector<char*> argv;
-    for (auto& s : argvStrings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ArgumentVector(argvStrings);
 
     const std::string outPath = (work / "out.txt").string();
     const std::string errPath = (work / "err.txt").string();

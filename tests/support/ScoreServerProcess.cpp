@@ -1,6 +1,7 @@
 #include "tests/support/ScoreServerProcess.h"
 
 #include "game/ReplayFile.h"
+#include "platform/ProcessArguments.h"
 
 #include "tests/support/PostgresCluster.h"
 #include "tests/support/ReplayProcess.h"
@@ -59,10 +60,7 @@ void TScoreServerProcess::Start(std::vector<std::string> extraArgs)
                                      "--scores-per-minute",
                                      "0"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ArgumentVector(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);

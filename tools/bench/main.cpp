@@ -18,6 +18,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
+#include "platform/ProcessArguments.h"
 #include "platform/VirtualKeys.h"
 #include "tools/replay/Autopilot.h"
 
@@ -254,12 +255,7 @@ void BM_StartToFirstFrame(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<std::string> args{harness, "--root", root, "--frames", "1"};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-        {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = ArgumentVector(args);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

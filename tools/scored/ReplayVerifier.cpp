@@ -1,5 +1,7 @@
 #include "tools/scored/ReplayVerifier.h"
 
+#include "platform/ProcessArguments.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -61,15 +64,9 @@ TReplayVerdict Verify(const std::string& executable, const std::string& gameRoot
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const std::string claim = std::to_string(claimedScore);
-    std::vector<char*> argv = {const_cast<char*>(executable.c_str()),
-                               const_cast<char*>("--check"),
-                               const_cast<char*>("-"),
-                               const_cast<char*>("--claim"),
-                               const_cast<char*>(claim.c_str()),
-                               const_cast<char*>("--root"),
-                               const_cast<char*>(gameRoot.c_str()),
-                               nullptr};
+    std::vector<std::string> args = {executable, "--check", "-", "--claim", std::to_string(claimedScore),
+                                     "--root",   gameRoot};
+    const std::vector<char*> argv = ArgumentVector(args);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
