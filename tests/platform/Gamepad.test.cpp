@@ -1,5 +1,6 @@
 #include "platform/Gamepad.h"
 #include "platform/VirtualKeys.h"
+#include "platform/VirtualPad.h"
 
 #include <gtest/gtest.h>
 
@@ -7,62 +8,12 @@
 
 namespace
 {
-// An SDL virtual controller with every button and axis, fed by the test, whose rumble motor
-// counts its orders.
-struct TTestPad
-{
-    TTestPad()
-    {
-        EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        desc.name = "test pad";
-        desc.userdata = this;
-        desc.Rumble = [](void* self, Uint16 low, Uint16)
-        {
-            static_cast<TTestPad*>(self)->Rumbles.push_back(low);
-            return 0;
-        };
-        Index = SDL_JoystickAttachVirtualEx(&desc);
-        Joystick = SDL_JoystickOpen(Index);
-        EXPECT_NE(Joystick, nullptr) << SDL_GetError();
-        // SDL spreads a virtual trigger's whole range over the trigger's travel: at rest it is
-        // at the bottom, before SDL first reads it.
-        for (const int trigger : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
-            SDL_JoystickSetVirtualAxis(Joystick, trigger, Rest(trigger));
-    }
-    static Sint16 Rest(int axis)
-    {
-        const bool trigger =
-            axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-        return trigger ? -32768 : 0;
-    }
-    ~TTestPad()
-    {
-        if (Joystick)
-            Unplug();
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    }
-    void Unplug()
-    {
-        SDL_JoystickDetachVirtual(Index);
-        SDL_JoystickClose(Joystick);
-        Joystick = nullptr;
-    }
-    int Index = -1;
-    SDL_Joystick* Joystick = nullptr;
-    std::vector<Uint16> Rumbles;
-};
-
 struct TPadRig
 {
     TPadRig() : Input([this](const TMessage& m) { Messages.push_back(m); })
     {
+        std::string error;
+        EXPECT_TRUE(Pad.Attach(error)) << error;
         Input.RaceControls = [this] { return Race; };
         Input.Start();
         Pump();
@@ -86,7 +37,7 @@ struct TPadRig
         return keys;
     }
     bool Race = true;
-    TTestPad Pad;
+    TVirtualPad Pad;
     std::vector<TMessage> Messages;
     TGamepadInput Input;
 };
@@ -129,15 +80,15 @@ TEST(Gamepad, ButtonsAndAxesSendTheKeysOfTheRaceOrOfTheMenus)
         rig.Race = c.Race;
         rig.Keys();
         if (c.Button >= 0)
-            SDL_JoystickSetVirtualButton(rig.Pad.Joystick, c.Button, 1);
+            rig.Pad.SetButton(c.Button, true);
         else
-            SDL_JoystickSetVirtualAxis(rig.Pad.Joystick, c.Axis, static_cast<Sint16>(c.Value));
+            rig.Pad.SetAxis(c.Axis, c.Value);
         rig.Pump();
         EXPECT_EQ(rig.Keys(), std::vector<int>{c.Key});
         if (c.Button >= 0)
-            SDL_JoystickSetVirtualButton(rig.Pad.Joystick, c.Button, 0);
+            rig.Pad.SetButton(c.Button, false);
         else
-            SDL_JoystickSetVirtualAxis(rig.Pad.Joystick, c.Axis, TTestPad::Rest(c.Axis));
+            rig.Pad.SetAxis(c.Axis, TVirtualPad::RestingValue(c.Axis));
         rig.Pump();
         EXPECT_EQ(rig.Keys(), std::vector<int>{-c.Key});
     }
@@ -147,25 +98,25 @@ TEST(Gamepad, AKeyHeldTwiceGoesUpAtTheLastAndAsItWentDown)
 {
     TPadRig rig;
     // The D-pad and the stick both hold Left: one press, one release at the last of them.
-    SDL_JoystickSetVirtualButton(rig.Pad.Joystick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
-    SDL_JoystickSetVirtualAxis(rig.Pad.Joystick, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+    rig.Pad.SetButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    rig.Pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, -30000);
     rig.Pump();
-    SDL_JoystickSetVirtualButton(rig.Pad.Joystick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0);
+    rig.Pad.SetButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
     rig.Pump();
     EXPECT_EQ(rig.Keys(), std::vector<int>{VK_LEFT});
     // Between the two thresholds the stick keeps holding.
-    SDL_JoystickSetVirtualAxis(rig.Pad.Joystick, SDL_CONTROLLER_AXIS_LEFTX, -12000);
+    rig.Pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, -12000);
     rig.Pump();
     EXPECT_EQ(rig.Keys(), std::vector<int>{});
-    SDL_JoystickSetVirtualAxis(rig.Pad.Joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    rig.Pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 0);
     rig.Pump();
     EXPECT_EQ(rig.Keys(), std::vector<int>{-VK_LEFT});
 
     // A held in the race and let go in a menu releases the race's key, not Enter.
-    SDL_JoystickSetVirtualButton(rig.Pad.Joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    rig.Pad.SetButton(SDL_CONTROLLER_BUTTON_A, true);
     rig.Pump();
     rig.Race = false;
-    SDL_JoystickSetVirtualButton(rig.Pad.Joystick, SDL_CONTROLLER_BUTTON_A, 0);
+    rig.Pad.SetButton(SDL_CONTROLLER_BUTTON_A, false);
     rig.Pump();
     EXPECT_EQ(rig.Keys(), (std::vector<int>{VK_UP, -VK_UP}));
 }
@@ -174,11 +125,11 @@ TEST(Gamepad, UnpluggingReleasesTheHeldKeysThenTellsAndRumbleReachesTheMotor)
 {
     TPadRig rig;
     rig.Input.Rumble(0.5, 150);
-    EXPECT_EQ(rig.Pad.Rumbles, std::vector<Uint16>{0x7FFF});
+    EXPECT_EQ(rig.Pad.Rumbles(), std::vector<uint16_t>{0x7FFF});
 
-    SDL_JoystickSetVirtualButton(rig.Pad.Joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    rig.Pad.SetButton(SDL_CONTROLLER_BUTTON_A, true);
     rig.Pump();
-    rig.Pad.Unplug();
+    rig.Pad.Detach();
     rig.Pump();
     ASSERT_GE(rig.Messages.size(), 2u);
     EXPECT_EQ(rig.Messages.back().Kind, TMessageKind::PadRemoved);

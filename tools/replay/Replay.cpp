@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/VirtualKeys.h"
+#include "platform/VirtualPad.h"
 #include "platform/WindowSize.h"
 #include "tools/replay/Autopilot.h"
 #include "tools/replay/StateLine.h"
@@ -32,81 +33,6 @@ void PostKey(TApplication& app, TMessageKind kind, int key)
     if (kind == TMessageKind::KeyDown && KeyProducesChar(key))
         app.PostMessage({TMessageKind::Char, key, app.MouseX, app.MouseY});
 }
-// The script's game controller: an SDL virtual one, so the game finds it exactly as it finds
-// a pad plugged into the machine.
-class TVirtualPad
-{
-public:
-    TVirtualPad() = default;
-    TVirtualPad(const TVirtualPad&) = delete;
-    TVirtualPad& operator=(const TVirtualPad&) = delete;
-    ~TVirtualPad() { Detach(); }
-
-    bool Attach(std::string& error)
-    {
-        // The harness's window never holds the keyboard focus, and SDL drops the presses of a pad
-        // whose window is in the background.
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        {
-            error = SDL_GetError();
-            return false;
-        }
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        // Every button and axis SDL names, numbered as SDL numbers them.
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        desc.name = "Dravelo harness pad";
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        if (index >= 0)
-            Joystick = SDL_JoystickOpen(index);
-        if (!Joystick)
-        {
-            error = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-            return false;
-        }
-        // SDL spreads a virtual trigger's whole range over the trigger's travel: at rest it is
-        // at the bottom, set before SDL first reads it.
-        for (const int trigger : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
-            SDL_JoystickSetVirtualAxis(Joystick, trigger, -32768);
-        return true;
-    }
-
-    void Detach()
-    {
-        if (!Joystick)
-            return;
-        const SDL_JoystickID id = SDL_JoystickInstanceID(Joystick);
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id)
-            {
-                SDL_JoystickDetachVirtual(i);
-                break;
-            }
-        SDL_JoystickClose(Joystick);
-        Joystick = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    }
-
-    void SetButton(int button, bool down)
-    {
-        if (Joystick)
-            SDL_JoystickSetVirtualButton(Joystick, button, down ? 1 : 0);
-    }
-    void SetAxis(int axis, int value)
-    {
-        if (Joystick)
-            SDL_JoystickSetVirtualAxis(Joystick, axis, static_cast<Sint16>(value));
-    }
-
-private:
-    SDL_Joystick* Joystick = nullptr;
-};
 } // namespace
 
 TCommandLine ReplayCommandLine(TReplayOptions& options)
