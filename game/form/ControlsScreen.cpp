@@ -5,21 +5,19 @@
 #include "engine/TavixImageList.h"
 #include "engine/TavixScreen.h"
 #include "game/KeyBindings.h"
+#include "game/form/DialogTable.h"
 #include "game/form/Form.h"
 #include "platform/VirtualKeys.h"
 
 namespace
 {
 // The table inside the dialog picture: a header, then one row per action.
-constexpr int32_t kTableLeft = 196;
-constexpr int32_t kTableWidth = 408;
+constexpr TDialogTable kTable{196, 224, 408, 16};
 constexpr int32_t kHeaderY = 206;
-constexpr int32_t kRowTop = 224;
-constexpr int32_t kRowStep = 16;
 constexpr int32_t kLabelX = 206;
 constexpr int32_t kKeyX = 400;
 constexpr int32_t kPadX = 530;
-constexpr int32_t kMessageY = kRowTop + kRowStep * kRaceActionCount + 4;
+constexpr int32_t kMessageY = kTable.RowY(kRaceActionCount) + 4;
 constexpr uint32_t kInk = 0xFF15108D;     // the dialogs' blue ink: red 21, green 16, blue 141
 constexpr uint32_t kWaiting = 0xFFA70918; // the menus' red
 } // namespace
@@ -44,13 +42,13 @@ void TForm1::EnterControls()
     {
         // A row is a button with no picture of its own: under the mouse or the keys it shows
         // the selection bar.
-        TTavixButton* row = MakeButton("chooseline", kTableLeft, kRowTop + kRowStep * action,
+        TTavixButton* row = MakeButton("chooseline", kTable.Left, kTable.RowY(action),
                                        [this, action] { StartBinding(action); });
         row->SetStateImage(0, nullptr);
         row->SetStateImage(1, bar);
         row->SetStateTile(1, 0);
-        row->SetWidth(kTableWidth);
-        row->SetHeight(kRowStep);
+        row->SetWidth(kTable.Width);
+        row->SetHeight(kTable.RowHeight);
         row->Label = RaceActionInfo(action).Label;
     }
     MakeButton("b_defaults", 250, 380,
@@ -117,11 +115,7 @@ void TForm1::RunControls()
         ChangeScreen(scrControls, scrOptions, "check2");
         return;
     }
-    BeginMenuFrame("undermenu", 0);
-    TavixSprite1->Draw();
-    TavixSprite1->ClearDead();
-    TavixSprite1->Move(0);
-    TavixGUI1->Draw();
+    BeginDialogFrame();
     DrawControlsTable();
     EndMenuFrame();
 }
@@ -136,7 +130,7 @@ void TForm1::DrawControlsTable()
     TavixFont1->SetFont("Verdana", 9, fsBold);
     for (int32_t action = 0; action < kRaceActionCount; ++action)
     {
-        const int32_t y = kRowTop + kRowStep * action + 1;
+        const int32_t y = kTable.RowY(action) + 1;
         const bool waiting = action == BindingAction;
         TavixFont1->SetColor(waiting ? kWaiting : kInk);
         TavixFont1->TextOut(kLabelX, y, RaceActionInfo(action).Label);

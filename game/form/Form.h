@@ -155,6 +155,9 @@ public:
     bool TakeReleasedKey(int key);
     void ClearReleasedKeys();
     void BeginMenuFrame(const char* background, int32_t tile);
+    // A dialog page's frame up to its own drawing: the backdrop, its sprites and its buttons; the
+    // page draws what it adds and ends the frame with EndMenuFrame.
+    void BeginDialogFrame();
     void EndMenuFrame();
     void KillPicture(TMenuScreen*& picture);
     void ShowMenuLights(bool visible);

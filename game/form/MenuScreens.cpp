@@ -178,6 +178,15 @@ void TForm1::BeginMenuFrame(const char* background, int32_t tile)
             image->Draw(0, 0, tile);
 }
 
+void TForm1::BeginDialogFrame()
+{
+    BeginMenuFrame("undermenu", 0);
+    TavixSprite1->Draw();
+    TavixSprite1->ClearDead();
+    TavixSprite1->Move(0);
+    TavixGUI1->Draw();
+}
+
 void TForm1::EndMenuFrame()
 {
     if (Shell.Cursor)
@@ -592,11 +601,7 @@ void TForm1::RunOptions()
         EnterScreen(scrMainMenu);
         return;
     }
-    BeginMenuFrame("undermenu", 0);
-    TavixSprite1->Draw();
-    TavixSprite1->ClearDead();
-    TavixSprite1->Move(0);
-    TavixGUI1->Draw();
+    BeginDialogFrame();
     EndMenuFrame();
 }
 

@@ -5,16 +5,14 @@
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
 #include "game/LocalReplays.h"
+#include "game/form/DialogTable.h"
 #include "game/form/Form.h"
 #include "platform/VirtualKeys.h"
 
 namespace
 {
 // The table's rows inside the picture's field, and the band behind the newest entry.
-constexpr int32_t kHighScoreTop = 229;
-constexpr int32_t kHighScoreStep = 12;
-constexpr int32_t kHighScoreLeft = 210;
-constexpr int32_t kHighScoreRowWidth = 380;
+constexpr TDialogTable kTable{210, 229, 380, 12};
 constexpr uint32_t kLatestScoreColor = 0xFF7A1408;
 // The "Watch" control of a row: right of the score, inside the table's field, in a smaller type
 // than the row so that it keeps clear of a long score and of the field's edge.
@@ -25,7 +23,7 @@ constexpr int32_t kWatchFontSize = 7;
 // The top of the row of a place (1..10).
 int32_t RowY(int32_t place)
 {
-    return kHighScoreTop + kHighScoreStep * (place - 1);
+    return kTable.RowY(place - 1);
 }
 } // namespace
 
@@ -59,7 +57,7 @@ int32_t TForm1::WatchControlAt(int32_t x, int32_t y) const
 {
     for (int32_t place = 1; place <= kHighScoreCount; ++place)
         if (TableReplays[static_cast<size_t>(place - 1)] && x >= kWatchX - kWatchHalfWidth &&
-            x <= kWatchX + kWatchHalfWidth && y >= RowY(place) - 1 && y < RowY(place) + kHighScoreStep - 1)
+            x <= kWatchX + kWatchHalfWidth && y >= RowY(place) - 1 && y < RowY(place) + kTable.RowHeight - 1)
             return place;
     return 0;
 }
@@ -94,11 +92,7 @@ void TForm1::RunHighScores()
     }
     if (RunWatchControls())
         return;
-    BeginMenuFrame("undermenu", 0);
-    TavixSprite1->Draw();
-    TavixSprite1->ClearDead();
-    TavixSprite1->Move(0);
-    TavixGUI1->Draw();
+    BeginDialogFrame();
     DrawHighScores();
     EndMenuFrame();
 }
@@ -113,8 +107,8 @@ void TForm1::DrawHighScores()
         const bool latest = i == LatestHighScore;
         if (latest)
             if (TImageListItem* band = TavixImageList1->Find("chooseline"))
-                band->DrawStretched(TRect{0, 0, kHighScoreRowWidth, kHighScoreStep}, kHighScoreLeft, y - 1, 0,
-                                    0, 0, 1, 1, 255, 255, 255, 255, false, false, 0, 0);
+                band->DrawStretched(TRect{0, 0, kTable.Width, kTable.RowHeight}, kTable.Left, y - 1, 0, 0, 0,
+                                    1, 1, 255, 255, 255, 255, false, false, 0, 0);
         TavixFont1->SetColor(latest ? kLatestScoreColor : ARGB(21, 16, 137, 255));
         DrawCentered(243, y, entry.Rank);
         DrawCentered(378, y, entry.Name);
