@@ -416,6 +416,7 @@ bool TTavixBitmapFont::CreateFromSystemFont(const std::string& name, const std::
         SDL_UpdateTexture(OwnGlyphTexture, nullptr, texels.data(), side * 4);
         SDL_SetTextureBlendMode(OwnGlyphTexture, SDL_BLENDMODE_BLEND);
         OwnTextureSize = side;
+        TavixScreen->Invalidate();
     }
     OwnTexture = true;
     SetCharacters(characters);
@@ -493,7 +494,10 @@ void TTavixBitmapFont::DrawText(float x, float y, float rotation, float scaleX, 
 void TTavixBitmapFont::DropOwnTexture()
 {
     if (OwnGlyphTexture && TavixScreen && TavixScreen->Renderer())
+    {
+        TavixScreen->ForgetTexture(OwnGlyphTexture);
         SDL_DestroyTexture(OwnGlyphTexture);
+    }
     OwnGlyphTexture = nullptr;
     OwnTextureSize = 0;
 }

@@ -205,10 +205,12 @@ TTavixFont::TCachedText* TTavixFont::Rendered(const std::string& text)
     if (!texture)
         return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    TavixScreen->Invalidate();
     ++Renders;
     if (Cache.size() >= kCacheSize)
     {
         auto oldest = Cache.find(CacheAge.back());
+        TavixScreen->ForgetTexture(oldest->second.Texture);
         SDL_DestroyTexture(oldest->second.Texture);
         Cache.erase(oldest);
         CacheAge.pop_back();
@@ -252,7 +254,10 @@ void TTavixFont::ClearCache()
     const bool alive = TavixScreen && TavixScreen->Renderer();
     for (auto& [text, entry] : Cache)
         if (entry.Texture && alive)
+        {
+            TavixScreen->ForgetTexture(entry.Texture);
             SDL_DestroyTexture(entry.Texture);
+        }
     Cache.clear();
     CacheAge.clear();
 }

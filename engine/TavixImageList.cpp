@@ -120,7 +120,11 @@ TImageListItem::TImageListItem(TImageListCollection* collection) : Collection(co
 TImageListItem::~TImageListItem()
 {
     if (Texture)
+    {
+        if (TTavixScreen* screen = Screen())
+            screen->ForgetTexture(Texture);
         SDL_DestroyTexture(Texture);
+    }
 }
 
 void TImageListItem::SetTileWidth(int32_t value)
@@ -277,6 +281,8 @@ void TImageListItem::CreateTexture()
         std::fill(&texels[static_cast<size_t>(h) * tw], &texels[static_cast<size_t>(tw) * th], 0u);
         SDL_UpdateTexture(Texture, nullptr, texels.get(), tw * 4);
         SDL_SetTextureBlendMode(Texture, SDL_BLENDMODE_BLEND);
+        if (screen)
+            screen->Invalidate();
     }
     int tw = 0, th = 0;
     SDL_QueryTexture(Texture, nullptr, nullptr, &tw, &th);
@@ -293,6 +299,8 @@ void TImageListItem::ReleaseTexture(bool destroy)
     Device = nullptr;
     if (destroy && Texture)
     {
+        if (TTavixScreen* screen = Screen())
+            screen->ForgetTexture(Texture);
         SDL_DestroyTexture(Texture);
         Texture = nullptr;
         TextureOwner = nullptr;

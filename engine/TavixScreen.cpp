@@ -166,6 +166,7 @@ TTavixScreen::TTavixScreen(TApplication& application) : App(application)
             std::fputc('\a', stderr);
     };
     HookId = App.AddMessageHook([this](TMessage& m) { return HandleMessage(m); });
+    SDL_AddEventWatch(WatchEvent, this);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         TavixFatalError(kDirect3DErrorText);
@@ -198,6 +199,17 @@ TTavixScreen::~TTavixScreen()
     for (auto* listener : listeners)
         listener->ScreenDestroyed();
     App.RemoveMessageHook(HookId);
+    SDL_DelEventWatch(WatchEvent, this);
+}
+
+int TTavixScreen::WatchEvent(void* screen, SDL_Event* event)
+{
+    // Anything that happens to the window (shown, exposed, resized, moved to another display)
+    // may leave its picture other than the last frame, and so may a renderer reset.
+    if (event->type == SDL_WINDOWEVENT || event->type == SDL_RENDER_TARGETS_RESET ||
+        event->type == SDL_RENDER_DEVICE_RESET)
+        static_cast<TTavixScreen*>(screen)->Invalidate();
+    return 1;
 }
 
 void TTavixScreen::SetWindow(SDL_Window* window)
@@ -293,12 +305,17 @@ void TTavixScreen::DestroyDevice()
         return;
     BoundTexture = nullptr;
     FlushGl = nullptr;
+    Draws.clear();
+    ShownDraws.clear();
+    DrawsRun = 0;
+    Invalidate();
     SDL_DestroyRenderer(Device);
     Device = nullptr;
 }
 
 void TTavixScreen::ApplyPresentation()
 {
+    Invalidate();
     BackBufferWidth = Width;
     BackBufferHeight = Height;
     if (FullScreen && !IsStandardSize(Width, Height))
@@ -402,8 +419,9 @@ void TTavixScreen::Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha
 {
     if (!Device || !Drawing || !DrawingEnabled)
         return;
-    SDL_SetRenderDrawColor(Device, red, green, blue, alpha);
-    SDL_RenderClear(Device);
+    TDraw& draw = Draws.emplace_back();
+    draw.IsClear = true;
+    draw.Vertices[0].color = SDL_Color{red, green, blue, alpha};
 }
 
 void TTavixScreen::BeginScene()
@@ -420,6 +438,11 @@ void TTavixScreen::BeginScene()
         LeaveRefusedFullScreen();
     if (Ready && Active)
         InScene = true;
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(Device, &viewport);
+    // The viewport is given in whole units; one more keeps a cut fraction of a pixel in.
+    VisibleWidth = static_cast<float>(viewport.w + 1);
+    VisibleHeight = static_cast<float>(viewport.h + 1);
 }
 
 void TTavixScreen::EndScene()
@@ -427,9 +450,25 @@ void TTavixScreen::EndScene()
     if (!InScene)
         return;
     InScene = false;
+    // A frame that clears the whole picture and then draws exactly what the picture on screen
+    // was drawn from would present the same picture again.
+    const bool repeated = !PresentHook && !PictureStale && DrawsRun == 0 && !Draws.empty() &&
+                          Draws.front().IsClear && Draws == ShownDraws;
+    if (repeated)
+    {
+        ++RepeatedFrames;
+        Draws.clear();
+        return;
+    }
+    PictureStale = false;
+    RunDraws();
     if (PresentHook)
         PresentHook(Device);
     SDL_RenderPresent(Device);
+    ++PresentedFrames;
+    std::swap(Draws, ShownDraws);
+    Draws.clear();
+    DrawsRun = 0;
     // A window without a screen (the offscreen driver's pbuffer) ignores the buffer swap, and
     // with it the flush it implies: the driver then keeps every frame's commands, about a
     // quarter of a megabyte a frame. Flushing is what a real swap does anyway.
@@ -662,6 +701,15 @@ void TTavixScreen::SetBBCount(int32_t value)
     BBCount = value < 1 ? 1 : value;
 }
 
+bool TTavixScreen::TDraw::operator==(const TDraw& other) const
+{
+    // SDL_Vertex has no padding: comparing its bytes compares positions, colours and texture
+    // coordinates exactly.
+    return Texture == other.Texture && Blend == other.Blend && Scale == other.Scale &&
+           IsClear == other.IsClear &&
+           std::memcmp(Vertices.data(), other.Vertices.data(), sizeof(Vertices)) == 0;
+}
+
 void TTavixScreen::SubmitQuad(const TTavixVertex* vertices, int count)
 {
     // Draws outside a scene have no effect, as on a lost device.
@@ -669,52 +717,100 @@ void TTavixScreen::SubmitQuad(const TTavixVertex* vertices, int count)
         return;
     const double a = Rotation * M_PI / 180.0;
     const double c = std::cos(a), s = std::sin(a);
-    Scratch.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-    {
-        const TTavixVertex& v = vertices[i];
-        SDL_Vertex& out = Scratch[static_cast<size_t>(i)];
-        out.color.r = Modulate(v.Color, 16, Red);
-        out.color.g = Modulate(v.Color, 8, Green);
-        out.color.b = Modulate(v.Color, 0, Blue);
-        out.color.a = Modulate(v.Color, 24, Alpha);
-        const double dx = v.X - CenterX, dy = v.Y - CenterY;
-        const double x = OffsetX + CenterX + ScaleX * c * dx - ScaleY * s * dy;
-        const double y = OffsetY + CenterY + ScaleX * s * dx + ScaleY * c * dy;
-        // Positions count pixel centres on whole numbers, SDL's lie half a pixel on. A quad's
-        // right and bottom edges fall exactly on a pixel centre, which the drawing model
-        // leaves out; a sliver less than the half pixel keeps them out whatever the fill
-        // convention of the renderer.
-        out.position.x = static_cast<float>(x + kPixelCentreShift);
-        out.position.y = static_cast<float>(y + kPixelCentreShift);
-        // SDL refuses the whole call when a coordinate leaves [0, 1].
-        out.tex_coord.x = std::clamp(v.U, 0.0f, 1.0f);
-        out.tex_coord.y = std::clamp(v.V, 0.0f, 1.0f);
-    }
     const SDL_BlendMode blend = CurrentSdlBlendMode();
-    if (BoundTexture)
-    {
-        SDL_BlendMode have;
-        if (SDL_GetTextureBlendMode(BoundTexture, &have) == 0 && have != blend &&
-            SDL_SetTextureBlendMode(BoundTexture, blend) != 0)
-        {
-            // This renderer has no such mode: alpha blending stands in for it.
-            RefusedBlendModes.push_back(blend);
-            SDL_SetTextureBlendMode(BoundTexture, SDL_BLENDMODE_BLEND);
-        }
-        const SDL_ScaleMode wanted = Filtering ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
-        SDL_ScaleMode scale;
-        if (SDL_GetTextureScaleMode(BoundTexture, &scale) == 0 && scale != wanted)
-            SDL_SetTextureScaleMode(BoundTexture, wanted);
-    }
-    else if (SDL_SetRenderDrawBlendMode(Device, blend) != 0)
-    {
-        RefusedBlendModes.push_back(blend);
-        SDL_SetRenderDrawBlendMode(Device, SDL_BLENDMODE_BLEND);
-    }
-    static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
+    const SDL_ScaleMode scale = Filtering ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
     for (int q = 0; q + 4 <= count; q += 4)
-        SDL_RenderGeometry(Device, BoundTexture, &Scratch[static_cast<size_t>(q)], 4, indices, 6);
+    {
+        TDraw draw;
+        draw.Texture = BoundTexture;
+        draw.Blend = blend;
+        draw.Scale = scale;
+        float minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+        for (int i = 0; i < 4; ++i)
+        {
+            const TTavixVertex& v = vertices[q + i];
+            SDL_Vertex& out = draw.Vertices[static_cast<size_t>(i)];
+            out.color.r = Modulate(v.Color, 16, Red);
+            out.color.g = Modulate(v.Color, 8, Green);
+            out.color.b = Modulate(v.Color, 0, Blue);
+            out.color.a = Modulate(v.Color, 24, Alpha);
+            const double dx = v.X - CenterX, dy = v.Y - CenterY;
+            const double x = OffsetX + CenterX + ScaleX * c * dx - ScaleY * s * dy;
+            const double y = OffsetY + CenterY + ScaleX * s * dx + ScaleY * c * dy;
+            // Positions count pixel centres on whole numbers, SDL's lie half a pixel on. A quad's
+            // right and bottom edges fall exactly on a pixel centre, which the drawing model
+            // leaves out; a sliver less than the half pixel keeps them out whatever the fill
+            // convention of the renderer.
+            out.position.x = static_cast<float>(x + kPixelCentreShift);
+            out.position.y = static_cast<float>(y + kPixelCentreShift);
+            // SDL refuses the whole call when a coordinate leaves [0, 1].
+            out.tex_coord.x = std::clamp(v.U, 0.0f, 1.0f);
+            out.tex_coord.y = std::clamp(v.V, 0.0f, 1.0f);
+            minX = std::min(minX, out.position.x);
+            maxX = std::max(maxX, out.position.x);
+            minY = std::min(minY, out.position.y);
+            maxY = std::max(maxY, out.position.y);
+        }
+        // Most of a race's road and scenery lies above or below the screen at any time; a quad
+        // that covers no pixel centre of the drawing area changes nothing on it.
+        if (maxX <= 0 || maxY <= 0 || minX >= VisibleWidth || minY >= VisibleHeight)
+            continue;
+        Draws.push_back(draw);
+    }
+}
+
+void TTavixScreen::ForgetTexture(SDL_Texture* texture)
+{
+    if (!texture)
+        return;
+    if (BoundTexture == texture)
+        BoundTexture = nullptr;
+    const auto pending = Draws.begin() + static_cast<std::ptrdiff_t>(DrawsRun);
+    // Draws already made with it must reach the renderer while it exists.
+    if (std::any_of(pending, Draws.end(), [texture](const TDraw& d) { return d.Texture == texture; }))
+        RunDraws();
+    // Whatever texture is made next may get its address.
+    Invalidate();
+}
+
+void TTavixScreen::RunDraws()
+{
+    static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
+    for (; DrawsRun < Draws.size(); ++DrawsRun)
+    {
+        TDraw& draw = Draws[DrawsRun];
+        if (draw.IsClear)
+        {
+            const SDL_Color& c = draw.Vertices[0].color;
+            SDL_SetRenderDrawColor(Device, c.r, c.g, c.b, c.a);
+            SDL_RenderClear(Device);
+            continue;
+        }
+        if (draw.Texture)
+        {
+            SDL_BlendMode have;
+            if (SDL_GetTextureBlendMode(draw.Texture, &have) == 0 && have != draw.Blend &&
+                SDL_SetTextureBlendMode(draw.Texture, draw.Blend) != 0)
+            {
+                // This renderer has no such mode: alpha blending stands in for it.
+                if (std::find(RefusedBlendModes.begin(), RefusedBlendModes.end(), draw.Blend) ==
+                    RefusedBlendModes.end())
+                    RefusedBlendModes.push_back(draw.Blend);
+                SDL_SetTextureBlendMode(draw.Texture, SDL_BLENDMODE_BLEND);
+            }
+            SDL_ScaleMode scale;
+            if (SDL_GetTextureScaleMode(draw.Texture, &scale) == 0 && scale != draw.Scale)
+                SDL_SetTextureScaleMode(draw.Texture, draw.Scale);
+        }
+        else if (SDL_SetRenderDrawBlendMode(Device, draw.Blend) != 0)
+        {
+            if (std::find(RefusedBlendModes.begin(), RefusedBlendModes.end(), draw.Blend) ==
+                RefusedBlendModes.end())
+                RefusedBlendModes.push_back(draw.Blend);
+            SDL_SetRenderDrawBlendMode(Device, SDL_BLENDMODE_BLEND);
+        }
+        SDL_RenderGeometry(Device, draw.Texture, draw.Vertices.data(), 4, indices, 6);
+    }
 }
 
 bool SaveRendererPng(SDL_Renderer* renderer, const std::string& path)

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -130,6 +131,21 @@ public:
     // depends on drawing, so it runs the same.
     bool DrawingEnabled = true;
 
+    // The picture on screen may no longer be the last frame presented (a texture was made or
+    // filled anew, the window was exposed or resized): the next frame is presented even when it
+    // repeats the last one draw for draw.
+    void Invalidate() { PictureStale = true; }
+    // To be called before a texture is destroyed: draws of this frame already made with it
+    // reach the renderer first.
+    void ForgetTexture(SDL_Texture* texture);
+    // Hands the draws made so far to the renderer, for reading the frame before it is
+    // presented; that frame is then presented whatever it holds.
+    void RunDraws();
+    // Frames handed to the display, and frames not handed over because they repeated the one
+    // on screen draw for draw.
+    uint64_t PresentedFrames = 0;
+    uint64_t RepeatedFrames = 0;
+
     // Called in EndScene just before the frame is presented (screenshots).
     // While false, frames are run but not drawn: Clear, BeginScene and the quads do nothing and
     // nothing is presented (the catch-up steps of a late frame, a replay played headless).
@@ -209,6 +225,19 @@ private:
     bool HandleWindowKey(const TMessage& message);
     void ResetAfterDeviceLoss(bool objectsLost);
     SDL_BlendMode CurrentSdlBlendMode();
+    static int WatchEvent(void* screen, SDL_Event* event);
+
+    // One draw of a frame: a clear of the drawing area, or a quad with its texture and states.
+    struct TDraw
+    {
+        SDL_Texture* Texture = nullptr;
+        SDL_BlendMode Blend = SDL_BLENDMODE_BLEND;
+        SDL_ScaleMode Scale = SDL_ScaleModeNearest;
+        bool IsClear = false;
+        std::array<SDL_Vertex, 4> Vertices{};
+
+        bool operator==(const TDraw& other) const;
+    };
 
     TApplication& App;
     int HookId = 0;
@@ -247,7 +276,17 @@ private:
     SDL_BlendFactor SrcFactor = SDL_BLENDFACTOR_SRC_ALPHA;
     SDL_BlendFactor DstFactor = SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
     std::vector<SDL_BlendMode> RefusedBlendModes;
-    std::vector<SDL_Vertex> Scratch;
+    // A frame's draws are kept until it is presented: a menu that stands still repeats its
+    // last frame draw for draw, and then the display keeps the picture it has instead of
+    // drawing and presenting the same one again.
+    std::vector<TDraw> Draws;
+    std::vector<TDraw> ShownDraws;
+    // How many of the frame's draws have reached the renderer (before a texture went away).
+    size_t DrawsRun = 0;
+    std::atomic<bool> PictureStale{true};
+    // The drawing area in the quads' coordinates: a quad wholly outside it draws nothing.
+    float VisibleWidth = 0;
+    float VisibleHeight = 0;
 };
 
 // Writes the frame drawn so far (before it is presented) as a PNG file.

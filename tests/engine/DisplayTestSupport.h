@@ -89,6 +89,7 @@ protected:
     {
         SDL_Rect r{x, y, 1, 1};
         uint32_t p = 0;
+        Screen->RunDraws();
         EXPECT_EQ(SDL_RenderReadPixels(Screen->Renderer(), &r, SDL_PIXELFORMAT_ARGB8888, &p, 4), 0)
             << SDL_GetError();
         return p | 0xFF000000;

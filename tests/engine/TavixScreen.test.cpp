@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 TEST(ColorHelpers, PackAndSwap)
 {
@@ -354,6 +355,168 @@ TEST_F(TRenderTest, EndScenePresentsThroughTheHookAndTheShotIsAPng)
     EXPECT_EQ(shot.At(0, 0), kBackground);
     EXPECT_TRUE(ColorNear(shot.At(105, 105), 0xFFFEFEFE));
     std::filesystem::remove(path);
+}
+
+// What a frame of the repeat tests draws: a clear, then one sprite.
+struct TRepeatFrame
+{
+    bool Clear = true;
+    uint8_t ClearRed = 0x20;
+    int32_t X = 100;
+    uint8_t Alpha = 255;
+    int32_t BlendMode = 0;
+    bool Filtering = false;
+};
+
+TEST_F(TRenderTest, AFrameThatRepeatsThePictureOnScreenIsNotPresentedAgain)
+{
+    TImageListItem* item = AddItem(MakePicture(8, 8, [](int, int) { return 0xFFFF8000u; }), 8, 8);
+    const auto drawFrame = [&](const TRepeatFrame& f)
+    {
+        Screen->SetFiltering(f.Filtering);
+        if (f.Clear)
+            Screen->Clear(f.ClearRed, 0x40, 0x60, 255);
+        Screen->BeginScene();
+        item->DrawColored(f.X, 50, 0, 0, 0, 1, 1, 255, 255, 255, f.Alpha, false, 0, f.BlendMode);
+        Screen->EndScene();
+    };
+    const auto sameFrame = [](TRepeatFrame f) { return f; };
+    struct TCase
+    {
+        const char* What;
+        std::function<TRepeatFrame(TRepeatFrame)> Next;
+        std::function<void()> Between;
+        bool Presented;
+    };
+    const TCase cases[] = {
+        {"nothing changes", sameFrame, nullptr, false},
+        {"the sprite moves a pixel",
+         [](TRepeatFrame f)
+         {
+             f.X += 1;
+             return f;
+         },
+         nullptr, true},
+        {"its alpha steps by one",
+         [](TRepeatFrame f)
+         {
+             f.Alpha -= 1;
+             return f;
+         },
+         nullptr, true},
+        {"its blend mode changes",
+         [](TRepeatFrame f)
+         {
+             f.BlendMode = 2;
+             return f;
+         },
+         nullptr, true},
+        {"filtering is switched on",
+         [](TRepeatFrame f)
+         {
+             f.Filtering = true;
+             return f;
+         },
+         nullptr, true},
+        {"the clear colour changes",
+         [](TRepeatFrame f)
+         {
+             f.ClearRed += 1;
+             return f;
+         },
+         nullptr, true},
+        {"the frame draws over the last instead of clearing",
+         [](TRepeatFrame f)
+         {
+             f.Clear = false;
+             return f;
+         },
+         nullptr, true},
+        {"a texture is made between the frames", sameFrame,
+         [&] { AddItem(MakePicture(2, 2, [](int, int) { return 0xFFFFFFFFu; }), 2, 2); }, true},
+        {"the window is exposed", sameFrame,
+         []
+         {
+             SDL_Event event{};
+             event.type = SDL_WINDOWEVENT;
+             event.window.event = SDL_WINDOWEVENT_EXPOSED;
+             SDL_PushEvent(&event);
+             SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+         },
+         true},
+        {"a shot is taken", sameFrame, [&] { Screen->SetPresentHook([](SDL_Renderer*) {}); }, true},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        Screen->SetPresentHook(nullptr);
+        const TRepeatFrame first;
+        drawFrame(first);
+        const uint64_t presented = Screen->PresentedFrames, repeated = Screen->RepeatedFrames;
+        if (c.Between)
+            c.Between();
+        drawFrame(c.Next(first));
+        EXPECT_EQ(Screen->PresentedFrames - presented, c.Presented ? 1u : 0u);
+        EXPECT_EQ(Screen->RepeatedFrames - repeated, c.Presented ? 0u : 1u);
+    }
+    Screen->SetPresentHook(nullptr);
+}
+
+TEST_F(TRenderTest, AFrameReadBeforeItIsPresentedIsPresentedEvenWhenItRepeats)
+{
+    TImageListItem* item = AddItem(MakePicture(4, 4, [](int, int) { return 0xFFFFFFFFu; }), 4, 4);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        BeginFrame();
+        item->Draw(10, 10, 0);
+        EXPECT_TRUE(ColorNear(Pixel(11, 11), 0xFFFEFEFE)) << frame;
+        Screen->EndScene();
+    }
+    EXPECT_EQ(Screen->RepeatedFrames, 0u);
+}
+
+TEST_F(TRenderTest, QuadsReachingIntoTheDrawingAreaFromOutsideAreDrawnAtItsEdges)
+{
+    TImageListItem* item = AddItem(MakePicture(20, 20, [](int, int) { return 0xFFFFFFFFu; }), 20, 20);
+    struct TCase
+    {
+        int32_t X, Y;   // where the 20 x 20 quad is drawn
+        int32_t PX, PY; // a pixel at the edge it must cover
+    };
+    const TCase cases[] = {
+        {-19, 100, 0, 110},   {799, 100, 799, 110}, {100, -19, 110, 0},
+        {100, 599, 110, 599}, {-19, -19, 0, 0},     {799, 599, 799, 599},
+    };
+    for (const TCase& c : cases)
+    {
+        BeginFrame();
+        item->Draw(c.X, c.Y, 0);
+        EXPECT_TRUE(ColorNear(Pixel(c.PX, c.PY), 0xFFFEFEFE)) << c.X << "," << c.Y;
+        Screen->EndScene();
+    }
+    // A quad turned about a centre outside the area still reaches into it.
+    BeginFrame();
+    item->DrawRotated(-30, 300, 45, 1, 0.5f, 2, 2, 0xFFFFFFFF, false, false, 0, 0);
+    EXPECT_TRUE(ColorNear(Pixel(1, 296), 0xFFFEFEFE));
+    Screen->EndScene();
+}
+
+TEST_F(TRenderTest, ATextureDestroyedDuringAFrameStillShowsWhatWasDrawnWithIt)
+{
+    TImageListItem* item = AddItem(MakePicture(4, 4, [](int, int) { return 0xFF00FF00u; }), 4, 4);
+    BeginFrame();
+    item->Draw(30, 30, 0);
+    List.reset();
+    uint32_t shown = 0;
+    Screen->SetPresentHook(
+        [&](SDL_Renderer* renderer)
+        {
+            SDL_Rect r{31, 31, 1, 1};
+            SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, &shown, 4);
+        });
+    Screen->EndScene();
+    Screen->SetPresentHook(nullptr);
+    EXPECT_TRUE(ColorNear(shown | 0xFF000000, OnScreen(0xFF00FF00)));
 }
 
 namespace

@@ -25,6 +25,7 @@ protected:
     {
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
         SDL_Rect r{x, y, w, h};
+        Screen->RunDraws();
         EXPECT_EQ(
             SDL_RenderReadPixels(Screen->Renderer(), &r, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4), 0)
             << SDL_GetError();
