@@ -445,6 +445,17 @@ TEST_F(TRenderTest, AFrameThatRepeatsThePictureOnScreenIsNotPresentedAgain)
          },
          true},
         {"a shot is taken", sameFrame, [&] { Screen->SetPresentHook([](SDL_Renderer*) {}); }, true},
+        {"the render targets are reset", sameFrame,
+         []
+         {
+             SDL_Event event{};
+             event.type = SDL_RENDER_TARGETS_RESET;
+             SDL_PushEvent(&event);
+             SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+         },
+         true},
+        {"the window is resized", sameFrame, [&] { Screen->SetWindowedSize(900, 700); }, true},
+        {"full screen is toggled", sameFrame, [&] { Screen->ToggleFullScreen(); }, true},
     };
     for (const TCase& c : cases)
     {
