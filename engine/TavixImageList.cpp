@@ -3,12 +3,16 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 const char* const kArchiveFileErrorText = "Cannot be loaded - file error or file crypted!";
 const char* const kArchiveStreamErrorText =
@@ -85,6 +89,78 @@ std::string PlainMessageTitle(const TTavixImageList* owner)
     if (owner && owner->GetTavixScreen())
         return owner->GetTavixScreen()->Application().Title;
     return {};
+}
+
+// An item's picture after decoding: Tried when the item carries one of the classes we read.
+struct TDecodedPicture
+{
+    bool Tried = false;
+    bool Ok = false;
+    TPicture Picture;
+};
+
+// More threads than this gain little: the archives hold a few dozen pictures, and the largest
+// one alone sets the time.
+constexpr unsigned kMaxDecodeThreads = 4;
+
+// Decodes every picture of the items, on as many threads as the machine has (up to
+// kMaxDecodeThreads). Pictures are independent, so the order they are decoded in changes nothing
+// but the time: the largest are taken first, so no thread is left with a big one at the end.
+std::vector<TDecodedPicture> DecodeArchivePictures(const std::vector<TOilItem>& items)
+{
+    std::vector<TDecodedPicture> decoded(items.size());
+    std::vector<size_t> order;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].Picture && !items[i].Picture->ClassName.empty())
+        {
+            decoded[i].Tried = true;
+            order.push_back(i);
+        }
+    std::stable_sort(order.begin(), order.end(),
+                     [&items](size_t a, size_t b)
+                     { return items[a].Picture->Data.size() > items[b].Picture->Data.size(); });
+    std::atomic<size_t> next{0};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto work = [&]
+    {
+        try
+        {
+            for (size_t k = next++; k < order.size(); k = next++)
+            {
+                TDecodedPicture& d = decoded[order[k]];
+                d.Ok = DecodeOilPicture(*items[order[k]].Picture, d.Picture);
+            }
+        }
+        catch (...) // out of memory, most likely: the others stop, the caller gets the exception
+        {
+            next = order.size();
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helperCount =
+        std::min<size_t>(std::min(machine, kMaxDecodeThreads) - 1, order.empty() ? 0 : order.size() - 1);
+    std::vector<std::thread> helpers;
+    for (size_t i = 0; i < helperCount; ++i)
+    {
+        try
+        {
+            helpers.emplace_back(work);
+        }
+        catch (const std::system_error&) // no thread to be had: the others do the work
+        {
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return decoded;
 }
 } // namespace
 
@@ -546,27 +622,28 @@ bool TImageListCollection::LoadStream(const std::vector<uint8_t>& stream, const 
         hooked = LoadHook(stream);
         source = &hooked;
     }
-    // Pictures are decoded as they are read, so one that does not decode stops the reading
-    // right there, like any other damage.
-    std::map<size_t, TPicture> decoded;
-    const auto check = [&decoded](size_t index, const TOilPicture& stored)
+    TOilReadResult result = ReadOilArchive(source->data(), source->size());
+    std::vector<TDecodedPicture> decoded = DecodeArchivePictures(result.Items);
+    // A picture that does not decode stops the reading right there, like any other damage. The
+    // archive is read again refusing the first such picture, which gives exactly what reading and
+    // decoding one item after the other would give: the items up to it, the damage at its end.
+    const auto firstBad = std::find_if(decoded.begin(), decoded.end(),
+                                       [](const TDecodedPicture& d) { return d.Tried && !d.Ok; });
+    if (firstBad != decoded.end())
     {
-        TPicture picture;
-        if (!DecodeOilPicture(stored, picture))
-            return false;
-        decoded[index] = std::move(picture);
-        return true;
-    };
-    TOilReadResult result = ReadOilArchive(source->data(), source->size(), check);
+        const auto bad = static_cast<size_t>(firstBad - decoded.begin());
+        result = ReadOilArchive(source->data(), source->size(),
+                                [bad](size_t index, const TOilPicture&) { return index != bad; });
+    }
     for (size_t i = 0; i < result.Items.size(); ++i)
     {
         TOilItem& stored = result.Items[i];
         TImageListItem* item = Add();
         if (stored.Name)
             item->Name = *stored.Name;
-        if (auto it = decoded.find(i); it != decoded.end())
+        if (i < decoded.size() && decoded[i].Ok)
         {
-            item->Picture = std::move(it->second);
+            item->Picture = std::move(decoded[i].Picture);
             if (stored.Picture)
                 item->Stored = std::move(*stored.Picture);
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -266,6 +267,92 @@ TEST_F(TImageListTest, APictureThatDoesNotDecodeStopsTheReading)
     EXPECT_EQ(List->ImageList.Items(1)->Name, "bad");
     EXPECT_TRUE(List->ImageList.Items(1)->GetPicture().Empty());
     EXPECT_EQ(MessageBoxLog().size(), 1u);
+}
+
+// The pictures of an archive are decoded together once it is read, on several threads where the
+// machine has them. Whatever order they finish in, a damaged archive must read as if each picture
+// were decoded the moment it is read: the items up to the first bad one, the damage named there.
+TEST_F(TImageListTest, ADamagedArchiveReadsAsIfEachPictureWereDecodedInTurn)
+{
+    const auto noise = [](int x, int y)
+    { return 0xFF000000u | ((x * 7919u + y * 104729u) * 2654435761u >> 8); };
+    const auto item = [&](const std::string& name, int size)
+    { return PngItem(name, MakePicture(size, size, noise).Image, 0, 0); };
+    // A bad picture that fails at once, and a larger one that fails only at its image data (a
+    // byte of it changed, so its checksum no longer matches): decoded first, it fails first.
+    TOilItem truncated = item("truncated", 16);
+    truncated.Picture->Data.resize(40);
+    truncated.TileWidth = 4; // after the picture: never read
+    TOilItem corrupt = item("corrupt", 160);
+    corrupt.Picture->Data[corrupt.Picture->Data.size() / 2] ^= 0x55;
+
+    const auto archiveOf = [](const std::vector<TOilItem>& items, size_t cut)
+    {
+        auto bytes = WriteOilArchive(items);
+        bytes.resize(bytes.size() - cut);
+        return bytes;
+    };
+    const std::vector<TOilItem> twoBad{item("a", 8),  item("big", 200), truncated,
+                                       item("b", 64), corrupt,          item("c", 8)};
+    const std::vector<TOilItem> lateBad{item("a", 8), item("big", 200), item("b", 64), corrupt};
+    struct TCase
+    {
+        const char* Name;
+        std::vector<uint8_t> Archive;
+        std::vector<std::string> Names;
+        const char* Error;
+    } cases[] = {
+        {"the first of two bad pictures",
+         archiveOf(twoBad, 0),
+         {"a", "big", "truncated"},
+         "the picture cannot be decoded"},
+        {"a bad picture at the end",
+         archiveOf(lateBad, 0),
+         {"a", "big", "b", "corrupt"},
+         "the picture cannot be decoded"},
+        // The archive ends inside the corrupt picture's item: the reading never gets to decode it.
+        {"an archive cut before the bad picture",
+         archiveOf(lateBad, corrupt.Picture->Data.size() / 2 + 20),
+         {"a", "big", "b", "corrupt"},
+         "length beyond the end of the stream"},
+    };
+    const auto path = (std::filesystem::temp_directory_path() / "dravelo-imagelist-damaged.oil").string();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        // What decoding each picture as it is read gives.
+        const TOilReadResult inTurn = ReadOilArchive(c.Archive.data(), c.Archive.size(),
+                                                     [](size_t, const TOilPicture& stored)
+                                                     {
+                                                         TPicture picture;
+                                                         return DecodeOilPicture(stored, picture);
+                                                     });
+        ASSERT_FALSE(inTurn.Ok);
+        ASSERT_EQ(inTurn.Error, c.Error);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.Archive.data()),
+                      static_cast<std::streamsize>(c.Archive.size()));
+        }
+        ClearMessageBoxLog();
+        EXPECT_FALSE(List->LoadFromFile(path));
+        EXPECT_EQ(MessageBoxLog(), (std::vector<std::string>{std::string(kArchiveStreamErrorText) + "\n\n" +
+                                                             path + ": " + c.Error + " (at byte " +
+                                                             std::to_string(inTurn.ErrorOffset) + ")"}));
+        ASSERT_EQ(List->ImageList.Count(), static_cast<int>(c.Names.size()));
+        for (size_t i = 0; i < c.Names.size(); ++i)
+        {
+            const TImageListItem* read = List->ImageList.Items(static_cast<int>(i));
+            EXPECT_EQ(read->Name, c.Names[i]);
+            // Every picture before the damage is there, decoded; the damaged item has none.
+            const bool damaged =
+                i + 1 == c.Names.size() && std::string(c.Error) == "the picture cannot be decoded";
+            EXPECT_EQ(read->GetPicture().Empty(), damaged || !inTurn.Items[i].Picture);
+        }
+        // Nothing of the damaged item after the damage is read: its tile width stays the default.
+        EXPECT_EQ(List->ImageList.Items(static_cast<int>(c.Names.size()) - 1)->TileWidth, 1);
+    }
+    std::filesystem::remove(path);
 }
 
 TEST_F(TImageListTest, LoadHookGivesTheBytesToRead)
