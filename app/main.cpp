@@ -45,6 +45,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Dravelo: %s\n", error.c_str());
         return 1;
     }
+    // The menu pictures are read and decoded while the window and its display open.
+    std::unique_ptr<TArchivePrefetch> menus = TForm1::StartReadingMenus();
     TRealClock clock;
     TApplication application(clock);
     if (!TForm1::CreateWindow(application, error))
@@ -54,6 +56,7 @@ int main(int argc, char** argv)
     }
     {
         TForm1 form(application);
+        form.MenuArchive = std::move(menus);
         form.FormCreate();
         // Data the game cannot run without is missing: the message was shown, nothing more to do.
         if (application.IsTerminated())

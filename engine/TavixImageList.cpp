@@ -164,6 +164,37 @@ std::vector<TDecodedPicture> DecodeArchivePictures(const std::vector<TOilItem>& 
 }
 } // namespace
 
+struct TImageListCollection::TPreparedArchive
+{
+    // False with the reason when the file could not be read (a prefetch reads the file too).
+    bool FileRead = true;
+    std::string Reason;
+    TOilReadResult Result;
+    std::vector<TDecodedPicture> Decoded;
+    // What reading threw on another thread, thrown again where the archive is taken.
+    std::exception_ptr Failure;
+};
+
+namespace
+{
+void PrepareArchive(const std::vector<uint8_t>& bytes, TImageListCollection::TPreparedArchive& prepared)
+{
+    prepared.Result = ReadOilArchive(bytes.data(), bytes.size());
+    prepared.Decoded = DecodeArchivePictures(prepared.Result.Items);
+    // A picture that does not decode stops the reading right there, like any other damage. The
+    // archive is read again refusing the first such picture, which gives exactly what reading and
+    // decoding one item after the other would give: the items up to it, the damage at its end.
+    const auto firstBad = std::find_if(prepared.Decoded.begin(), prepared.Decoded.end(),
+                                       [](const TDecodedPicture& d) { return d.Tried && !d.Ok; });
+    if (firstBad != prepared.Decoded.end())
+    {
+        const auto bad = static_cast<size_t>(firstBad - prepared.Decoded.begin());
+        prepared.Result = ReadOilArchive(bytes.data(), bytes.size(),
+                                         [bad](size_t index, const TOilPicture&) { return index != bad; });
+    }
+}
+} // namespace
+
 bool DecodeOilPicture(const TOilPicture& stored, TPicture& picture)
 {
     picture = {};
@@ -577,8 +608,14 @@ void TImageListCollection::Assign(const TImageListCollection& other)
     }
 }
 
-bool TImageListCollection::LoadFromFile(const std::string& fileName)
+bool TImageListCollection::LoadFromFile(const std::string& fileName, TArchivePrefetch* prefetch)
 {
+    if (prefetch && prefetch->FileName == fileName && !LoadHook)
+        if (const auto prepared = prefetch->Take())
+        {
+            Clear();
+            return TakeArchive(*prepared, fileName);
+        }
     std::vector<uint8_t> bytes;
     std::string reason;
     if (!ReadWholeFile(fileName, bytes, &reason))
@@ -622,19 +659,23 @@ bool TImageListCollection::LoadStream(const std::vector<uint8_t>& stream, const 
         hooked = LoadHook(stream);
         source = &hooked;
     }
-    TOilReadResult result = ReadOilArchive(source->data(), source->size());
-    std::vector<TDecodedPicture> decoded = DecodeArchivePictures(result.Items);
-    // A picture that does not decode stops the reading right there, like any other damage. The
-    // archive is read again refusing the first such picture, which gives exactly what reading and
-    // decoding one item after the other would give: the items up to it, the damage at its end.
-    const auto firstBad = std::find_if(decoded.begin(), decoded.end(),
-                                       [](const TDecodedPicture& d) { return d.Tried && !d.Ok; });
-    if (firstBad != decoded.end())
+    TPreparedArchive prepared;
+    PrepareArchive(*source, prepared);
+    return TakeArchive(prepared, fileName);
+}
+
+bool TImageListCollection::TakeArchive(TPreparedArchive& prepared, const std::string& fileName)
+{
+    if (prepared.Failure)
+        std::rethrow_exception(prepared.Failure);
+    if (!prepared.FileRead)
     {
-        const auto bad = static_cast<size_t>(firstBad - decoded.begin());
-        result = ReadOilArchive(source->data(), source->size(),
-                                [bad](size_t index, const TOilPicture&) { return index != bad; });
+        ShowMessageBox(std::string(kArchiveFileErrorText) + "\n\n" + fileName + ": " + prepared.Reason,
+                       PlainMessageTitle(Owner));
+        return false;
     }
+    TOilReadResult& result = prepared.Result;
+    std::vector<TDecodedPicture>& decoded = prepared.Decoded;
     for (size_t i = 0; i < result.Items.size(); ++i)
     {
         TOilItem& stored = result.Items[i];
@@ -662,6 +703,49 @@ bool TImageListCollection::LoadStream(const std::vector<uint8_t>& stream, const 
         return true;
     ShowStreamError(fileName, result);
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TArchivePrefetch
+
+TArchivePrefetch::TArchivePrefetch(std::string fileName) : FileName(std::move(fileName))
+{
+    auto prepared = std::make_unique<TImageListCollection::TPreparedArchive>();
+    try
+    {
+        Worker = std::thread(
+            [this, target = prepared.get()]
+            {
+                try
+                {
+                    std::vector<uint8_t> bytes;
+                    target->FileRead = ReadWholeFile(FileName, bytes, &target->Reason);
+                    if (target->FileRead)
+                        PrepareArchive(bytes, *target);
+                }
+                catch (...)
+                {
+                    target->Failure = std::current_exception();
+                }
+            });
+        Prepared = std::move(prepared);
+    }
+    catch (const std::system_error&) // no thread to be had: LoadFromFile reads the file itself
+    {
+    }
+}
+
+TArchivePrefetch::~TArchivePrefetch()
+{
+    if (Worker.joinable())
+        Worker.join();
+}
+
+std::unique_ptr<TImageListCollection::TPreparedArchive> TArchivePrefetch::Take()
+{
+    if (Worker.joinable())
+        Worker.join();
+    return std::move(Prepared);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TTavixImageList;
 class TImageListCollection;
+class TArchivePrefetch;
 
 extern const char* const kArchiveFileErrorText;
 extern const char* const kArchiveStreamErrorText;
@@ -138,7 +140,9 @@ public:
     // or file crypted!" followed by the file and the reason, and leaves the list empty; a
     // damaged archive shows the stream error with the file and the damage. True when every
     // item was read.
-    bool LoadFromFile(const std::string& fileName);
+    // With a prefetch of the same file (and no LoadHook), its result is taken instead of reading
+    // the file again; what the list holds and the messages are the same either way.
+    bool LoadFromFile(const std::string& fileName, TArchivePrefetch* prefetch = nullptr);
     // A damaged archive shows the stream error; the items read before the damage stay.
     bool LoadFromStream(const std::vector<uint8_t>& stream);
     // Reads an archive's structure without decoding its pictures or keeping anything, with the
@@ -159,11 +163,38 @@ public:
     std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> LoadHook;
     TTavixImageList* Owner;
 
+    // An archive read and its pictures decoded, ready to become the items; defined with the reader.
+    struct TPreparedArchive;
+
 private:
     bool LoadStream(const std::vector<uint8_t>& stream, const std::string& fileName);
+    bool TakeArchive(TPreparedArchive& prepared, const std::string& fileName);
 
     std::vector<std::unique_ptr<TImageListItem>> List;
     std::vector<std::string> Missing;
+};
+
+// An archive file read and its pictures decoded on a thread of its own, started early so that the
+// work overlaps the rest of the start-up (opening the window and its display, which cannot leave
+// the main thread). LoadFromFile of the same file then takes the result; the destructor waits for
+// a result nobody took.
+class TArchivePrefetch
+{
+public:
+    explicit TArchivePrefetch(std::string fileName);
+    ~TArchivePrefetch();
+    TArchivePrefetch(const TArchivePrefetch&) = delete;
+    TArchivePrefetch& operator=(const TArchivePrefetch&) = delete;
+
+    const std::string FileName;
+
+private:
+    friend class TImageListCollection;
+    // The result once the thread is done; empty when it was taken or no thread could be started.
+    std::unique_ptr<TImageListCollection::TPreparedArchive> Take();
+
+    std::unique_ptr<TImageListCollection::TPreparedArchive> Prepared;
+    std::thread Worker;
 };
 
 // An image list component: the collection, its display and the renderer its items draw with.

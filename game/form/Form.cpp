@@ -14,6 +14,11 @@
 
 #include <chrono>
 
+namespace
+{
+constexpr const char* kMenuArchiveFile = "Data/data1.oil";
+} // namespace
+
 TShellState Shell;
 TForm1* Form1 = nullptr;
 
@@ -28,6 +33,11 @@ bool TForm1::CreateWindow(TApplication& application, std::string& error)
     UsableDesktopArea(area);
     const TWindowSize size = LargestWholeMultiple(area, kDrawingArea);
     return application.CreateMainWindow("Dravelo", size.Width, size.Height, error);
+}
+
+std::unique_ptr<TArchivePrefetch> TForm1::StartReadingMenus()
+{
+    return std::make_unique<TArchivePrefetch>(kMenuArchiveFile);
 }
 
 TForm1::TForm1(TApplication& application) : Application(application)
@@ -147,7 +157,8 @@ void TForm1::FormCreate()
         Shell.KeyReleased[static_cast<size_t>(i)] = 0;
     // 6. The menu pictures. Without them, or without the race's archive, there is nothing to
     // play: after the message the program ends, instead of running on with a black screen.
-    const bool menusRead = TavixImageList1->LoadFromFile("Data/data1.oil");
+    const bool menusRead = TavixImageList1->ImageList.LoadFromFile(kMenuArchiveFile, MenuArchive.get());
+    MenuArchive.reset();
     if (!menusRead || !TImageListCollection::CheckFile("Data/data2.oil", Application.Title))
         Application.Terminate(1);
     // 7. The widget layer takes the mouse and the typed characters.

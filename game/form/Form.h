@@ -44,6 +44,9 @@ public:
     // Creates the main window as the form describes it: "Dravelo", an 800 x 600 drawing
     // area, centred. False with the reason when there is no usable display.
     static bool CreateWindow(TApplication& application, std::string& error);
+    // Starts reading the menu archive on a thread of its own, so that it overlaps opening the window
+    // and its display; FormCreate takes it from MenuArchive. Call it in the game root.
+    static std::unique_ptr<TArchivePrefetch> StartReadingMenus();
 
     void FormCreate();
     void FormShow();
@@ -97,6 +100,8 @@ public:
     std::unique_ptr<TTavixMusic> TavixMusic1;
     std::unique_ptr<TTavixSound3D> Sound3D;
 
+    // The menu archive being read since before the window opened, when StartReadingMenus was used.
+    std::unique_ptr<TArchivePrefetch> MenuArchive;
     // When set, FormCreate seeds the random generator with it instead of the time.
     std::optional<uint64_t> Seed;
     // Frames run since start (the harness's frame numbers).

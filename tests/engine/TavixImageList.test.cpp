@@ -355,6 +355,78 @@ TEST_F(TImageListTest, ADamagedArchiveReadsAsIfEachPictureWereDecodedInTurn)
     std::filesystem::remove(path);
 }
 
+// A prefetched archive, read and decoded on another thread while the program does other things,
+// must leave the list and the messages exactly as reading the file then would.
+TEST_F(TImageListTest, APrefetchedArchiveLoadsAsTheFileWould)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto write = [](const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    TOilItem bad;
+    bad.Name = "bad";
+    bad.Picture = TOilPicture{kOilPngClass, {0x89, 'P', 'N', 'G', 1, 2, 3}};
+    const std::string good = (dir / "dravelo-prefetch-good.oil").string();
+    const std::string damaged = (dir / "dravelo-prefetch-damaged.oil").string();
+    const std::string missing = (dir / "dravelo-prefetch-missing.oil").string();
+    write(good, WriteOilArchive({PngItem("one", Image(4, 4, SheetPixel), 2, 2),
+                                 PngItem("two", Image(100, 60, SheetPixel), 30, 30)}));
+    write(damaged, WriteOilArchive({PngItem("one", Image(4, 4, SheetPixel), 2, 2), bad,
+                                    PngItem("after", Image(4, 4, SheetPixel), 4, 4)}));
+    std::filesystem::remove(missing);
+
+    struct TLoaded
+    {
+        bool Ok;
+        std::vector<std::string> Messages;
+        std::vector<std::string> Names;
+        std::vector<TRgbaImage> Pictures;
+        std::vector<int32_t> Tiles;
+    };
+    const auto load = [this](const std::string& path, TArchivePrefetch* prefetch)
+    {
+        ClearMessageBoxLog();
+        TLoaded loaded{List->ImageList.LoadFromFile(path, prefetch), MessageBoxLog(), {}, {}, {}};
+        for (int i = 0; i < List->ImageList.Count(); ++i)
+        {
+            const TImageListItem* item = List->ImageList.Items(i);
+            loaded.Names.push_back(item->Name);
+            loaded.Pictures.push_back(item->GetPicture().Image);
+            loaded.Tiles.push_back(item->TileWidth);
+        }
+        return loaded;
+    };
+    for (const std::string& path : {good, damaged, missing})
+    {
+        SCOPED_TRACE(path);
+        const TLoaded direct = load(path, nullptr);
+        TArchivePrefetch prefetch(path);
+        const TLoaded prefetched = load(path, &prefetch);
+        EXPECT_EQ(prefetched.Ok, direct.Ok);
+        EXPECT_EQ(prefetched.Messages, direct.Messages);
+        EXPECT_EQ(prefetched.Names, direct.Names);
+        EXPECT_EQ(prefetched.Pictures, direct.Pictures);
+        EXPECT_EQ(prefetched.Tiles, direct.Tiles);
+        // Taken once: loading again reads the file, with the same result.
+        const TLoaded again = load(path, &prefetch);
+        EXPECT_EQ(again.Names, direct.Names);
+        EXPECT_EQ(again.Messages, direct.Messages);
+    }
+    EXPECT_TRUE(load(good, nullptr).Ok);
+    EXPECT_FALSE(load(damaged, nullptr).Ok);
+    EXPECT_EQ(load(missing, nullptr).Messages,
+              (std::vector<std::string>{std::string(kArchiveFileErrorText) + "\n\n" + missing +
+                                        ": No such file or directory"}));
+
+    // A prefetch of another file is no help: the file asked for is read.
+    TArchivePrefetch other(damaged);
+    EXPECT_EQ(load(good, &other).Names, (std::vector<std::string>{"one", "two"}));
+    std::filesystem::remove(good);
+    std::filesystem::remove(damaged);
+}
+
 TEST_F(TImageListTest, LoadHookGivesTheBytesToRead)
 {
     auto archive = WriteOilArchive({PngItem("hooked", Image(4, 4, SheetPixel), 4, 4)});

@@ -110,6 +110,8 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
         for (const auto& e : events)
             frames = std::max(frames, e.Frame + ((e.Verb == TVerb::Press || e.Verb == TVerb::Click) ? 1 : 0));
 
+    // The menu pictures are read and decoded while the window and its display open, as in the game.
+    std::unique_ptr<TArchivePrefetch> menus = TForm1::StartReadingMenus();
     TVirtualClock clock;
     TApplication app(clock);
     app.SetHeadless(true);
@@ -140,6 +142,7 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     }
 
     TForm1 form(app);
+    form.MenuArchive = std::move(menus);
     form.Seed = options.Seed.value_or(0);
     form.FormCreate();
     if (!app.IsTerminated())
