@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <system_error>
 
 namespace
 {
@@ -298,11 +299,11 @@ void TModListItem::AssignFrom(const TModListItem& source)
     Volume = source.Volume;
 }
 
-void TModListItem::Load()
+std::unique_ptr<openmpt::module> TModListItem::ReadModule(const std::string& fileName)
 {
-    const ESoundError loadError("Error loading sound: " + FileName);
+    const ESoundError loadError("Error loading sound: " + fileName);
     std::vector<char> data;
-    if (!ReadWholeFile(FileName, data))
+    if (!ReadWholeFile(fileName, data))
         throw loadError;
     if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2,
                                    reinterpret_cast<const uint8_t*>(data.data()),
@@ -319,6 +320,35 @@ void TModListItem::Load()
     catch (const std::exception&)
     {
         throw loadError;
+    }
+    return module;
+}
+
+void TModListItem::StartLoading()
+{
+    if (IsLoaded || Reading.valid())
+        return;
+    try
+    {
+        Reading = std::async(std::launch::async, [fileName = FileName] { return ReadModule(fileName); });
+        ReadingFileName = FileName;
+    }
+    catch (const std::system_error&) // no thread to be had: Load reads the file itself
+    {
+    }
+}
+
+void TModListItem::Load()
+{
+    std::unique_ptr<openmpt::module> module;
+    if (Reading.valid() && ReadingFileName == FileName)
+        module = Reading.get();
+    else
+    {
+        if (Reading.valid())
+            Reading.wait(); // of a file the item no longer names: not wanted any more
+        Reading = {};
+        module = ReadModule(FileName);
     }
     std::lock_guard lock(Owner.ModuleLock);
     Module.swap(module);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -200,6 +201,10 @@ public:
     int32_t Volume = 100;
 
     void Load();
+    // Starts reading the module on a thread of its own, for a module that the program plays soon
+    // while it has other work to do; the next Load (or Play) takes it, with the same error as
+    // reading it then for a file that cannot be loaded.
+    void StartLoading();
     // Goes on from where the module stopped.
     void Play();
     void Stop();
@@ -211,9 +216,15 @@ private:
     // Under the module lock: adds the next frames of the module to Mix.
     void MixInto(int16_t* mix, int frames, int rate, int32_t percent, std::vector<int16_t>& scratch);
 
+    // The module read from the file; ESoundError when it cannot be.
+    static std::unique_ptr<openmpt::module> ReadModule(const std::string& fileName);
+
     TTavixSound3D& Owner;
     bool IsLoaded = false;
     std::unique_ptr<openmpt::module> Module;
+    // A reading started by StartLoading and not taken yet, and the file it reads.
+    std::future<std::unique_ptr<openmpt::module>> Reading;
+    std::string ReadingFileName;
     std::atomic<bool> IsPlaying{false};
 };
 

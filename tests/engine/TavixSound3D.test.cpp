@@ -425,6 +425,47 @@ TEST(TavixSound3D, DamagedModuleGivesTheLoadingErrorAndTheMusicPlaysOn)
     EXPECT_EQ(rig.Sound3D.PlayingModuleName(), "menumusic");
 }
 
+// A module read ahead on another thread plays as one read at its first play, and a file that
+// cannot be loaded gives the same error at the same moment: the play.
+TEST(TavixSound3D, AModuleReadAheadPlaysAndFailsAsOneReadAtItsPlay)
+{
+    TSoundFiles files;
+    const std::string good = files.Module("good.xm", 16);
+    const std::string other = files.Module("other.xm", 4);
+    std::vector<uint8_t> bytes(400, 0x41);
+    const char header[] = "Extended Module: ";
+    std::copy(header, header + 17, bytes.begin());
+    const std::string damaged = files.Write("damaged.xm", bytes);
+    const std::string missing = (files.Dir / "missing.xm").string();
+    // What a second of the module sounds like, or the error of its play.
+    const auto play = [](const std::string& file, bool readAhead, const std::string& renamedTo = "")
+    {
+        TRig rig(false);
+        TModListItem& module = rig.AddModule("music", file, true);
+        if (readAhead)
+            module.StartLoading();
+        if (!renamedTo.empty())
+            module.FileName = renamedTo;
+        std::vector<int16_t> second(2 * 44100, 0);
+        const std::string error = ErrorOf([&] { module.Play(); });
+        rig.Sound3D.RenderModules(second.data(), 44100, 44100);
+        return std::make_pair(error, second);
+    };
+    for (const std::string& file : {good, damaged, missing})
+    {
+        SCOPED_TRACE(file);
+        const auto direct = play(file, false);
+        EXPECT_EQ(play(file, true), direct);
+        EXPECT_EQ(direct.first.empty(), file == good);
+        EXPECT_EQ(std::any_of(direct.second.begin(), direct.second.end(), [](int16_t s) { return s != 0; }),
+                  file == good);
+    }
+    // Read ahead under another name, the module plays the file it names at its play.
+    EXPECT_EQ(play(good, true, other), play(other, false));
+    EXPECT_EQ(play(missing, true, good), play(good, false));
+    EXPECT_NE(play(good, false), play(other, false));
+}
+
 TEST(TavixSound3D, WithoutAnAudioDeviceEverythingRunsOnInSilence)
 {
     TSoundFiles files;
