@@ -464,17 +464,7 @@ void TPlayer::Bump(const TCar& other)
 
     Speed *= 0.99;
 
-    const double k = vbx * voy - vby * vox;
-    if (k > 0)
-    {
-        Direction += 1.5;
-        Heading += 1.5;
-    }
-    else if (k < 0)
-    {
-        Direction -= 1.5;
-        Heading -= 1.5;
-    }
+    TurnFromBump(vbx * voy - vby * vox);
 
     const double closing = std::hypot(vox - vbx, voy - vby);
     // A hard knock throws the rider off.

@@ -462,6 +462,20 @@ void TCar::FollowHeading(double threshold, double bigStep, double smallStep)
     Skidding = false;
 }
 
+void TCar::TurnFromBump(double cross)
+{
+    if (cross > 0)
+    {
+        Direction += 1.5;
+        Heading += 1.5;
+    }
+    else if (cross < 0)
+    {
+        Direction -= 1.5;
+        Heading -= 1.5;
+    }
+}
+
 void TCar::SpinStep()
 {
     if (!Spinning)

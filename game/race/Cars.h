@@ -64,6 +64,9 @@ public:
     void ApplyThrustAndDrag(double thrustFactor);
     void FollowHeading(double threshold, double bigStep, double smallStep);
     void SpinStep();
+    // A bump turns the car one step towards the side the other car's motion crosses its own:
+    // the sign of the cross product of the two velocities, this car's first.
+    void TurnFromBump(double cross);
     void SlowedStep();
     void PlaceMarkers();
     void UpdateCorners();

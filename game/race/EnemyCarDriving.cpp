@@ -474,15 +474,5 @@ void TEnemyCar::Bump(const TCar& other)
     SetX(static_cast<float>(X + (std::fabs(ux / 2) + 0.5) * 3 * nx));
     SetY(static_cast<float>(Y + (std::fabs(uy / 2) + 0.5) * 3 * ny));
 
-    const double k = vsx * voy - vsy * vox;
-    if (k > 0)
-    {
-        Direction += 1.5;
-        Heading += 1.5;
-    }
-    else if (k < 0)
-    {
-        Direction -= 1.5;
-        Heading -= 1.5;
-    }
+    TurnFromBump(vsx * voy - vsy * vox);
 }
