@@ -137,14 +137,11 @@ TEST(ControlsEndToEnd, ASettingsFileFromBeforeTheBindingsLoadsWithTheDefaultKeys
     ASSERT_EQ(made.ExitCode, 0) << made.Err;
     // The file as an earlier version wrote it: options, scores, one profile, nothing after.
     const fs::path config = fs::path(root.Dir) / "Config.cfg";
-    std::ifstream in(config, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::stringstream text(ReadWholeFile(config));
     std::string old;
     std::string line;
     for (int n = 0; n < 29 && std::getline(text, line); ++n)
         old += line + "\n";
-    in.close();
     std::ofstream(config, std::ios::binary | std::ios::trunc) << old;
 
     TScript script;

@@ -89,10 +89,7 @@ TEST(WindowEndToEnd, AConfigFromBeforeTheVolumesLoadsWithTheirDefaults)
         const std::string path = (fs::path(root.Dir) / kConfigFileName).string();
         std::string error;
         ASSERT_TRUE(SaveConfig(path, {options, scores, profiles}, error)) << error;
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string lines = text.str();
+        std::string lines = ReadWholeFile(path);
         for (int settings = 0; settings < 2; ++settings)
             lines.erase(lines.rfind("\r\n", lines.size() - 3) + 2);
         std::ofstream(path, std::ios::binary) << lines;

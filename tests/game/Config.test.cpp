@@ -22,14 +22,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void WriteFile(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -93,7 +85,7 @@ struct TConfigFixture : ::testing::Test
         profiles.CurrentPlayer = 1;
         std::string error;
         EXPECT_TRUE(SaveConfig(Path, {options, scores, profiles}, error)) << error;
-        return SplitLines(ReadFile(Path));
+        return SplitLines(ReadWholeFile(Path));
     }
 
     TConfigReadResult LoadLines(const std::vector<std::string>& lines)
@@ -156,7 +148,7 @@ TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
     ASSERT_TRUE(SaveConfig(Path, {saved, scores, profiles}, error)) << error;
     // The profiles, an empty line, a line for the keys of each action, then the two volumes
     // (no window size remembered).
-    EXPECT_EQ(SplitLines(ReadFile(Path)).size(), 27u + 2 * kMaxPlayers + 1 + kRaceActionCount + 2);
+    EXPECT_EQ(SplitLines(ReadWholeFile(Path)).size(), 27u + 2 * kMaxPlayers + 1 + kRaceActionCount + 2);
 
     const TConfigReadResult result = LoadConfig(Path, Values);
     EXPECT_TRUE(result.Found);
@@ -194,7 +186,7 @@ TEST_F(TConfigFixture, DefaultsSurviveASaveAndLoadAndTheFileIsCoded)
     TPlayerProfiles none;
     std::string error;
     ASSERT_TRUE(SaveConfig(Path, {defaults, scores, none}, error));
-    const std::string text = ReadFile(Path);
+    const std::string text = ReadWholeFile(Path);
     EXPECT_EQ(text.find_first_not_of(std::string(BitTextCoder::kAlphabet) + "\r\n"), std::string::npos);
     const auto lines = SplitLines(text);
     ASSERT_EQ(lines.size(), 27u + 1 + kRaceActionCount + 2);
@@ -405,7 +397,7 @@ TEST_F(TConfigFixture, DamagedFiles)
         EXPECT_TRUE(result.Damaged);
         EXPECT_FALSE(result.Problem.empty());
         EXPECT_TRUE(result.BadCopyKept);
-        EXPECT_EQ(ReadFile(Path + ".bad"), damaged);
+        EXPECT_EQ(ReadWholeFile(Path + ".bad"), damaged);
         EXPECT_NE(ConfigDamageMessage(result).find("Config.cfg.bad"), std::string::npos);
         c.Check(*this);
     }
@@ -617,7 +609,7 @@ TEST_F(TConfigFixture, AFailedWriteKeepsTheOldFileAndSaysWhy)
         EXPECT_NE(error.find("Config.cfg"), std::string::npos) << error;
         EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
         if (c.FullDisk)
-            EXPECT_EQ(ReadFile(Path), "old contents");
+            EXPECT_EQ(ReadWholeFile(Path), "old contents");
         else
             EXPECT_TRUE(fs::exists(fs::path(Path) / "old contents"));
         std::vector<std::string> names;

@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string Slurp(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 using TCommandRun = TProgramRun;
 
 // Runs a program (found on PATH) in a folder with changes to the environment (an empty value
@@ -63,7 +55,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
 // Width and height from a PNG's header.
 std::pair<int, int> PngSize(const fs::path& file)
 {
-    const std::string bytes = Slurp(file);
+    const std::string bytes = ReadWholeFile(file);
     if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
         return {0, 0};
     auto word = [&](size_t at)
@@ -126,7 +118,7 @@ TEST_F(TInstallFixture, PutsTheGameAndItsDesktopFilesWhereTheSystemLooksForThem)
     // Debian's players find their games in games/ too.
     EXPECT_TRUE(fs::equivalent(Prefix / "games/dravelo", Prefix / "bin/dravelo"));
     // The service starts the program this install put in place.
-    const std::string unit = Slurp(Prefix / "lib/systemd/system/dravelo-scored.service");
+    const std::string unit = ReadWholeFile(Prefix / "lib/systemd/system/dravelo-scored.service");
     EXPECT_NE(unit.find("\nExecStart=/opt/dravelo/bin/dravelo-scored "), std::string::npos) << unit;
 }
 

@@ -16,17 +16,6 @@
 
 extern char** environ;
 
-namespace
-{
-std::string Slurp(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-} // namespace
-
 TProgramRun RunProgram(std::vector<std::string> argv, const std::string& folder,
                        const TEnvironmentChanges& changes, std::chrono::seconds limit, TErrorOutput error)
 {
@@ -82,8 +71,8 @@ TProgramRun RunProgram(std::vector<std::string> argv, const std::string& folder,
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.Out = Slurp(outPath);
-    run.Err = Slurp(errPath);
+    run.Out = ReadWholeFile(outPath);
+    run.Err = ReadWholeFile(errPath);
     std::filesystem::remove_all(work);
     return run;
 }

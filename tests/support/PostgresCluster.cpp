@@ -72,13 +72,6 @@ std::string FindBinDir()
     return best.empty() ? best : best + "/bin";
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 } // namespace
 
 TPostgresCluster& TPostgresCluster::Shared()
@@ -112,7 +105,7 @@ TPostgresCluster::TPostgresCluster()
                      "--no-sync", "--no-instructions"},
                     Dir))
     {
-        Failure = "initdb failed: " + ReadAll(Dir + "/tools.log");
+        Failure = "initdb failed: " + ReadWholeFile(Dir + "/tools.log");
         return;
     }
     // Another test process may take the free port between the look and the start: try again.
@@ -127,7 +120,8 @@ TPostgresCluster::TPostgresCluster()
                        Dir);
     }
     if (!Started)
-        Failure = "the cluster did not start: " + ReadAll(Dir + "/tools.log") + ReadAll(Dir + "/server.log");
+        Failure = "the cluster did not start: " + ReadWholeFile(Dir + "/tools.log") +
+                  ReadWholeFile(Dir + "/server.log");
 }
 
 TPostgresCluster::~TPostgresCluster()

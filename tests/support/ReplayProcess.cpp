@@ -24,6 +24,14 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+std::string ReadWholeFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 std::string MakeTempDir(const std::string& tag)
 {
     std::string pattern = (fs::temp_directory_path() / ("dravelo-" + tag + "-XXXXXX")).string();
@@ -86,15 +94,8 @@ TReplayRun RunReplayProcess(std::vector<std::string> args, const std::string& sc
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    auto slurp = [](const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    run.Out = slurp(outPath);
-    run.Err = slurp(errPath);
+    run.Out = ReadWholeFile(outPath);
+    run.Err = ReadWholeFile(errPath);
     fs::remove_all(work);
     return run;
 }

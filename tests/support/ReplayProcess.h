@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ TReplayRun RunReplayProcess(std::vector<std::string> args, const std::string& sc
 
 // A fresh, empty working folder of its own under the system's temporary folder.
 std::string MakeTempDir(const std::string& tag);
+
+// A file's bytes as they are; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& file);
 
 // The text of a top-level field of a one-line JSON object as written ("10", "\"scrLogo\"",
 // "null", "[...]"); empty when the object has no such field. A line that is not valid JSON
