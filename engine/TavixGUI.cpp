@@ -1,6 +1,7 @@
 #include "engine/TavixGUI.h"
 
 #include "engine/TavixBitmapFont.h"
+#include "platform/VirtualKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,18 +10,9 @@ namespace
 {
 constexpr uint32_t kMouseMoveThrottleMs = 10;
 
-constexpr int32_t kKeyTab = 9;
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyShift = 16;
-constexpr int32_t kKeySpace = 32;
-constexpr int32_t kKeyLeft = 37;
-constexpr int32_t kKeyUp = 38;
-constexpr int32_t kKeyRight = 39;
-constexpr int32_t kKeyDown = 40;
-
 bool MovesFocus(int32_t key)
 {
-    return key == kKeyTab || key == kKeyUp || key == kKeyDown || key == kKeyLeft || key == kKeyRight;
+    return key == VK_TAB || key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT;
 }
 
 // Two widgets stand in one row when the middle of either lies within the other's height.
@@ -357,15 +349,15 @@ bool TTavixGUI::TakeUsedKeyUp(int key)
 
 bool TTavixGUI::FocusKeyDown(int32_t code)
 {
-    if (code == kKeyShift)
+    if (code == VK_SHIFT)
         ShiftHeld = true;
     TTavixGUIComponent* focus = FocusedComponent();
     if (!focus)
         return false;
-    if (code == kKeyEnter || code == kKeySpace)
+    if (code == VK_RETURN || code == VK_SPACE)
     {
         if (focus->Pressable())
-            (code == kKeyEnter ? ArmedEnterId : ArmedSpaceId) = focus->Id;
+            (code == VK_RETURN ? ArmedEnterId : ArmedSpaceId) = focus->Id;
         return false;
     }
     if (!MovesFocus(code) || std::ranges::find(focus->List->KeptKeys, code) != focus->List->KeptKeys.end())
@@ -393,15 +385,15 @@ void TTavixGUI::MoveFocus(int32_t code)
     const auto n = static_cast<std::ptrdiff_t>(usable.size());
     const std::ptrdiff_t at = std::find(usable.begin(), usable.end(), from) - usable.begin();
     TTavixGUIComponent* to = nullptr;
-    const bool back = code == kKeyUp || (code == kKeyTab && ShiftHeld);
-    if (code == kKeyLeft || code == kKeyRight)
+    const bool back = code == VK_UP || (code == VK_TAB && ShiftHeld);
+    if (code == VK_LEFT || code == VK_RIGHT)
     {
         // Along the row only, to the nearest widget on that side.
         for (TTavixGUIComponent* c : usable)
         {
             if (c == from || !SameRow(*c, *from))
                 continue;
-            const bool side = code == kKeyLeft ? c->X < from->X : c->X > from->X;
+            const bool side = code == VK_LEFT ? c->X < from->X : c->X > from->X;
             if (side && (!to || std::abs(c->X - from->X) < std::abs(to->X - from->X)))
                 to = c;
         }
@@ -413,11 +405,11 @@ void TTavixGUI::MoveFocus(int32_t code)
 
 void TTavixGUI::FocusKeyUp(int32_t code)
 {
-    if (code == kKeyShift)
+    if (code == VK_SHIFT)
         ShiftHeld = false;
-    if (code != kKeyEnter && code != kKeySpace)
+    if (code != VK_RETURN && code != VK_SPACE)
         return;
-    int32_t& armed = code == kKeyEnter ? ArmedEnterId : ArmedSpaceId;
+    int32_t& armed = code == VK_RETURN ? ArmedEnterId : ArmedSpaceId;
     const int32_t id = armed;
     armed = 0;
     TTavixGUIComponent* focus = FocusedComponent();

@@ -1,17 +1,12 @@
 #include "engine/TavixBitmapFont.h"
 #include "engine/TavixGUI.h"
+#include "platform/VirtualKeys.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr uint16_t kKeyEnd = 35;
-constexpr uint16_t kKeyHome = 36;
-constexpr uint16_t kKeyLeft = 37;
-constexpr uint16_t kKeyRight = 39;
-constexpr uint16_t kKeyDelete = 46;
-constexpr uint16_t kKeyEnter = 13;
 constexpr uint16_t kCharBackspace = 8;
 
 // The code-page-1252 letters the filter knows besides A..Z: Ä Ñ Ö Ü and ä ñ ö ü.
@@ -92,7 +87,7 @@ void TTavixEdit::Click()
 
 bool TTavixEdit::TakesKey(int32_t key) const
 {
-    return key == kKeyLeft || key == kKeyRight || key == kKeyHome || key == kKeyEnd || key == kKeyDelete;
+    return key == VK_LEFT || key == VK_RIGHT || key == VK_HOME || key == VK_END || key == VK_DELETE;
 }
 
 void TTavixEdit::Unfocus()
@@ -111,19 +106,19 @@ void TTavixEdit::KeyInput(bool isChar, uint16_t& key)
     {
         switch (key)
         {
-        case kKeyEnd:
+        case VK_END:
             CursorPos = TextLength();
             break;
-        case kKeyHome:
+        case VK_HOME:
             CursorPos = 0;
             break;
-        case kKeyLeft:
+        case VK_LEFT:
             CursorPos = std::max(0, CursorPos - 1);
             break;
-        case kKeyRight:
+        case VK_RIGHT:
             CursorPos = std::min(TextLength(), CursorPos + 1);
             break;
-        case kKeyDelete:
+        case VK_DELETE:
             if (CursorPos < TextLength())
                 Text.erase(static_cast<size_t>(CursorPos), 1);
             break;
@@ -141,7 +136,7 @@ void TTavixEdit::KeyInput(bool isChar, uint16_t& key)
         }
         return;
     }
-    if (key == kKeyEnter)
+    if (key == VK_RETURN)
         return;
     InsertChar(key);
 }

@@ -1,4 +1,5 @@
 // The Controls page and the keys it binds, through the harness running the real game.
+#include "platform/VirtualKeys.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr int kEnter = 13;
-constexpr int kCtrl = 17;
-constexpr int kEscape = 27;
-constexpr int kUp = 38;
-constexpr int kDown = 40;
 constexpr int kW = 'W';
 
 struct TScript
@@ -59,7 +55,7 @@ struct TScript
 };
 
 // From the main menu, with the focus on "Start game", to the Controls page.
-const std::vector<int> kToControls = {kDown, kEnter, kUp, kEnter};
+const std::vector<int> kToControls = {VK_DOWN, VK_RETURN, VK_UP, VK_RETURN};
 
 double Speed(const std::string& state)
 {
@@ -92,11 +88,11 @@ TEST(ControlsEndToEnd, AKeyBoundOnTheControlsPageDrivesTheRaceAndOutlivesARestar
     first.Frame = 480;
     first.Keys(kToControls).State();
     // Accelerate on W; Brake's binding cancelled with Escape; Fire refused the brake's Down.
-    first.Keys({kEnter, kW}).Keys({kDown, kEnter, kEscape}).State();
-    first.Keys({kDown, kDown, kDown, kEnter, kDown}).State();
+    first.Keys({VK_RETURN, kW}).Keys({VK_DOWN, VK_RETURN, VK_ESCAPE}).State();
+    first.Keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN, VK_DOWN}).State();
     // Back to the main menu and into a race: Up does nothing now, W accelerates, Ctrl fires.
-    first.Keys({kEscape, kEscape, kEnter});
-    first.StartRace().Hold(kUp).Hold(kW).Hold(kCtrl);
+    first.Keys({VK_ESCAPE, VK_ESCAPE, VK_RETURN});
+    first.StartRace().Hold(VK_UP).Hold(kW).Hold(VK_CONTROL);
     const TReplayRun run =
         RunReplayProcess({"--root", root.Dir, "--frames", std::to_string(first.Frame)}, first.Text);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
@@ -116,9 +112,11 @@ TEST(ControlsEndToEnd, AKeyBoundOnTheControlsPageDrivesTheRaceAndOutlivesARestar
     // Started again: W still accelerates; "Defaults" gives Up back.
     TScript second;
     second.Frame = 460;
-    second.Keys({kEnter}).StartRace().Hold(kW).Keys({kEscape, kEnter});
-    second.Keys(kToControls).Keys({kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kEnter}).State();
-    second.Keys({kEscape, kEscape, kEnter}).StartRace().Hold(kUp);
+    second.Keys({VK_RETURN}).StartRace().Hold(kW).Keys({VK_ESCAPE, VK_RETURN});
+    second.Keys(kToControls)
+        .Keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN})
+        .State();
+    second.Keys({VK_ESCAPE, VK_ESCAPE, VK_RETURN}).StartRace().Hold(VK_UP);
     const TReplayRun again =
         RunReplayProcess({"--root", root.Dir, "--frames", std::to_string(second.Frame)}, second.Text);
     ASSERT_EQ(again.ExitCode, 0) << again.Err;
@@ -146,7 +144,7 @@ TEST(ControlsEndToEnd, ASettingsFileFromBeforeTheBindingsLoadsWithTheDefaultKeys
 
     TScript script;
     script.Frame = 460;
-    script.State().Keys({kEnter}).StartRace().Hold(kUp);
+    script.State().Keys({VK_RETURN}).StartRace().Hold(VK_UP);
     const TReplayRun run =
         RunReplayProcess({"--root", root.Dir, "--frames", std::to_string(script.Frame)}, script.Text);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;

@@ -1,4 +1,5 @@
 // The menus driven by the keyboard alone, through the harness running the real game.
+#include "platform/VirtualKeys.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,6 @@
 
 namespace
 {
-constexpr int kEnter = 13;
-constexpr int kEscape = 27;
-constexpr int kSpace = 32;
-constexpr int kLeft = 37;
-constexpr int kUp = 38;
-constexpr int kRight = 39;
-constexpr int kDown = 40;
-
 // One step of a ride through the menus: keys pressed one after another (or a text typed), then
 // where the game stands.
 struct TStep
@@ -56,33 +49,33 @@ TEST(KeyboardMenusEndToEnd, EveryMenuScreenAndARaceAreReachedWithKeysAlone)
     // The first start asks for a name: the edit has the focus and Enter creates the profile.
     const std::vector<TStep> steps = {
         {{}, "scrNewPlayer", "Name", "Ann"},
-        {{kEnter}, "scrMainMenu", "Start game"},
-        {{kDown}, "scrMainMenu", "Options"},
-        {{kEnter}, "scrOptions", "Full screen"},
+        {{VK_RETURN}, "scrMainMenu", "Start game"},
+        {{VK_DOWN}, "scrMainMenu", "Options"},
+        {{VK_RETURN}, "scrOptions", "Full screen"},
         // Music, the music slider's arrows, the effects slider's arrows, the text.
-        {{kDown, kDown, kRight, kDown, kDown, kDown}, "scrOptions", "Text"},
-        {{kDown, kRight, kSpace}, "scrMainMenu", "Start game"}, // Cancel
-        {{kDown, kDown, kSpace}, "scrHelp", "Back"},            // "Previous" is greyed on page 1
-        {{kRight, kEnter, kLeft, kLeft}, "scrHelp", "Previous"},
-        {{kEscape}, "scrMainMenu", "Start game"},
-        {{kDown, kDown, kDown, kEnter}, "scrHighScores", "Back"},
-        {{kDown, kDown}, "scrHighScores", "Clear high scores"},
-        {{kEnter}, "scrClearHighScores", "Yes"},
-        {{kRight, kEnter}, "scrHighScores", "Back"},
-        {{kEnter}, "scrMainMenu", "Start game"},
+        {{VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN}, "scrOptions", "Text"},
+        {{VK_DOWN, VK_RIGHT, VK_SPACE}, "scrMainMenu", "Start game"}, // Cancel
+        {{VK_DOWN, VK_DOWN, VK_SPACE}, "scrHelp", "Back"},            // "Previous" is greyed on page 1
+        {{VK_RIGHT, VK_RETURN, VK_LEFT, VK_LEFT}, "scrHelp", "Previous"},
+        {{VK_ESCAPE}, "scrMainMenu", "Start game"},
+        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, "scrHighScores", "Back"},
+        {{VK_DOWN, VK_DOWN}, "scrHighScores", "Clear high scores"},
+        {{VK_RETURN}, "scrClearHighScores", "Yes"},
+        {{VK_RIGHT, VK_RETURN}, "scrHighScores", "Back"},
+        {{VK_RETURN}, "scrMainMenu", "Start game"},
         // Up from the first button wraps round to the last, the player list's way in.
-        {{kUp, kEnter}, "scrChangePlayer", "Select"},
+        {{VK_UP, VK_RETURN}, "scrChangePlayer", "Select"},
         // The list keeps its arrows; the focus goes along the row of buttons.
-        {{kLeft, kLeft}, "scrChangePlayer", "Add"},
-        {{kEnter}, "scrAddPlayer", "Name"},
-        {{kEnter}, "scrChangePlayer", "Select", "Bob"},
-        {{kEscape}, "scrMainMenu", "Start game"},
+        {{VK_LEFT, VK_LEFT}, "scrChangePlayer", "Add"},
+        {{VK_RETURN}, "scrAddPlayer", "Name"},
+        {{VK_RETURN}, "scrChangePlayer", "Select", "Bob"},
+        {{VK_ESCAPE}, "scrMainMenu", "Start game"},
         // "Exit" pressed with Enter: the release that opened the dialog does not answer it.
-        {{kUp, kUp, kUp, kEnter}, "scrExitGame", "Yes"},
-        {{kRight, kEnter}, "scrMainMenu", "Start game"},
-        {{kEnter}, "scrRace", nullptr},
-        {{kEscape}, "scrQuitRace", "Yes"},
-        {{kEnter}, "scrMainMenu", "Start game"},
+        {{VK_UP, VK_UP, VK_UP, VK_RETURN}, "scrExitGame", "Yes"},
+        {{VK_RIGHT, VK_RETURN}, "scrMainMenu", "Start game"},
+        {{VK_RETURN}, "scrRace", nullptr},
+        {{VK_ESCAPE}, "scrQuitRace", "Yes"},
+        {{VK_RETURN}, "scrMainMenu", "Start game"},
     };
     std::vector<int> stateFrames;
     const std::string script = StepsScript(452, steps, stateFrames);
