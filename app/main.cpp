@@ -16,8 +16,6 @@ int main(int argc, char** argv)
 {
     const TCommandLine line{"dravelo", "", "Dravelo, a top-down road race with combat.", {}, ""};
     TCommandLineResult arguments = ReadCommandLine(line, {argv + 1, argv + argc});
-    if (arguments.Run && !arguments.Operands.empty())
-        arguments = RefuseCommandLine(line, "unexpected operand '" + arguments.Operands.front() + "'");
     if (!arguments.Run)
         return ReportCommandLine(arguments);
     std::string error;

@@ -1,5 +1,7 @@
 #include "platform/CommandLine.h"
 
+#include "platform/ProcessArguments.h"
+
 #include <getopt.h>
 
 #include <charconv>
@@ -68,10 +70,7 @@ TCommandLineResult ReadCommandLine(const TCommandLine& line, const std::vector<s
         else
             kept.push_back(arg);
     }
-    std::vector<char*> argv;
-    for (std::string& arg : kept)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(kept);
 
     const size_t helpIndex = line.Options.size();
     std::vector<option> longOptions;
@@ -125,6 +124,9 @@ TCommandLineResult ReadCommandLine(const TCommandLine& line, const std::vector<s
     }
     for (int i = optind; i < argc; ++i)
         result.Operands.emplace_back(argv[static_cast<size_t>(i)]);
+    // A program whose usage names no operands takes none.
+    if (line.Operands[0] == '\0' && !result.Operands.empty())
+        return Refuse(line, "unexpected operand '" + result.Operands.front() + "'");
     result.Run = true;
     return result;
 }

@@ -82,6 +82,12 @@ TEST(CommandLine, RefusesABadCommandLineWithOneMessageAndExitCodeTwo)
     TToy toy;
     EXPECT_EQ(RefuseCommandLine(toy.Line(), "one FOLDER at least").Message,
               "toy: one FOLDER at least; see --help\n");
+    // A program whose usage names no operands refuses the first one given.
+    const TCommandLine bare{"bare", "", "Takes options only.", {}, ""};
+    const TCommandLineResult result = ReadCommandLine(bare, {"--", "a", "b"});
+    EXPECT_FALSE(result.Run);
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Message, "bare: unexpected operand 'a'; see --help\n");
 }
 
 TEST(CommandLine, HelpPrintsTheUsageAndStopsBeforeAnythingElseIsTaken)

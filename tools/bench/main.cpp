@@ -338,8 +338,6 @@ int main(int argc, char** argv)
         {},
         "--benchmark_"};
     TCommandLineResult arguments = ReadCommandLine(line, {argv + 1, argv + argc});
-    if (arguments.Run && !arguments.Operands.empty())
-        arguments = RefuseCommandLine(line, "unexpected operand '" + arguments.Operands.front() + "'");
     if (!arguments.Run)
         return ReportCommandLine(arguments);
     std::vector<char*> benchmarkArgs{argv[0]};

@@ -59,11 +59,7 @@ TCommandLine ReplayCommandLine(TReplayOptions& options)
 
 TCommandLineResult ParseReplayArguments(const std::vector<std::string>& args, TReplayOptions& options)
 {
-    const TCommandLine line = ReplayCommandLine(options);
-    TCommandLineResult result = ReadCommandLine(line, args);
-    if (result.Run && !result.Operands.empty())
-        return RefuseCommandLine(line, "unexpected operand '" + result.Operands.front() + "'");
-    return result;
+    return ReadCommandLine(ReplayCommandLine(options), args);
 }
 
 int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& events)
