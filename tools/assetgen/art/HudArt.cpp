@@ -90,6 +90,17 @@ void DrawFinishFlag(cairo_t* cr, double x, double cy)
         }
 }
 
+// Fills the path with a bar's colours (and frees them), then lights the bar's top with a white
+// gloss from glossTop down, 0.4 of its height.
+void FillGlossy(cairo_t* cr, cairo_pattern_t* colours, double w, double h, double glossTop, double glossAlpha)
+{
+    cairo_set_source(cr, colours);
+    cairo_fill(cr);
+    cairo_pattern_destroy(colours);
+    cairo_rectangle(cr, 0, glossTop, w, h * 0.4);
+    SetColor(cr, {1, 1, 1}, glossAlpha);
+    cairo_fill(cr);
+}
 } // namespace
 
 void PaintSpeeder(cairo_t* cr, const TArtTile& t)
@@ -225,12 +236,7 @@ void PaintProgressBar(cairo_t* cr, const TArtTile& t)
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
     cairo_pattern_add_color_stop_rgb(p, 0, 0.16, 0.45, 0.85);
     cairo_pattern_add_color_stop_rgb(p, 1, 0.55, 0.9, 1.0);
-    cairo_set_source(cr, p);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
-    cairo_rectangle(cr, 0, 0, w, h * 0.4);
-    SetColor(cr, {1, 1, 1}, 0.35);
-    cairo_fill(cr);
+    FillGlossy(cr, p, w, h, 0, 0.35);
 }
 
 void PaintSpeederUnder(cairo_t* cr, const TArtTile&)
@@ -280,13 +286,8 @@ void PaintGaugeBar(cairo_t* cr, const TArtTile& t)
         cairo_pattern_add_color_stop_rgb(p, 1, 0.2, 0.75, 0.95);
     }
     cairo_rectangle(cr, 0, 0, w, h);
-    cairo_set_source(cr, p);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
-    // Gloss and segment marks.
-    cairo_rectangle(cr, 0, 1, w, h * 0.4);
-    SetColor(cr, {1, 1, 1}, 0.3);
-    cairo_fill(cr);
+    FillGlossy(cr, p, w, h, 1, 0.3);
+    // Segment marks.
     for (double x = 5; x < w; x += 5)
     {
         cairo_move_to(cr, x + 0.5, 0);
