@@ -121,30 +121,36 @@ long HttpStatus(const std::string& url, const std::string* requestBody, std::str
     if (!curlReady)
         return 0;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    // A POSTed score waits while the server re-runs its replay.
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, requestBody ? 120L : 10L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(
-        curl.get(), CURLOPT_WRITEFUNCTION,
-        +[](char* data, size_t size, size_t count, void* user)
-        {
-            static_cast<std::string*>(user)->append(data, size * count);
-            return size * count;
-        });
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
     if (requestBody)
     {
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, requestBody->data());
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(requestBody->size()));
     }
-    long status = 0;
-    if (curl_easy_perform(curl.get()) == CURLE_OK)
-        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    return status;
+    // A POSTed score waits while the server re-runs its replay.
+    return PerformRequest(curl.get(), url, requestBody ? 120L : 10L, body);
 }
 } // namespace
+
+long PerformRequest(CURL* curl, const std::string& url, long seconds, std::string& body)
+{
+    body.clear();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION,
+        +[](char* data, size_t size, size_t count, void* user)
+        {
+            static_cast<std::string*>(user)->append(data, size * count);
+            return size * count;
+        });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    long status = 0;
+    if (curl_easy_perform(curl) == CURLE_OK)
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
 
 long HttpStatusGet(const std::string& url, std::string& body)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <curl/curl.h>
+
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -44,6 +46,9 @@ private:
     void Start(std::vector<std::string> extraArgs);
 };
 
+// Sends the request a curl handle is set up for to the url, waiting at most the seconds given:
+// the status (0 when no answer came), and the answer's body in body.
+long PerformRequest(CURL* curl, const std::string& url, long seconds, std::string& body);
 // One GET, whatever its status: the status (0 when no answer came) and the body.
 long HttpStatusGet(const std::string& url, std::string& body);
 // One POST of the request body given, the same way.

@@ -129,20 +129,7 @@ private:
     std::pair<long, std::string> Perform(const std::string& url)
     {
         std::string body;
-        curl_easy_setopt(Curl.get(), CURLOPT_URL, url.c_str());
-        curl_easy_setopt(Curl.get(), CURLOPT_TIMEOUT, 30L);
-        curl_easy_setopt(Curl.get(), CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(
-            Curl.get(), CURLOPT_WRITEFUNCTION,
-            +[](char* data, size_t size, size_t count, void* user)
-            {
-                static_cast<std::string*>(user)->append(data, size * count);
-                return size * count;
-            });
-        curl_easy_setopt(Curl.get(), CURLOPT_WRITEDATA, &body);
-        long status = 0;
-        if (curl_easy_perform(Curl.get()) == CURLE_OK)
-            curl_easy_getinfo(Curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        const long status = PerformRequest(Curl.get(), url, 30L, body);
         return {status, body};
     }
 
