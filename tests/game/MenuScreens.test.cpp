@@ -7,6 +7,7 @@
 #include "game/Profiles.h"
 #include "game/form/Form.h"
 #include "platform/VirtualKeys.h"
+#include "tests/support/FormFixture.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -83,26 +84,23 @@ struct TMenuFixture : ::testing::Test
             PushSdl(event);
         }
     }
-    void ClickAt(int x, int y)
+    void ClickAt(int x, int y) { ClickWithMouse(App, Clock, x, y); }
+    // Goes to a screen with an edit and gives the edit the keyboard: the options' edit takes it
+    // once it is clicked, the name edits have it at once.
+    TTavixEdit& TypingInto(ScreenId screen)
     {
-        // The widget layer takes a mouse move only every so often.
-        Clock.Advance(TVirtualClock::kFrequency / 10);
-        App.PostMessage({TMessageKind::MouseMove, 0, x, y});
-        App.PostMessage({TMessageKind::LButtonDown, 0, x, y});
-        App.PostMessage({TMessageKind::LButtonUp, 0, x, y});
-        App.ProcessMessages();
+        Go(screen);
+        TTavixEdit& edit = *Form->MenuEdit;
+        if (screen == scrOptions)
+            ClickAt(edit.X + edit.Width / 2, edit.Y + edit.Height / 2);
+        return edit;
     }
     // The pixels of a part of the next frame the screen presents.
     std::vector<uint32_t> Grab(const SDL_Rect& part, ScreenId screen)
     {
         std::vector<uint32_t> pixels(static_cast<size_t>(part.w * part.h));
-        Form->TavixScreen1->SetPresentHook(
-            [&](SDL_Renderer* renderer)
-            {
-                ASSERT_EQ(SDL_RenderReadPixels(renderer, &part, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                               part.w * 4),
-                          0);
-            });
+        Form->TavixScreen1->SetPresentHook([&](SDL_Renderer* renderer)
+                                           { pixels = ReadPixels(renderer, part); });
         Form->RunScreenFrame(screen);
         Form->TavixScreen1->SetPresentHook(nullptr);
         return pixels;
@@ -119,9 +117,8 @@ struct TMenuFixture : ::testing::Test
     {
         std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
         const SDL_Rect rect{x, y, width, height};
-        Form->TavixScreen1->SetPresentHook(
-            [&](SDL_Renderer* renderer)
-            { SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4); });
+        Form->TavixScreen1->SetPresentHook([&](SDL_Renderer* renderer)
+                                           { pixels = ReadPixels(renderer, rect); });
         Form->RunScreenFrame(Shell.CurrentScreen);
         Form->TavixScreen1->SetPresentHook(nullptr);
         return pixels;
@@ -288,11 +285,7 @@ TEST_F(TMenuFixture, OneBackspaceErasesOneCharacterInEveryEdit)
     for (const ScreenId screen : {scrNewPlayer, scrAddPlayer, scrOptions})
     {
         SCOPED_TRACE(ScreenIdName(screen));
-        Go(screen);
-        TTavixEdit& edit = *Form->MenuEdit;
-        // The options' edit takes the keyboard once it is clicked; the name edits have it at once.
-        if (screen == scrOptions)
-            ClickAt(edit.X + edit.Width / 2, edit.Y + edit.Height / 2);
+        TTavixEdit& edit = TypingInto(screen);
         ASSERT_TRUE(edit.HasFocus());
         Type("Annie");
         Form->RunScreenFrame(screen);
@@ -312,10 +305,7 @@ TEST_F(TMenuFixture, TheLongestTextAndTheCaretStayInsideTheEdit)
     for (const ScreenId screen : {scrNewPlayer, scrAddPlayer, scrOptions})
     {
         SCOPED_TRACE(ScreenIdName(screen));
-        Go(screen);
-        TTavixEdit& edit = *Form->MenuEdit;
-        if (screen == scrOptions)
-            ClickAt(edit.X + edit.Width / 2, edit.Y + edit.Height / 2);
+        TTavixEdit& edit = TypingInto(screen);
         // The strip right of the box, with the caret shown (the blink's "on" step).
         const SDL_Rect strip{edit.X + edit.Width, edit.Y, 60, edit.Height};
         Form->CaretTicks = 63;

@@ -9,9 +9,45 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+// A click of the player's mouse at (x, y), taken by the application's message loop.
+inline void ClickWithMouse(TApplication& app, TVirtualClock& clock, int x, int y)
+{
+    // The widget layer takes a mouse move only every so often.
+    clock.Advance(TVirtualClock::kFrequency / 10);
+    app.PostMessage({TMessageKind::MouseMove, 0, x, y});
+    app.PostMessage({TMessageKind::LButtonDown, 0, x, y});
+    app.PostMessage({TMessageKind::LButtonUp, 0, x, y});
+    app.ProcessMessages();
+}
+
+// The ARGB pixels of a part of what the renderer holds, row by row.
+inline std::vector<uint32_t> ReadPixels(SDL_Renderer* renderer, const SDL_Rect& part)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(part.w * part.h));
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &part, SDL_PIXELFORMAT_ARGB8888, pixels.data(), part.w * 4), 0)
+        << SDL_GetError();
+    return pixels;
+}
+
+// How many of the pixels are in the dark blue of the dialogs' words.
+inline int DarkBluePixels(const std::vector<uint32_t>& pixels)
+{
+    int count = 0;
+    for (const uint32_t p : pixels)
+    {
+        const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        count += b > 100 && r < 60 && g < 60 ? 1 : 0;
+    }
+    return count;
+}
 
 struct TFormFixture : ::testing::Test
 {
@@ -45,6 +81,7 @@ struct TFormFixture : ::testing::Test
         std::filesystem::remove_all(Dir);
     }
 
+    void ClickAt(int x, int y) { ClickWithMouse(App, VirtualClock, x, y); }
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i)

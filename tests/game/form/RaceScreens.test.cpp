@@ -86,9 +86,8 @@ struct TRaceFixture : TFormFixture
     std::vector<uint32_t> FramePixels(const SDL_Rect& rect)
     {
         std::vector<uint32_t> pixels(static_cast<size_t>(rect.w * rect.h));
-        Form->TavixScreen1->SetPresentHook(
-            [&](SDL_Renderer* renderer)
-            { SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_ARGB8888, pixels.data(), rect.w * 4); });
+        Form->TavixScreen1->SetPresentHook([&](SDL_Renderer* renderer)
+                                           { pixels = ReadPixels(renderer, rect); });
         Frames(1);
         Form->TavixScreen1->SetPresentHook(nullptr);
         return pixels;

@@ -42,15 +42,6 @@ struct TScoreScreensFixture : TFormFixture
         ScoreServer.clear();
     }
 
-    void ClickAt(int x, int y)
-    {
-        // The widget layer takes a mouse move only every so often.
-        VirtualClock.Advance(TVirtualClock::kFrequency / 10);
-        App.PostMessage({TMessageKind::MouseMove, 0, x, y});
-        App.PostMessage({TMessageKind::LButtonDown, 0, x, y});
-        App.PostMessage({TMessageKind::LButtonUp, 0, x, y});
-        App.ProcessMessages();
-    }
     // The exchange runs on a thread of its own: the form's timer runs frames until it has ended
     // (and one more, the frame of the pass that saw its end). Returns the frames run.
     int AwaitSending()
@@ -181,19 +172,8 @@ TEST_F(TScoreScreensFixture, TheSendingFrameShowsItsWordOnTheMenuBackground)
 {
     int darkBlue = 0;
     Form->TavixScreen1->SetPresentHook(
-        [&](SDL_Renderer* renderer)
-        {
-            const SDL_Rect band{300, 285, 200, 40};
-            std::vector<uint32_t> pixels(static_cast<size_t>(band.w * band.h));
-            ASSERT_EQ(
-                SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_ARGB8888, pixels.data(), band.w * 4),
-                0);
-            for (const uint32_t p : pixels)
-            {
-                const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-                if (b > 100 && r < 60 && g < 60)
-                    ++darkBlue;
-            }
+        [&](SDL_Renderer* renderer) {
+            darkBlue = DarkBluePixels(ReadPixels(renderer, {300, 285, 200, 40}));
         });
     Form->DrawSendingFrame();
     Form->TavixScreen1->SetPresentHook(nullptr);
@@ -205,13 +185,7 @@ TEST_F(TScoreScreensFixture, TheGreetingLooksAfterASentScoreAsItDidAtFirst)
     // The greeting and the button under it, as the main menu's frame presents them.
     const SDL_Rect band{520, 505, 280, 65};
     std::vector<uint32_t> shown;
-    Form->TavixScreen1->SetPresentHook(
-        [&](SDL_Renderer* renderer)
-        {
-            shown.assign(static_cast<size_t>(band.w * band.h), 0);
-            ASSERT_EQ(
-                SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_ARGB8888, shown.data(), band.w * 4), 0);
-        });
+    Form->TavixScreen1->SetPresentHook([&](SDL_Renderer* renderer) { shown = ReadPixels(renderer, band); });
     Frames(1);
     const std::vector<uint32_t> first = shown;
     ASSERT_FALSE(first.empty());
@@ -235,20 +209,9 @@ TEST_F(TScoreScreensFixture, CannotConnectIsOnTheScreenBeforeItsBoxAndTheTable)
     std::vector<std::pair<int, size_t>> frames;
     ReachSendDialog(150);
     Form->TavixScreen1->SetPresentHook(
-        [&](SDL_Renderer* renderer)
-        {
-            const SDL_Rect band{150, 285, 500, 40};
-            std::vector<uint32_t> pixels(static_cast<size_t>(band.w * band.h));
-            ASSERT_EQ(
-                SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_ARGB8888, pixels.data(), band.w * 4),
-                0);
-            int darkBlue = 0;
-            for (const uint32_t p : pixels)
-            {
-                const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-                darkBlue += b > 100 && r < 60 && g < 60 ? 1 : 0;
-            }
-            frames.emplace_back(darkBlue, MessageBoxLog().size());
+        [&](SDL_Renderer* renderer) {
+            frames.emplace_back(DarkBluePixels(ReadPixels(renderer, {150, 285, 500, 40})),
+                                MessageBoxLog().size());
         });
     ClickAt(kYesX, kDialogButtonY); // no server is set
     AwaitSending();
