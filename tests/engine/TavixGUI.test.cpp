@@ -798,6 +798,16 @@ protected:
         return n;
     }
     TImageListItem* Image(const char* name) { return Images->Find(name); }
+    // A widget of the list at (x, y), as high as the test pictures.
+    template <typename T> T* Place(int x, int y, int width = 120)
+    {
+        auto* widget = new T(List);
+        widget->X = x;
+        widget->Y = y;
+        widget->Width = width;
+        widget->Height = 30;
+        return widget;
+    }
 
     std::unique_ptr<TTavixImageList> Images;
     std::unique_ptr<TTavixBitmapFont> Font;
@@ -809,19 +819,11 @@ protected:
 TEST_F(TGuiRender, ButtonShowsItsStatePictures)
 {
     // The focus starts on the first button in reading order and shows as its mouse-over picture.
-    auto* first = new TTavixButton(List);
-    first->X = 100;
-    first->Y = 40;
-    first->Width = 120;
-    first->Height = 30;
+    auto* first = Place<TTavixButton>(100, 40);
     first->Caption.clear();
     first->SetStateImage(0, Image("grey"));
     first->SetStateImage(1, Image("white"));
-    auto* b = new TTavixButton(List);
-    b->X = 100;
-    b->Y = 100;
-    b->Width = 120;
-    b->Height = 30;
+    auto* b = Place<TTavixButton>(100, 100);
     b->Caption.clear();
     b->SetStateImage(0, Image("red"));
     b->SetStateImage(1, Image("green"));
@@ -847,18 +849,10 @@ TEST_F(TGuiRender, ButtonShowsItsStatePictures)
 TEST_F(TGuiRender, AFocusedWidgetWithoutALitPictureGetsARingAndAnEditItsCaret)
 {
     // A switch: one picture, no mouse-over state. The ring stands 3 pixels outside it.
-    auto* toggle = new TTavixButton(List);
-    toggle->X = 100;
-    toggle->Y = 100;
-    toggle->Width = 120;
-    toggle->Height = 30;
+    auto* toggle = Place<TTavixButton>(100, 100);
     toggle->Caption.clear();
     toggle->SetStateImage(0, Image("grey"));
-    auto* edit = new TTavixEdit(List);
-    edit->X = 100;
-    edit->Y = 200;
-    edit->Width = 120;
-    edit->Height = 30;
+    auto* edit = Place<TTavixEdit>(100, 200);
     edit->SetStateImage(0, Image("white"));
     auto ringPixels = [this](const TTavixGUIComponent& w)
     {
@@ -880,11 +874,7 @@ TEST_F(TGuiRender, AFocusedWidgetWithoutALitPictureGetsARingAndAnEditItsCaret)
 
 TEST_F(TGuiRender, ButtonCaptionIsCentred)
 {
-    auto* b = new TTavixButton(List);
-    b->X = 300;
-    b->Y = 200;
-    b->Width = 120;
-    b->Height = 30;
+    auto* b = Place<TTavixButton>(300, 200);
     b->Caption = "OK 12";
     b->SetStateImage(0, Image("grey"));
     DrawFrame();
@@ -896,11 +886,7 @@ TEST_F(TGuiRender, ButtonCaptionIsCentred)
 
 TEST_F(TGuiRender, BarFillAndValue)
 {
-    auto* bar = new TTavixBar(List);
-    bar->X = 100;
-    bar->Y = 300;
-    bar->Width = 120;
-    bar->Height = 30;
+    auto* bar = Place<TTavixBar>(100, 300);
     bar->Max = 120;
     bar->SetStateImage(0, Image("grey"));
     bar->SetStateImage(3, Image("white"));
@@ -923,11 +909,7 @@ TEST_F(TGuiRender, BarFillAndValue)
 
 TEST_F(TGuiRender, ScrollBarThumbSitsOnItsCell)
 {
-    auto* s = new TTavixScrollBar(List);
-    s->X = 100;
-    s->Y = 400;
-    s->Width = 120;
-    s->Height = 30;
+    auto* s = Place<TTavixScrollBar>(100, 400);
     s->Max = 5;
     s->Position = 2;
     s->SetStateImage(0, Image("grey"));
@@ -942,11 +924,7 @@ TEST_F(TGuiRender, ScrollBarThumbSitsOnItsCell)
 
 TEST_F(TGuiRender, EditDrawsItsTextAndTheCaretWhileFocused)
 {
-    auto* e = new TTavixEdit(List);
-    e->X = 100;
-    e->Y = 500;
-    e->Width = 300;
-    e->Height = 30;
+    auto* e = Place<TTavixEdit>(100, 500, 300);
     e->Text = "ABC";
     e->CursorPos = 3;
     e->SetStateImage(0, Image("grey"));

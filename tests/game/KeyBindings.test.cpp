@@ -8,13 +8,20 @@ namespace
 {
 constexpr int32_t kW = 'W';
 constexpr int32_t kNumpad8 = VK_NUMPAD0 + 8;
+
+// The defaults with the accelerator moved to W and the horn to its second default key alone.
+TKeyBindings MovedBindings()
+{
+    TKeyBindings moved = DefaultKeyBindings();
+    EXPECT_TRUE(BindKey(moved, raAccelerate, kW));
+    EXPECT_TRUE(BindKey(moved, raHorn, kNumpad8));
+    return moved;
+}
 } // namespace
 
 TEST(KeyBindings, TheRaceSeesTheDefaultKeyOfTheActionAKeyIsBoundTo)
 {
-    TKeyBindings moved = DefaultKeyBindings();
-    ASSERT_TRUE(BindKey(moved, raAccelerate, kW));
-    ASSERT_TRUE(BindKey(moved, raHorn, kNumpad8));
+    const TKeyBindings moved = MovedBindings();
     struct TCase
     {
         int32_t Key;
@@ -41,9 +48,7 @@ TEST(KeyBindings, TheRaceSeesTheDefaultKeyOfTheActionAKeyIsBoundTo)
 
 TEST(KeyBindings, APadSendsThePlayersKeyForAnActionAndTheRaceSeesItsDefaultKey)
 {
-    TKeyBindings moved = DefaultKeyBindings();
-    ASSERT_TRUE(BindKey(moved, raAccelerate, kW));
-    ASSERT_TRUE(BindKey(moved, raHorn, kNumpad8));
+    const TKeyBindings moved = MovedBindings();
     struct TCase
     {
         int32_t DefaultKey;
