@@ -590,7 +590,7 @@ void TForm1::RunOptions()
     // 2. The caret blinks once the edit is clicked.
     if (EditClicked)
         BlinkCaret();
-    // 3.
+    // 3. A released Backspace erases the name's last letter.
     EraseOnReleasedBackspace();
     // 4. Escape goes back and undoes the changes.
     if (TakeReleasedKey(VK_ESCAPE))
