@@ -9,11 +9,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <optional>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    // Archives decode on worker threads, and each thread would otherwise get a heap arena of
+    // its own that keeps the freed pictures resident after they become textures (some 8 MB).
+    // The game's threads allocate little once it runs, so one arena costs nothing measurable.
+    mallopt(M_ARENA_MAX, 1);
     const TCommandLine line{"dravelo", "", "Dravelo, a top-down road race with combat.", {}, ""};
     TCommandLineResult arguments = ReadCommandLine(line, {argv + 1, argv + argc});
     if (!arguments.Run)
