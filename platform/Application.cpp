@@ -4,8 +4,10 @@
 #include "platform/VirtualKeys.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 const char* const kNoDisplayText = "Cannot open a window: no display found.";
 
@@ -410,14 +412,21 @@ void TApplication::WaitForWork()
     for (TSystemTimer* timer : Timers)
         if (timer->IsEnabled)
             deadline = std::min(deadline, std::max(timer->NextDue, now));
-    // Wake about a millisecond early and let the last stretch run without waiting, so a
-    // frame starts on time even though waits are only millisecond-accurate.
+    // Waits for events are only millisecond-accurate: wait for them until about a millisecond
+    // before the deadline, then sleep the last stretch. Polling through it instead kept a core
+    // busy for a tenth of every frame.
     const uint64_t margin = freq / 1000;
-    if (deadline <= now + margin)
+    if (deadline <= now)
         return;
-    const int ms = static_cast<int>((deadline - now - margin) * 1000 / freq);
-    if (ms > 0 && VideoInitialized)
-        SDL_WaitEventTimeout(nullptr, ms);
+    if (deadline > now + margin && VideoInitialized)
+    {
+        const int ms = static_cast<int>((deadline - now - margin) * 1000 / freq);
+        if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1)
+            return; // an event: handle it now
+    }
+    const uint64_t later = ClockRef.Counter();
+    if (deadline > later)
+        std::this_thread::sleep_for(std::chrono::nanoseconds((deadline - later) * 1'000'000'000 / freq));
 }
 
 void TApplication::Run()

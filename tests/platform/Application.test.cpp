@@ -100,3 +100,32 @@ TEST(Application, FocusLossAndMinimisingDeactivateTheWindowAndFocusReactivatesIt
     app.ProcessMessages();
     EXPECT_EQ(seen, (std::vector<bool>{false, false, true}));
 }
+
+TEST(Application, TheLoopSleepsUntilTheNextFrameIsDueInsteadOfPollingForIt)
+{
+    TRealClock clock;
+    TApplication app(clock);
+    std::string error;
+    ASSERT_TRUE(app.InitializeVideo(error)) << error;
+    const uint64_t frame = clock.Frequency() / 100;
+    uint64_t due = clock.Counter() + frame;
+    int passes = 0, frames = 0;
+    app.SetOnIdle(
+        [&](bool&)
+        {
+            ++passes;
+            if (clock.Counter() >= due)
+            {
+                due += frame;
+                if (++frames == 5)
+                    app.Terminate();
+            }
+            app.SetIdleWakeAt(due);
+        });
+    app.SetIdleWakeAt(due);
+    app.Run();
+    // A pass a frame and a few for a wait cut short; polling through the last stretch before
+    // each frame made dozens.
+    EXPECT_EQ(frames, 5);
+    EXPECT_LE(passes, 15);
+}
