@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -120,8 +119,6 @@ std::vector<TDecodedPicture> DecodeArchivePictures(const std::vector<TOilItem>& 
                      [&items](size_t a, size_t b)
                      { return items[a].Picture->Data.size() > items[b].Picture->Data.size(); });
     std::atomic<size_t> next{0};
-    std::mutex failureLock;
-    std::exception_ptr failure;
     const auto work = [&]
     {
         try
@@ -135,20 +132,19 @@ std::vector<TDecodedPicture> DecodeArchivePictures(const std::vector<TOilItem>& 
         catch (...) // out of memory, most likely: the others stop, the caller gets the exception
         {
             next = order.size();
-            const std::lock_guard<std::mutex> lock(failureLock);
-            if (!failure)
-                failure = std::current_exception();
+            throw;
         }
     };
     const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
     const size_t helperCount =
         std::min<size_t>(std::min(machine, kMaxDecodeThreads) - 1, order.empty() ? 0 : order.size() - 1);
-    std::vector<std::thread> helpers;
+    // Declared after what the work uses, so a failure here waits for the helpers before that goes.
+    std::vector<std::future<void>> helpers;
     for (size_t i = 0; i < helperCount; ++i)
     {
         try
         {
-            helpers.emplace_back(work);
+            helpers.push_back(std::async(std::launch::async, work));
         }
         catch (const std::system_error&) // no thread to be had: the others do the work
         {
@@ -156,10 +152,8 @@ std::vector<TDecodedPicture> DecodeArchivePictures(const std::vector<TOilItem>& 
         }
     }
     work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    for (std::future<void>& helper : helpers)
+        helper.get();
     return decoded;
 }
 } // namespace
@@ -171,8 +165,6 @@ struct TImageListCollection::TPreparedArchive
     std::string Reason;
     TOilReadResult Result;
     std::vector<TDecodedPicture> Decoded;
-    // What reading threw on another thread, thrown again where the archive is taken.
-    std::exception_ptr Failure;
 };
 
 namespace
@@ -666,8 +658,6 @@ bool TImageListCollection::LoadStream(const std::vector<uint8_t>& stream, const 
 
 bool TImageListCollection::TakeArchive(TPreparedArchive& prepared, const std::string& fileName)
 {
-    if (prepared.Failure)
-        std::rethrow_exception(prepared.Failure);
     if (!prepared.FileRead)
     {
         ShowMessageBox(std::string(kArchiveFileErrorText) + "\n\n" + fileName + ": " + prepared.Reason,
@@ -710,42 +700,28 @@ bool TImageListCollection::TakeArchive(TPreparedArchive& prepared, const std::st
 
 TArchivePrefetch::TArchivePrefetch(std::string fileName) : FileName(std::move(fileName))
 {
-    auto prepared = std::make_unique<TImageListCollection::TPreparedArchive>();
     try
     {
-        Worker = std::thread(
-            [this, target = prepared.get()]
-            {
-                try
-                {
-                    std::vector<uint8_t> bytes;
-                    target->FileRead = ReadWholeFile(FileName, bytes, &target->Reason);
-                    if (target->FileRead)
-                        PrepareArchive(bytes, *target);
-                }
-                catch (...)
-                {
-                    target->Failure = std::current_exception();
-                }
-            });
-        Prepared = std::move(prepared);
+        Reading = std::async(std::launch::async,
+                             [fileName = FileName]
+                             {
+                                 auto prepared = std::make_unique<TImageListCollection::TPreparedArchive>();
+                                 std::vector<uint8_t> bytes;
+                                 prepared->FileRead = ReadWholeFile(fileName, bytes, &prepared->Reason);
+                                 if (prepared->FileRead)
+                                     PrepareArchive(bytes, *prepared);
+                                 return prepared;
+                             });
     }
     catch (const std::system_error&) // no thread to be had: LoadFromFile reads the file itself
     {
     }
 }
 
-TArchivePrefetch::~TArchivePrefetch()
-{
-    if (Worker.joinable())
-        Worker.join();
-}
-
 std::unique_ptr<TImageListCollection::TPreparedArchive> TArchivePrefetch::Take()
 {
-    if (Worker.joinable())
-        Worker.join();
-    return std::move(Prepared);
+    // What reading threw on the thread is thrown here, where the archive is taken.
+    return Reading.valid() ? Reading.get() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

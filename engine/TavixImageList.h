@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class TTavixImageList;
@@ -182,9 +182,6 @@ class TArchivePrefetch
 {
 public:
     explicit TArchivePrefetch(std::string fileName);
-    ~TArchivePrefetch();
-    TArchivePrefetch(const TArchivePrefetch&) = delete;
-    TArchivePrefetch& operator=(const TArchivePrefetch&) = delete;
 
     const std::string FileName;
 
@@ -193,8 +190,7 @@ private:
     // The result once the thread is done; empty when it was taken or no thread could be started.
     std::unique_ptr<TImageListCollection::TPreparedArchive> Take();
 
-    std::unique_ptr<TImageListCollection::TPreparedArchive> Prepared;
-    std::thread Worker;
+    std::future<std::unique_ptr<TImageListCollection::TPreparedArchive>> Reading;
 };
 
 // An image list component: the collection, its display and the renderer its items draw with.

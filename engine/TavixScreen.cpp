@@ -283,8 +283,12 @@ bool TTavixScreen::CreateDevice()
         return false;
     }
     FlushGl = nullptr;
+    FinishGl = nullptr;
     if (std::strncmp(info.name, "opengl", 6) == 0)
+    {
         FlushGl = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+        FinishGl = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+    }
     Ready = true;
     Active = true;
     CurrentBlendMode = 0;
@@ -305,6 +309,7 @@ void TTavixScreen::DestroyDevice()
         return;
     BoundTexture = nullptr;
     FlushGl = nullptr;
+    FinishGl = nullptr;
     Draws.clear();
     ShownDraws.clear();
     DrawsRun = 0;
@@ -773,6 +778,13 @@ void TTavixScreen::ForgetTexture(SDL_Texture* texture)
     Invalidate();
 }
 
+void TTavixScreen::RefuseBlendMode(SDL_BlendMode blend)
+{
+    // This renderer has no such mode: alpha blending stands in for it.
+    if (std::find(RefusedBlendModes.begin(), RefusedBlendModes.end(), blend) == RefusedBlendModes.end())
+        RefusedBlendModes.push_back(blend);
+}
+
 void TTavixScreen::RunDraws()
 {
     static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
@@ -792,10 +804,7 @@ void TTavixScreen::RunDraws()
             if (SDL_GetTextureBlendMode(draw.Texture, &have) == 0 && have != draw.Blend &&
                 SDL_SetTextureBlendMode(draw.Texture, draw.Blend) != 0)
             {
-                // This renderer has no such mode: alpha blending stands in for it.
-                if (std::find(RefusedBlendModes.begin(), RefusedBlendModes.end(), draw.Blend) ==
-                    RefusedBlendModes.end())
-                    RefusedBlendModes.push_back(draw.Blend);
+                RefuseBlendMode(draw.Blend);
                 SDL_SetTextureBlendMode(draw.Texture, SDL_BLENDMODE_BLEND);
             }
             SDL_ScaleMode scale;
@@ -804,9 +813,7 @@ void TTavixScreen::RunDraws()
         }
         else if (SDL_SetRenderDrawBlendMode(Device, draw.Blend) != 0)
         {
-            if (std::find(RefusedBlendModes.begin(), RefusedBlendModes.end(), draw.Blend) ==
-                RefusedBlendModes.end())
-                RefusedBlendModes.push_back(draw.Blend);
+            RefuseBlendMode(draw.Blend);
             SDL_SetRenderDrawBlendMode(Device, SDL_BLENDMODE_BLEND);
         }
         SDL_RenderGeometry(Device, draw.Texture, draw.Vertices.data(), 4, indices, 6);

@@ -145,6 +145,14 @@ public:
     // on screen draw for draw.
     uint64_t PresentedFrames = 0;
     uint64_t RepeatedFrames = 0;
+    // Waits until the frames presented so far are drawn. Without a window to show them (the
+    // offscreen driver) llvmpipe queues some forty frames before it rasterises any; a window's
+    // buffer swap waits like this for every frame. For measuring what a frame costs.
+    void FinishDrawing()
+    {
+        if (FinishGl)
+            FinishGl();
+    }
 
     // Called in EndScene just before the frame is presented (screenshots).
     // While false, frames are run but not drawn: Clear, BeginScene and the quads do nothing and
@@ -226,6 +234,7 @@ private:
     void ResetAfterDeviceLoss(bool objectsLost);
     SDL_BlendMode CurrentSdlBlendMode();
     static int WatchEvent(void* screen, SDL_Event* event);
+    void RefuseBlendMode(SDL_BlendMode blend);
 
     // One draw of a frame: a clear of the drawing area, or a quad with its texture and states.
     struct TDraw
@@ -258,8 +267,9 @@ private:
     bool AltHeld = false;
     // The window key that switched, while it is held: its repeats and its release are the window's.
     int WindowKeyHeld = 0;
-    // glFlush of an OpenGL renderer's context, or null.
+    // glFlush and glFinish of an OpenGL renderer's context, or null.
     void (*FlushGl)() = nullptr;
+    void (*FinishGl)() = nullptr;
 
     uint8_t Red = 255;
     uint8_t Green = 255;

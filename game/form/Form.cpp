@@ -162,7 +162,8 @@ void TForm1::FormCreate()
     if (!menusRead || !TImageListCollection::CheckFile("Data/data2.oil", Application.Title))
         Application.Terminate(1);
     // The menu music, which the first frame starts, is read while the display opens.
-    Sound3D->FindModule("menumusic")->StartLoading();
+    if (TModListItem* music = Sound3D->FindModule("menumusic"))
+        music->StartLoading();
     // 7. The widget layer takes the mouse and the typed characters.
     TavixGUI1->Activate();
     // 8. A form without a window (tests of the game's logic) has no display to open.

@@ -26,7 +26,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -61,24 +60,7 @@ struct TBenchGame
         Form->FormCreate();
         Form->LoadRaceImages();
         RaceImageList = Form->GameImageList.get();
-        SDL_RendererInfo info{};
-        SDL_Renderer* renderer = Form->TavixScreen1->Renderer();
-        if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
-            std::strncmp(info.name, "opengl", 6) == 0)
-            FinishGl = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
     }
-
-    // Waits until the frame's pixels are drawn. Without a window to show it (the offscreen
-    // driver), llvmpipe queues some forty frames before it rasterises any, so the first frames
-    // a run draws seem almost free and their cost lands on later ones; a window's buffer swap
-    // waits like this for every frame.
-    void FinishDrawing() const
-    {
-        if (FinishGl)
-            FinishGl();
-    }
-
-    void (*FinishGl)() = nullptr;
 };
 
 TBenchGame& Game()
@@ -156,7 +138,7 @@ void RaceFrame(bool draw)
     engine.Move(0);
     ScrollRoutePoints();
     form.TavixScreen1->EndScene();
-    Game().FinishDrawing();
+    form.TavixScreen1->FinishDrawing();
     Race.PlayerCrashed = false;
 }
 
