@@ -1,7 +1,7 @@
 // The program: creates the application and the main form, and runs the message loop.
 // dravelo --replay FILE plays a replay instead of starting on the logo.
-#include "game/ReplayFile.h"
 #include "game/form/Form.h"
+#include "game/replay/ReplayFile.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"

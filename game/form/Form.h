@@ -9,11 +9,11 @@
 #include "engine/TavixSound3D.h"
 #include "engine/TavixSprite.h"
 #include "engine/TavixTimer.h"
-#include "game/ReplayFile.h"
 #include "game/ScoreClient.h"
 #include "game/form/PictureSprites.h"
 #include "game/form/ScreenIds.h"
 #include "game/form/Shell.h"
+#include "game/replay/ReplayFile.h"
 #include "platform/Application.h"
 
 #include <array>

@@ -7,11 +7,11 @@
 #include "engine/TavixScreen.h"
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
-#include "game/LocalReplays.h"
 #include "game/Profiles.h"
 #include "game/form/Form.h"
 #include "game/race/MenuSprites.h"
 #include "game/race/RaceState.h"
+#include "game/replay/LocalReplays.h"
 #include "platform/MessageBox.h"
 #include "platform/VirtualKeys.h"
 

@@ -4,9 +4,9 @@
 #include "engine/TavixScreen.h"
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
-#include "game/LocalReplays.h"
 #include "game/form/DialogTable.h"
 #include "game/form/Form.h"
+#include "game/replay/LocalReplays.h"
 #include "platform/VirtualKeys.h"
 
 namespace

@@ -7,10 +7,10 @@
 #include "engine/TavixSprite.h"
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
-#include "game/LocalReplays.h"
 #include "game/ScoreClient.h"
 #include "game/form/Form.h"
 #include "game/race/RaceState.h"
+#include "game/replay/LocalReplays.h"
 #include "platform/MessageBox.h"
 
 #include <utility>

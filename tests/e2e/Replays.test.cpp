@@ -1,7 +1,7 @@
 // Replays: a game recorded in the real loop with drawing, re-run headless without drawing, played
 // by the harness and checked by the score server's checker.
-#include "game/ReplayCheck.h"
-#include "game/ReplayFile.h"
+#include "game/replay/ReplayCheck.h"
+#include "game/replay/ReplayFile.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>

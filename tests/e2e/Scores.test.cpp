@@ -2,8 +2,8 @@
 // against the real score server, which re-runs the game's replay before it believes the score.
 #include "game/BitTextCoder.h"
 #include "game/Config.h"
-#include "game/ReplayFile.h"
 #include "game/ScoreClient.h"
+#include "game/replay/ReplayFile.h"
 #include "platform/MessageBox.h"
 #include "tests/support/ReplayProcess.h"
 #include "tests/support/ScoreServerProcess.h"

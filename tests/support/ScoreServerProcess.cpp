@@ -1,6 +1,6 @@
 #include "tests/support/ScoreServerProcess.h"
 
-#include "game/ReplayFile.h"
+#include "game/replay/ReplayFile.h"
 #include "platform/ProcessArguments.h"
 
 #include "tests/support/PostgresCluster.h"

@@ -1,7 +1,7 @@
 #include "tools/scored/ReplayCheckMain.h"
 
-#include "game/ReplayCheck.h"
-#include "game/ReplayFile.h"
+#include "game/replay/ReplayCheck.h"
+#include "game/replay/ReplayFile.h"
 
 #include <sys/resource.h>
 

@@ -1,7 +1,7 @@
 #include "tools/scored/ScoreRequests.h"
 
 #include "game/BitTextCoder.h"
-#include "game/ReplayFile.h"
+#include "game/replay/ReplayFile.h"
 #include "platform/Cp1252.h"
 
 #include <arpa/inet.h>

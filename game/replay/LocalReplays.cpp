@@ -1,4 +1,4 @@
-#include "game/LocalReplays.h"
+#include "game/replay/LocalReplays.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "game/ReplayCheck.h"
+#include "game/replay/ReplayCheck.h"
 
 #include "game/form/Form.h"
 #include "game/race/RaceState.h"

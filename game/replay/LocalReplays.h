@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/HighScores.h"
-#include "game/ReplayFile.h"
+#include "game/replay/ReplayFile.h"
 
 #include <cstdint>
 #include <string>

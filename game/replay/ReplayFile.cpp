@@ -1,4 +1,4 @@
-#include "game/ReplayFile.h"
+#include "game/replay/ReplayFile.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/ReplayFile.h"
+#include "game/replay/ReplayFile.h"
 
 #include <cstdint>
 #include <string>
