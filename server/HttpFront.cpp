@@ -1,4 +1,4 @@
-#include "tools/scored/HttpFront.h"
+#include "server/HttpFront.h"
 
 #include <netdb.h>
 #include <sys/epoll.h>

@@ -2,10 +2,10 @@
 #include "game/BitTextCoder.h"
 #include "game/ScoreClient.h"
 #include "platform/MessageBox.h"
+#include "server/ScoreRequests.h"
+#include "server/ScoreStore.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/ScoreServerProcess.h"
-#include "tools/scored/ScoreRequests.h"
-#include "tools/scored/ScoreStore.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // loopback port, every test bounded in count and time.
 #include "game/BitTextCoder.h"
 #include "game/ScoreClient.h"
+#include "server/ScoreStore.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/ScoreServerProcess.h"
-#include "tools/scored/ScoreStore.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/scored/ScoreRequests.h"
+#include "server/ScoreRequests.h"
 
 #include <string>
 

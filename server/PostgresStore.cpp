@@ -1,4 +1,4 @@
-#include "tools/scored/PostgresStore.h"
+#include "server/PostgresStore.h"
 
 #include <libpq-fe.h>
 

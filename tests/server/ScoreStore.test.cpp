@@ -1,5 +1,5 @@
 // The stores' schemas: created on first start, brought up to date, refused when newer.
-#include "tools/scored/ScoreStore.h"
+#include "server/ScoreStore.h"
 #include "tests/support/PostgresCluster.h"
 #include "tests/support/ReplayProcess.h"
 

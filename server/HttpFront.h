@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/scored/HttpMessage.h"
+#include "server/HttpMessage.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,10 +1,10 @@
 // dravelo-scored: the score server of the game; its options are read at the start of main.
 #include "platform/CommandLine.h"
-#include "tools/scored/HttpFront.h"
-#include "tools/scored/ReplayCheckMain.h"
-#include "tools/scored/ReplayVerifier.h"
-#include "tools/scored/ScoreRequests.h"
-#include "tools/scored/ScoreStore.h"
+#include "server/HttpFront.h"
+#include "server/ReplayCheckMain.h"
+#include "server/ReplayVerifier.h"
+#include "server/ScoreRequests.h"
+#include "server/ScoreStore.h"
 
 #include <sys/resource.h>
 

@@ -1,4 +1,4 @@
-#include "tools/scored/ReplayVerifier.h"
+#include "server/ReplayVerifier.h"
 
 #include "platform/ProcessArguments.h"
 

@@ -1,7 +1,7 @@
-#include "tools/scored/ScoreStore.h"
+#include "server/ScoreStore.h"
 
 #include "platform/Cp1252.h"
-#include "tools/scored/PostgresStore.h"
+#include "server/PostgresStore.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tools/scored/HttpMessage.h"
-#include "tools/scored/RateLimiter.h"
-#include "tools/scored/ScoreStore.h"
+#include "server/HttpMessage.h"
+#include "server/RateLimiter.h"
+#include "server/ScoreStore.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tools/scored/ReplayCheckMain.h"
+#include "server/ReplayCheckMain.h"
 
 #include "game/replay/ReplayCheck.h"
 #include "game/replay/ReplayFile.h"

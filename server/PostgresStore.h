@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/scored/ScoreStore.h"
+#include "server/ScoreStore.h"
 
 #include <memory>
 #include <string>

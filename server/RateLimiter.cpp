@@ -1,4 +1,4 @@
-#include "tools/scored/RateLimiter.h"
+#include "server/RateLimiter.h"
 
 #include <algorithm>
 

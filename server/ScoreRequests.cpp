@@ -1,4 +1,4 @@
-#include "tools/scored/ScoreRequests.h"
+#include "server/ScoreRequests.h"
 
 #include "game/BitTextCoder.h"
 #include "game/replay/ReplayFile.h"
