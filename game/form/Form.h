@@ -290,6 +290,7 @@ public:
     void DrawRaceStatus();
     // The time left and the way to the finish, on the HUD panel.
     void DrawRaceGauges();
+    void DrawFallBanner();
     void RunFinishCountdown();
     bool EnterQuitOrPauseOnKey();
     void ResetWrongWay();
@@ -385,6 +386,9 @@ public:
     struct TRaceView
     {
         int32_t LivesBlink = 0;
+        // Why the rider fell (or the bike was put back), shown for as long as the fall lasts.
+        int32_t BannerCause = 0;
+        int32_t BannerFrames = 0;
         const TSprite* FinishLine = nullptr;
         double FinishDistance = 0;
     } RaceView;

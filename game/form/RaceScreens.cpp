@@ -40,6 +40,11 @@ constexpr int32_t kFinishRunOut = 150;
 constexpr int32_t kFallFrames = 200;
 // The crash hands the race back with its countdown already over.
 constexpr int32_t kAfterCountdown = 301;
+// A bike put back from the wrong way says why a while, as a fall does for its length.
+constexpr int32_t kWrongWayBannerFrames = 150;
+// Where the cause of a fall stands: where the level's name stood at the start, over the road
+// ahead of the rider.
+constexpr int32_t kBannerY = 245;
 
 // Sprites the race's leave routine does not kill by name: the pointer lives on, and the bike,
 // its shadow, its bars and the opponents are ended by their owners below.
@@ -196,11 +201,12 @@ void TForm1::EnterRace()
     Shell.CurrentScreen = scrRace;
     BuildRace(*TavixSprite1);
     Race.Player->Health = 100;
-    Race.PlayerCrashed = false;
+    ClearFall();
     Shell.FrameCounter = 0;
     Shell.Cursor->Visible = false;
     PointerWatch = {Application.MouseX, Application.MouseY, kPointerShownFrames};
     RaceView.LivesBlink = 0;
+    RaceView.BannerFrames = 0;
     RaceView.FinishLine = FindFinishLine(*TavixSprite1);
     RaceView.FinishDistance = RaceView.FinishLine ? CentreY(*Race.Player) - CentreY(*RaceView.FinishLine) : 0;
 }
@@ -278,6 +284,17 @@ void TForm1::DrawRaceGauges()
                       255, 255, false, false, 0, 0);
 }
 
+void TForm1::DrawFallBanner()
+{
+    if (RaceView.BannerFrames <= 0)
+        return;
+    RaceView.BannerFrames -= 1;
+    const size_t cause = static_cast<size_t>(RaceView.BannerCause);
+    if (cause == fcNone || cause >= kFallCauses.size())
+        return;
+    DrawRinged(*TavixFont1, 400, kBannerY, kFallCauses[cause].Text, {{kWhite, 2}});
+}
+
 void TForm1::RunFinishCountdown()
 {
     if (!Race.RaceFinished)
@@ -308,7 +325,9 @@ void TForm1::ResetWrongWay()
     bike.Speed = 0;
     bike.NextRoutePoint = bike.NextRoutePoint > 1 ? bike.NextRoutePoint - 1 : 1;
     PutBikeOnRoute(Random(3), bike.NextRoutePoint);
-    Race.PlayerCrashed = false;
+    ClearFall();
+    RaceView.BannerCause = fcWrongWay;
+    RaceView.BannerFrames = kWrongWayBannerFrames;
     bike.ControlsEnabled = true;
     bike.MakeInvulnerable();
     bike.WrongWayDistance = 0;
@@ -354,6 +373,7 @@ void TForm1::RunRace()
     // 5. Only while still moving backwards.
     if (bike.WrongWayDistance < -300 && bike.WrongWayStep > 0)
         DrawRinged(*TavixFont3, 400, 290, "Wrong way!", {{kWhite, 3}, {kInk, 1}});
+    DrawFallBanner();
     // 6. The race texts over the HUD; the lives figure blinks on after a fall.
     if (RaceView.LivesBlink > 0)
         RaceView.LivesBlink -= 1;
@@ -459,6 +479,8 @@ void TForm1::EnterCrash()
     if (Random(100) > 50)
         bike.MirrorX = true;
     RaceView.LivesBlink = kFallFrames;
+    RaceView.BannerCause = Race.FallCause;
+    RaceView.BannerFrames = kFallFrames;
 }
 
 void TForm1::AnimateFall()
@@ -504,7 +526,8 @@ void TForm1::ReturnFromCrash()
     PutBikeOnRoute(lane, k);
     Progress.Lives -= 1;
     RaceView.LivesBlink = kLivesBlinkAfterDrop;
-    Race.PlayerCrashed = false;
+    ClearFall();
+    RaceView.BannerFrames = 0;
     bike.ControlsEnabled = true;
     // A pause or the quit dialog during the fall returned with the controls off and so left the
     // clock off: back on the road the race runs against the clock again.
@@ -532,6 +555,7 @@ void TForm1::RunCrash()
     AnimateFall();
     if (Shell.FrameCounter < kFallFlashFrames)
         FlashFall(Shell.FrameCounter);
+    DrawFallBanner();
     // 3. Count the frames of the fall.
     if (Shell.FrameCounter >= 0 && Shell.FrameCounter < kFallFrames + 1)
         Shell.FrameCounter += 1;

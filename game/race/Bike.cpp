@@ -367,7 +367,7 @@ TCarCorner TPlayer::MuzzlePoint() const
     return {X + 0.5 * Width + offset.D * CosDeg(t), Y + 0.3 * Height + offset.D * SinDeg(t), 0, 0};
 }
 
-void TPlayer::Damage(int32_t amount)
+void TPlayer::Damage(int32_t amount, int32_t cause)
 {
     if (ShieldOn)
     {
@@ -383,7 +383,7 @@ void TPlayer::Damage(int32_t amount)
     }
     else
     {
-        Race.PlayerCrashed = true;
+        ThrowRiderOff(cause);
     }
 }
 
@@ -468,13 +468,14 @@ void TPlayer::Bump(const TCar& other)
 
     const double closing = std::hypot(vox - vbx, voy - vby);
     // A hard knock throws the rider off.
+    const int32_t cause = other.Kind == kPolice ? fcPolice : other.Kind == kTruck ? fcTruck : fcCar;
     if (!Race.RaceFinished && closing > 3)
     {
-        Race.PlayerCrashed = true;
+        ThrowRiderOff(cause);
     }
     if (closing > 4 && closing < 10)
     {
-        Damage(static_cast<int32_t>(std::nearbyint(closing / 5)));
+        Damage(static_cast<int32_t>(std::nearbyint(closing / 5)), cause);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/race/Cars.h"
+#include "game/race/RaceState.h"
 
 class TBar;
 class TFuelBar;
@@ -15,7 +16,8 @@ public:
     void DoMove(float moveCount) override;
     void HandleControls();
     void Fire();
-    void Damage(int32_t amount);
+    // Health the bike loses; cause says what throws the rider off when it is the last of it.
+    void Damage(int32_t amount, int32_t cause = fcHealth);
     void Heal(int32_t amount);
     void EquipWeapon(int32_t weapon);
     void MakeInvulnerable();

@@ -248,7 +248,7 @@ void TBonus::BikeTouch()
             bike.Spinning = true;
         }
         Dead();
-        bike.Damage(kBombDamage);
+        bike.Damage(kBombDamage, fcBomb);
         break;
     case kSpikes:
         if (!bike.Slowed)

@@ -201,6 +201,21 @@ int32_t NearestRoutePointByY(double y)
     return best;
 }
 
+void ThrowRiderOff(int32_t cause)
+{
+    if (!Race.PlayerCrashed)
+    {
+        Race.FallCause = cause;
+    }
+    Race.PlayerCrashed = true;
+}
+
+void ClearFall()
+{
+    Race.PlayerCrashed = false;
+    Race.FallCause = fcNone;
+}
+
 void PlayRaceSound(const std::string& name)
 {
     if (PlayRaceSoundHook)

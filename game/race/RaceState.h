@@ -17,6 +17,38 @@ class TTavixImageList;
 
 constexpr int kOpponentSlots = 20;
 
+// What threw the rider off (or put the bike back, for a wrong way), so the fall can say why.
+constexpr int32_t fcNone = 0;
+constexpr int32_t fcWall = 1;
+constexpr int32_t fcBarrier = 2;
+constexpr int32_t fcCar = 3;
+constexpr int32_t fcTruck = 4;
+constexpr int32_t fcPolice = 5;
+constexpr int32_t fcShot = 6;
+constexpr int32_t fcBomb = 7;
+constexpr int32_t fcHealth = 8;
+constexpr int32_t fcWrongWay = 9;
+constexpr int32_t kFallCauseCount = 10;
+
+// The words a fall shows and its name in the harness's state line; fcNone has neither.
+struct TFallCauseLook
+{
+    const char* Text;
+    const char* Name;
+};
+constexpr std::array<TFallCauseLook, kFallCauseCount> kFallCauses{{
+    {"", ""},
+    {"Hit the wall", "wall"},
+    {"Hit the barrier", "barrier"},
+    {"Knocked down by a car", "car"},
+    {"Knocked down by a truck", "truck"},
+    {"Knocked down by the police", "police"},
+    {"Shot down", "shot"},
+    {"Blown up by a bomb", "bomb"},
+    {"Out of health", "health"},
+    {"Wrong way", "wrong_way"},
+}};
+
 // Progress through one game, from the start button to game over.
 struct TGameProgress
 {
@@ -39,6 +71,8 @@ struct TRaceObjects
     TRoadPart* LastRoadPart = nullptr;
     bool RaceFinished = false;
     bool PlayerCrashed = false;
+    // The cause of the fall PlayerCrashed asks for: the first one that threw the rider off.
+    int32_t FallCause = fcNone;
     int32_t Kills = 0;
     int32_t RaceOverStage = 0;
     int32_t RaceOverCounter = 0;
@@ -150,6 +184,12 @@ void ShiftWorld(double dx, double dy);
 void ScrollRoutePoints();
 // The route point among 1..RoutePointCount - 1 nearest in Y; the first wins a tie.
 int32_t NearestRoutePointByY(double y);
+
+// Throws the rider off for the given cause. The first cause of a fall stays: a rider already
+// thrown off keeps the reason of the fall under way.
+void ThrowRiderOff(int32_t cause);
+// The rider is back on the road (or the race new): no fall is under way.
+void ClearFall();
 
 // Plays an effect of the form's sound component by name; nothing when no form runs.
 void PlayRaceSound(const std::string& name);

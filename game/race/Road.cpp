@@ -114,6 +114,9 @@ constexpr int32_t kTreeKind = 2;
 // of the road, below the piece, a few hundred pixels before the cap (280 above its bottom edge),
 // outside the walls of the piece before it.
 constexpr int32_t kSplitKind = 5;
+// The road piece with walls down its middle, and the first wall kind that parts lanes.
+constexpr int32_t kWidestKind = 2;
+constexpr int32_t kBarrierWallKind = 2;
 constexpr double kSplitSignDX = 330;
 constexpr double kSplitSignDY = 90;
 
@@ -341,7 +344,7 @@ void TRoadRock::WallBounce()
         bike.Speed = s;
     }
 
-    Race.PlayerCrashed = true;
+    ThrowRiderOff(Barrier ? fcBarrier : fcWall);
 }
 
 TSplitSign::TSplitSign(TTavixSprite* engine, double x, double y) : TSprite(engine)
@@ -399,8 +402,11 @@ void PlaceWalls(TTavixSprite* engine, int32_t kind, double x, double y)
 {
     for (const TWallPlace& place : WallPlaces().at(static_cast<size_t>(kind)))
     {
-        new TRoadRock(engine, static_cast<float>(x + place.DX), static_cast<float>(y + place.DY), place.Kind,
-                      place.Angle);
+        auto* rock = new TRoadRock(engine, static_cast<float>(x + place.DX), static_cast<float>(y + place.DY),
+                                   place.Kind, place.Angle);
+        // The split's nose, the merge's tail and the walls down the middle of the widest road
+        // part the lanes; the others close the road.
+        rock->Barrier = place.Kind >= kBarrierWallKind || (kind == kWidestKind && std::fabs(place.DX) < 100);
     }
 }
 

@@ -46,6 +46,8 @@ public:
     std::array<double, 4> CornerAngles{};
     int32_t Kind = 0;
     double WallAngle = 0;
+    // Parts two lanes rather than closing the road.
+    bool Barrier = false;
 
 private:
     void UpdateQuad();

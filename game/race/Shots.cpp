@@ -196,7 +196,7 @@ void TEnemyPula::DoMove(float)
         PlayRaceSoundOnce("pula");
         new TExplose(Engine, X, Y, 0);
         Dead();
-        bike.Damage(Damage);
+        bike.Damage(Damage, fcShot);
     }
     // 3. Fly on.
     StepAndFly(*this, Direction, Speed);

@@ -63,11 +63,21 @@ TEST(RaceEndToEnd, RidingIntoTheWallThreeTimesCostsTwoLivesAndEndsTheGame)
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
     std::vector<std::pair<std::string, std::string>> seen;
+    // The cause each fall gave, by the lives it began with.
+    std::vector<std::pair<std::string, std::string>> causes;
     for (const auto& [frame, line] : StatesByFrame(run))
     {
         if (frame < 810)
             continue;
         std::pair<std::string, std::string> now{JsonField(line, "screen"), JsonField(line, "lives")};
+        // Each fall says what the bike rode into; on the road no fall is under way.
+        const std::string cause = JsonField(line, "fall_cause");
+        if (now.first == "\"scrRace\"")
+            EXPECT_EQ(cause, "null") << frame;
+        else if (causes.empty() || causes.back().first != now.second)
+            causes.emplace_back(now.second, cause);
+        else
+            EXPECT_EQ(cause, causes.back().second) << frame;
         if (seen.empty() || seen.back() != now)
             seen.push_back(now);
     }
@@ -76,6 +86,11 @@ TEST(RaceEndToEnd, RidingIntoTheWallThreeTimesCostsTwoLivesAndEndsTheGame)
         {"\"scrRace\"", "1"}, {"\"scrCrash\"", "1"}, {"\"scrGameOver\"", "1"}, {"\"scrYourScore\"", "1"},
     };
     EXPECT_EQ(seen, expected);
+    // Steering right from the start meets the outer wall; put back into a lane of the wide road,
+    // the bike meets the barrier down its middle.
+    const std::vector<std::pair<std::string, std::string>> expectedCauses = {
+        {"3", "\"wall\""}, {"2", "\"barrier\""}, {"1", "\"wall\""}};
+    EXPECT_EQ(causes, expectedCauses);
     const auto lines = run.StateLines();
     EXPECT_EQ(JsonField(lines.back(), "music"), "\"losemusic\"");
     EXPECT_EQ(JsonField(lines.back(), "missing_images"), "[]");

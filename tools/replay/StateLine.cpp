@@ -112,6 +112,18 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
               });
     raceField("shield", [&] { return std::string(bike->ShieldOn ? "true" : "false"); });
     raceField("opponents", [] { return std::to_string(Race.OpponentCount); });
+    // The cause of the fall under way, or of the wrong way the bike was just put back from.
+    raceField("fall_cause",
+              [&]
+              {
+                  int32_t cause = Race.PlayerCrashed ? Race.FallCause : fcNone;
+                  if (!Race.PlayerCrashed && form.RaceView.BannerFrames > 0 &&
+                      form.RaceView.BannerCause == fcWrongWay)
+                      cause = fcWrongWay;
+                  return cause > fcNone && cause < kFallCauseCount
+                             ? JsonString(kFallCauses[static_cast<size_t>(cause)].Name)
+                             : std::string("null");
+              });
     field("fullscreen", form.TavixScreen1 && form.TavixScreen1->FullScreen ? "true" : "false");
     const TTavixGUIComponent* focus = form.TavixGUI1 ? form.TavixGUI1->FocusedComponent() : nullptr;
     field("focus", focus ? JsonString(focus->Label) : "null");

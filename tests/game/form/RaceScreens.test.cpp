@@ -541,6 +541,57 @@ TEST_F(TRaceFixture, AFallFlashesTheRaceShowsTheRiderThroughAnyBlinkAndBlinksThe
     }
 }
 
+TEST_F(TRaceFixture, AFallSaysWhatCausedItForAsLongAsItLasts)
+{
+    StartRace();
+    // The banner's band over the road ahead of the rider: white rings around blue letters.
+    const SDL_Rect band{150, 240, 500, 40};
+    auto lettered = [&]
+    {
+        return CountIf(FramePixels(band),
+                       [](uint32_t p) { return Blue(p) > 120 && Red(p) < 60 && Green(p) < 140; });
+    };
+    const int before = lettered();
+    ThrowRiderOff(fcPolice);
+    Frames(1);
+    ASSERT_EQ(Shell.CurrentScreen, scrCrash);
+    const int during = lettered();
+    EXPECT_GT(during, before + 300);
+    // Still there halfway through the fall, gone once the rider is back on the road.
+    Frames(100);
+    EXPECT_GT(lettered(), before + 300);
+    Frames(98);
+    ASSERT_EQ(Shell.CurrentScreen, scrRace);
+    EXPECT_FALSE(Race.PlayerCrashed);
+    EXPECT_EQ(Race.FallCause, fcNone);
+    EXPECT_LT(lettered(), before + 50);
+
+    // A short cause is narrower than a long one.
+    auto widthOf = [&](int32_t cause)
+    {
+        ThrowRiderOff(cause);
+        Frames(1);
+        const auto pixels = FramePixels(band);
+        int left = band.w, right = 0;
+        for (int y = 0; y < band.h; ++y)
+            for (int x = 0; x < band.w; ++x)
+            {
+                const uint32_t p = pixels[static_cast<size_t>(y * band.w + x)];
+                if (Blue(p) > 120 && Red(p) < 60 && Green(p) < 140)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        Frames(200);
+        return right - left;
+    };
+    Progress.Lives = 3;
+    const int shot = widthOf(fcShot);
+    const int police = widthOf(fcPolice);
+    EXPECT_GT(police, shot + 150);
+}
+
 TEST_F(TRaceFixture, PauseVeilsTheRaceAndSaysWhichKeysGoOn)
 {
     StartRace();

@@ -215,6 +215,32 @@ TEST_F(TBike, BumpThresholdsByClosingSpeed)
     }
 }
 
+TEST_F(TBike, AKnockSaysWhichKindOfCarThrewTheRiderOff)
+{
+    const std::pair<int32_t, int32_t> cases[] = {
+        {kCar1, fcCar}, {kCar3, fcCar}, {kCar5, fcCar}, {kTruck, fcTruck}, {kPolice, fcPolice}};
+    for (const auto& [kind, cause] : cases)
+    {
+        SCOPED_TRACE(kind);
+        ClearFall();
+        TCar car(&Engine, 396, 360, kind, "enemy", 90, 0);
+        car.Speed = 5;
+        Bike->Bump(car);
+        EXPECT_TRUE(Race.PlayerCrashed);
+        EXPECT_EQ(Race.FallCause, cause);
+        // A second car in the same fall does not change what threw the rider off.
+        TCar police(&Engine, 396, 360, kPolice, "enemy", 90, 0);
+        police.Speed = 8;
+        Bike->Bump(police);
+        EXPECT_EQ(Race.FallCause, cause);
+    }
+    // The last of the health lost to anything but a knock, a shot or a bomb.
+    ClearFall();
+    Bike->Health = 1;
+    Bike->Damage(1);
+    EXPECT_EQ(Race.FallCause, fcHealth);
+}
+
 TEST_F(TBike, ABumpFromTheSideTurnsTheBike)
 {
     Bike->Speed = 2;

@@ -201,7 +201,7 @@ TEST_F(THazards, ABombExplodesHurtsAndSpinsOnlyAHealthyBike)
     {
         SCOPED_TRACE(c.Health);
         KillAll();
-        Race.PlayerCrashed = false;
+        ClearFall();
         Bike = new TPlayer(&Engine, 396, 460, "player", -90);
         Race.Player = Bike;
         Bike->UpdateCorners();
@@ -212,6 +212,7 @@ TEST_F(THazards, ABombExplodesHurtsAndSpinsOnlyAHealthyBike)
         EXPECT_TRUE(bomb->IsDead);
         EXPECT_EQ(Bike->Health, c.HealthAfter);
         EXPECT_EQ(Race.PlayerCrashed, c.Crashed);
+        EXPECT_EQ(Race.FallCause, c.Crashed ? fcBomb : fcNone);
         EXPECT_EQ(Bike->Spinning, c.Spins);
         if (c.Spins)
         {

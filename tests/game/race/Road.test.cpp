@@ -97,6 +97,51 @@ TEST_F(TRoad, WallsStandWhereTheirPieceKindPutsThem)
     EXPECT_EQ(walls, expected);
 }
 
+TEST_F(TRoad, TheWallsThatPartLanesAreBarriersAndSayWhyTheRiderFell)
+{
+    // Piece kind, then the wall centres' offsets from the road centre that part lanes.
+    const std::vector<std::pair<int32_t, std::vector<float>>> cases = {
+        {0, {}}, {1, {}}, {2, {-50, -50, 50, 50}}, {3, {}}, {4, {}}, {5, {-4}}, {6, {-4}},
+    };
+    for (const auto& [kind, barriers] : cases)
+    {
+        SCOPED_TRACE(kind);
+        TTavixSprite engine;
+        Race.Engine = &engine;
+        PlaceWalls(&engine, kind, 400, 410);
+        std::vector<TRoadRock*> rocks;
+        for (TSprite* sprite : engine.SpriteList())
+            rocks.push_back(static_cast<TRoadRock*>(sprite));
+        std::vector<float> found;
+        for (const TRoadRock* rock : rocks)
+            if (rock->Barrier)
+                found.push_back(rock->X + rock->Width / 2.0f - 400);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, barriers);
+
+        // Riding into each wall names it as the cause of the fall.
+        Race.Player = new TPlayer(&engine, 396, 460, "player", -90);
+        for (TRoadRock* rock : rocks)
+        {
+            ClearFall();
+            Race.Player->Speed = 5;
+            rock->WallBounce();
+            EXPECT_TRUE(Race.PlayerCrashed);
+            EXPECT_EQ(Race.FallCause, rock->Barrier ? fcBarrier : fcWall);
+        }
+    }
+    // A wall touched while the rider is already falling leaves the first cause.
+    Race.Engine = &Engine;
+    MakeBike();
+    ClearFall();
+    ThrowRiderOff(fcShot);
+    (new TRoadRock(&Engine, 420, 460, 0, 0))->WallBounce();
+    EXPECT_EQ(Race.FallCause, fcShot);
+    ClearFall();
+    EXPECT_FALSE(Race.PlayerCrashed);
+    EXPECT_EQ(Race.FallCause, fcNone);
+}
+
 TEST_F(TRoad, PiecesMarkProbesOnTheirDrivableBand)
 {
     TPlayer* bike = MakeBike();

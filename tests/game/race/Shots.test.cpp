@@ -164,6 +164,13 @@ TEST_F(TShots, AnOpponentShotDamagesTheBikeItHits)
         EXPECT_EQ(shot->Y, 900);
         EXPECT_EQ(Bike->Health, c.Health);
     }
+    // The shot that takes the last of the health shoots the rider down.
+    Bike->Health = 5;
+    Race.PlayerCrashed = false;
+    auto* lethal = new TEnemyPula(&Engine, 396, 460, kEnemyLightShot, 90);
+    lethal->DoMove(0);
+    EXPECT_TRUE(Race.PlayerCrashed);
+    EXPECT_EQ(Race.FallCause, fcShot);
     auto* miss = new TEnemyPula(&Engine, 100, 100, kEnemyLightShot, 90);
     miss->DoMove(0);
     EXPECT_FALSE(miss->IsDead);

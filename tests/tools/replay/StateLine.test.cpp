@@ -39,7 +39,7 @@ TEST_F(TStateLineRace, RaceFieldsAreNullWithoutARace)
     Race.Player = nullptr;
     const std::string line = BuildStateLine(Form, 1);
     for (const char* name :
-         {"level", "lives", "score", "kills", "clock", "health", "speed", "weapon", "shield"})
+         {"level", "lives", "score", "kills", "clock", "health", "speed", "weapon", "shield", "fall_cause"})
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(JsonField(line, name), "null");
@@ -78,6 +78,31 @@ TEST_F(TStateLineRace, RaceFieldsComeFromTheRunningRace)
     EXPECT_EQ(JsonField(next, "speed"), "-1.50");
     EXPECT_EQ(JsonField(next, "weapon"), "\"gun\"");
     EXPECT_EQ(JsonField(next, "shield"), "false");
+}
+
+TEST_F(TStateLineRace, TheFallCauseNamesWhatThrewTheRiderOffWhileTheFallLasts)
+{
+    Race.Player = new TPlayer(&Engine, 396, 460, "player", -90);
+    EXPECT_EQ(JsonField(BuildStateLine(Form, 1), "fall_cause"), "null");
+    const std::pair<int32_t, const char*> cases[] = {
+        {fcWall, "\"wall\""},     {fcBarrier, "\"barrier\""}, {fcCar, "\"car\""},   {fcTruck, "\"truck\""},
+        {fcPolice, "\"police\""}, {fcShot, "\"shot\""},       {fcBomb, "\"bomb\""}, {fcHealth, "\"health\""},
+    };
+    for (const auto& [cause, name] : cases)
+    {
+        SCOPED_TRACE(name);
+        ClearFall();
+        ThrowRiderOff(cause);
+        EXPECT_EQ(JsonField(BuildStateLine(Form, 2), "fall_cause"), name);
+    }
+    ClearFall();
+    EXPECT_EQ(JsonField(BuildStateLine(Form, 3), "fall_cause"), "null");
+    // A bike put back from the wrong way is no fall, but says why while its banner shows.
+    Form.RaceView.BannerCause = fcWrongWay;
+    Form.RaceView.BannerFrames = 5;
+    EXPECT_EQ(JsonField(BuildStateLine(Form, 4), "fall_cause"), "\"wrong_way\"");
+    Form.RaceView.BannerFrames = 0;
+    EXPECT_EQ(JsonField(BuildStateLine(Form, 5), "fall_cause"), "null");
 }
 
 TEST_F(TStateLineRace, NamesInCodePage1252ComeOutAsUtf8)
