@@ -4,35 +4,15 @@
 
 namespace
 {
-// xoshiro128** with a splitmix64 seeding: small, fast and identical on every platform.
-struct TGeneratorState
+TRandomStream& OneGenerator()
 {
-    uint32_t S[4] = {0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x3C6EF372u};
-};
-
-TGeneratorState& State()
-{
-    static TGeneratorState state;
-    return state;
+    static TRandomStream generator;
+    return generator;
 }
 
 uint32_t Rotl(uint32_t x, int k)
 {
     return (x << k) | (x >> (32 - k));
-}
-
-uint32_t Next()
-{
-    uint32_t* s = State().S;
-    const uint32_t result = Rotl(s[1] * 5, 7) * 9;
-    const uint32_t t = s[1] << 9;
-    s[2] ^= s[0];
-    s[3] ^= s[1];
-    s[1] ^= s[2];
-    s[0] ^= s[3];
-    s[2] ^= t;
-    s[3] = Rotl(s[3], 11);
-    return result;
 }
 
 uint64_t SplitMix(uint64_t& x)
@@ -44,20 +24,33 @@ uint64_t SplitMix(uint64_t& x)
 }
 } // namespace
 
-void Randomize(uint64_t seed)
+uint32_t TRandomStream::Next()
 {
-    uint32_t* s = State().S;
-    const uint64_t a = SplitMix(seed);
-    const uint64_t b = SplitMix(seed);
-    s[0] = static_cast<uint32_t>(a);
-    s[1] = static_cast<uint32_t>(a >> 32);
-    s[2] = static_cast<uint32_t>(b);
-    s[3] = static_cast<uint32_t>(b >> 32);
-    if ((s[0] | s[1] | s[2] | s[3]) == 0)
-        s[0] = 1;
+    uint32_t* s = S.data();
+    const uint32_t result = Rotl(s[1] * 5, 7) * 9;
+    const uint32_t t = s[1] << 9;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = Rotl(s[3], 11);
+    return result;
 }
 
-int32_t Random(int32_t n)
+void TRandomStream::Seed(uint64_t seed)
+{
+    const uint64_t a = SplitMix(seed);
+    const uint64_t b = SplitMix(seed);
+    S[0] = static_cast<uint32_t>(a);
+    S[1] = static_cast<uint32_t>(a >> 32);
+    S[2] = static_cast<uint32_t>(b);
+    S[3] = static_cast<uint32_t>(b >> 32);
+    if ((S[0] | S[1] | S[2] | S[3]) == 0)
+        S[0] = 1;
+}
+
+int32_t TRandomStream::Random(int32_t n)
 {
     if (n <= 0)
         return 0;
@@ -65,23 +58,40 @@ int32_t Random(int32_t n)
     return static_cast<int32_t>((static_cast<uint64_t>(Next()) * static_cast<uint64_t>(n)) >> 32);
 }
 
-double RandomFloat()
+double TRandomStream::RandomFloat()
 {
     return static_cast<double>(Next()) / 4294967296.0;
 }
 
+void TRandomStream::SetState(const TRandomState& state)
+{
+    S = state;
+    // xoshiro never leaves the all-zero state; a damaged replay must not put it there.
+    if ((S[0] | S[1] | S[2] | S[3]) == 0)
+        S[0] = 1;
+}
+
+void Randomize(uint64_t seed)
+{
+    OneGenerator().Seed(seed);
+}
+
+int32_t Random(int32_t n)
+{
+    return OneGenerator().Random(n);
+}
+
+double RandomFloat()
+{
+    return OneGenerator().RandomFloat();
+}
+
 TRandomState GetRandomState()
 {
-    const uint32_t* s = State().S;
-    return {s[0], s[1], s[2], s[3]};
+    return OneGenerator().State();
 }
 
 void SetRandomState(const TRandomState& state)
 {
-    uint32_t* s = State().S;
-    for (std::size_t i = 0; i < 4; ++i)
-        s[i] = state[i];
-    // xoshiro never leaves the all-zero state; a damaged replay must not put it there.
-    if ((s[0] | s[1] | s[2] | s[3]) == 0)
-        s[0] = 1;
+    OneGenerator().SetState(state);
 }

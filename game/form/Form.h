@@ -104,6 +104,10 @@ public:
     std::unique_ptr<TArchivePrefetch> MenuArchive;
     // When set, FormCreate seeds the random generator with it instead of the time.
     std::optional<uint64_t> Seed;
+    // When set, the day (days since 1970-01-01) the game takes for today instead of the clock's UTC
+    // date: the harness rides today's road of any day.
+    std::optional<int32_t> Today;
+    int32_t TodaysDay() const;
     // Frames run since start (the harness's frame numbers).
     int64_t FramesRun = 0;
     // The bike and its health as the last frame left them, to feel hits on the pad.
@@ -278,8 +282,8 @@ public:
     std::array<std::optional<TReplay>, 10> TableReplays;
     bool WatchPressed = false;
     int32_t WatchPlace = 0;
-    // The race flow.
-    void StartGame();
+    // The race flow. A game on a day's road (today's road) when a day is given, else a classic one.
+    void StartGame(std::optional<int32_t> day = std::nullopt);
     void LoadRaceImages();
     void SwitchMusic(const char* from, const char* to);
     void RaceTimerTimer();

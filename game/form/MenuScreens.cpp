@@ -42,6 +42,7 @@ std::string ButtonLabel(const std::string& imageName)
 {
     static const std::pair<const char*, const char*> kLabels[] = {
         {"b_stgame", "Start game"},
+        {"b_today", "Today's road"},
         {"b_opt", "Options"},
         {"b_help", "Help"},
         {"b_hiscr", "High scores"},
@@ -363,6 +364,7 @@ void TForm1::EnterMainMenu()
     ClearReleasedKeys();
     BeginButtons();
     MakeButton("b_stgame", 163, 152, [this] { StartGame(); });
+    MakeButton("b_today", 381, 152, [this] { StartGame(TodaysDay()); });
     MakeButton("b_opt", 54, 199, [this] { ChangeScreen(scrMainMenu, scrOptions, "check"); });
     MakeButton("b_help", 16, 253, [this] { ChangeScreen(scrMainMenu, scrHelp, "check"); });
     MakeButton("b_hiscr", 16, 311, [this] { ChangeScreen(scrMainMenu, scrHighScores, "check"); });

@@ -10,6 +10,7 @@
 #include "game/GameRandom.h"
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
+#include "game/race/DailyRoad.h"
 #include "game/race/Effects.h"
 #include "game/race/EnemyCar.h"
 #include "game/race/Hud.h"
@@ -160,8 +161,18 @@ void TForm1::LoadRaceImages()
     Shell.RaceImagesPending = false;
 }
 
-void TForm1::StartGame()
+int32_t TForm1::TodaysDay() const
 {
+    return Today ? *Today : TodayUtc();
+}
+
+void TForm1::StartGame(std::optional<int32_t> day)
+{
+    // The road of the game: from the one generator, or the day's own.
+    if (day)
+        RoadGenerator.PlayDay(*day);
+    else
+        RoadGenerator.PlayClassic();
     if (!Playback)
         BeginRecording();
     // 1. Fresh keys and the race music.

@@ -2,6 +2,7 @@
 
 #include "game/GameRandom.h"
 #include "game/race/Bike.h"
+#include "game/race/DailyRoad.h"
 #include "game/race/Effects.h"
 #include "game/race/RaceState.h"
 
@@ -69,8 +70,8 @@ void PlaceGroup(const std::array<TGroupPlace, N>& places, double x, double y, in
     for (const TGroupPlace& place : places)
     {
         // Each random term is drawn just before its hazard, which may draw its own picture.
-        const double px = x + place.DX + (place.RandomX > 0 ? Random(place.RandomX) : 0);
-        const double py = y + place.DY + (place.RandomY > 0 ? Random(place.RandomY) : 0);
+        const double px = x + place.DX + (place.RandomX > 0 ? RoadRandom(place.RandomX) : 0);
+        const double py = y + place.DY + (place.RandomY > 0 ? RoadRandom(place.RandomY) : 0);
         new TBonus(Race.Engine, static_cast<float>(px), static_cast<float>(py), kind);
     }
 }
@@ -83,7 +84,7 @@ TBonus::TBonus(TTavixSprite* engine, float x, float y, int32_t kind) : TSprite(e
     {
     case kPuddle:
     {
-        const int32_t r = Random(100);
+        const int32_t r = RoadRandom(100);
         image = r < 34 ? "luga" : r <= 70 ? "kolodec2" : "kolodec1";
         Slippery = r <= 70;
         break;
@@ -99,7 +100,7 @@ TBonus::TBonus(TTavixSprite* engine, float x, float y, int32_t kind) : TSprite(e
         LastPattern = 4;
         break;
     case kBoxes:
-        image = Random(10) < 6 ? "boxes2" : "boxes";
+        image = RoadRandom(10) < 6 ? "boxes2" : "boxes";
         LastPattern = 4;
         break;
     case kCone:
@@ -121,7 +122,7 @@ TBonus::TBonus(TTavixSprite* engine, float x, float y, int32_t kind) : TSprite(e
     Angle = 0;
     if (kind == kBomb)
     {
-        Angle = static_cast<float>(Random(40) - 20);
+        Angle = static_cast<float>(RoadRandom(40) - 20);
     }
     RotationCenterX = 0.5f;
     RotationCenterY = 0.5f;
@@ -136,6 +137,7 @@ TBonus::TBonus(TTavixSprite* engine, float x, float y, int32_t kind) : TSprite(e
     Corners[2].Y = Y;
     Corners[3].X = X + Width;
     Corners[3].Y = Y + Height;
+    RoadGenerator.Note(kLaidHazard, *this);
 }
 
 void TBonus::DoMove(float)
@@ -378,11 +380,11 @@ void ApplyBonus(int32_t kind)
 
 void PlaceBonusGroup(double x, double y)
 {
-    if (Random(1000) >= Difficulty.BonusPieceChance)
+    if (RoadRandom(1000) >= Difficulty.BonusPieceChance)
     {
         return;
     }
-    const int32_t g = Random(Difficulty.BonusGroupRange);
+    const int32_t g = RoadRandom(Difficulty.BonusGroupRange);
     switch (g)
     {
     case 0:
@@ -395,7 +397,7 @@ void PlaceBonusGroup(double x, double y)
         break;
     case 1:
     {
-        const int32_t r = Random(300);
+        const int32_t r = RoadRandom(300);
         if (r <= 100)
         {
             PlaceGroup(kConesFallingRight, x, y, kCone);
@@ -412,7 +414,7 @@ void PlaceBonusGroup(double x, double y)
     }
     default:
     {
-        const int32_t r = Random(300);
+        const int32_t r = RoadRandom(300);
         if (r <= 100)
         {
             PlaceGroup(kThreeInARow, x, y, g);

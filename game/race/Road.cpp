@@ -1,8 +1,8 @@
 #include "game/race/Road.h"
 
-#include "game/GameRandom.h"
 #include "game/race/Bike.h"
 #include "game/race/Bonus.h"
+#include "game/race/DailyRoad.h"
 #include "game/race/RaceState.h"
 
 #include <cmath>
@@ -134,7 +134,7 @@ void PlaceTreeRow(TTavixSprite* engine, const TTreeRow& row, double x, double y)
 {
     for (const TTreePlace& place : row)
     {
-        const double angle = Random(360);
+        const double angle = RoadRandom(360);
         new TRoadPaint(engine, static_cast<float>(x + place.DX), static_cast<float>(y + place.DY), angle,
                        kTreeKind);
     }
@@ -144,6 +144,7 @@ void PlaceTreeRow(TTavixSprite* engine, const TTreeRow& row, double x, double y)
 TRoadPart::TRoadPart(TTavixSprite* engine, float x, float y, int32_t kind, bool withBonuses) : TSprite(engine)
 {
     Kind = kind;
+    RoadGenerator.StartPiece(Kind, x, y);
     SetZ(30);
 
     const TPieceLook& look = PieceLooks().at(static_cast<size_t>(Kind));
@@ -172,7 +173,7 @@ TRoadPart::TRoadPart(TTavixSprite* engine, float x, float y, int32_t kind, bool 
     }
 
     // The lane is drawn whether or not bonuses follow, so every piece takes the same draws.
-    const int32_t lane = Random(4);
+    const int32_t lane = RoadRandom(4);
     if (withBonuses)
     {
         PlaceBonusGroup(x + RaceTables.LaneTable[static_cast<size_t>(lane)][static_cast<size_t>(Kind)],
@@ -266,6 +267,7 @@ TRoadRock::TRoadRock(TTavixSprite* engine, float x, float y, int32_t kind, doubl
     CornerAngles = {180 - a, a - 180, -a, a};
     RotationCenterX = 0.5f;
     RotationCenterY = 0.5f;
+    RoadGenerator.Note(kLaidWall, *this);
 }
 
 void TRoadRock::DoMove(float)
@@ -374,19 +376,20 @@ void TSplitSign::DoMove(float)
 TRoadPaint::TRoadPaint(TTavixSprite* engine, float x, float y, double angle, int32_t kind) : TSprite(engine)
 {
     (void)kind;
-    const int32_t r = Random(7);
+    const int32_t r = RoadRandom(7);
     SetRaceImage(*this, kTreeImages.at(static_cast<size_t>(Difficulty.Theme))[r < 4 ? 0 : 1]);
     SetName("flowers");
-    SetPatternIndex(Random(6));
+    SetPatternIndex(RoadRandom(6));
     // Jitter: the position starts as a small random offset that the centre is added to.
-    X = static_cast<float>(20 - Random(40));
-    Y = static_cast<float>(20 - Random(40));
+    X = static_cast<float>(20 - RoadRandom(40));
+    Y = static_cast<float>(20 - RoadRandom(40));
     SetX(static_cast<float>(X + x - Width / 2.0));
     SetY(static_cast<float>(Y + y - Height / 2.0));
     RotationCenterX = 0.5f;
     RotationCenterY = 0.5f;
     SetZ(29);
     Angle = static_cast<float>(angle);
+    RoadGenerator.Note(kLaidTree, *this);
 }
 
 void TRoadPaint::DoMove(float)
@@ -414,8 +417,8 @@ void PlaceTrees(TTavixSprite* engine, int32_t kind, double x, double y)
 {
     if (kind == 0)
     {
-        PlaceTreeRow(engine, Random(10) < 6 ? kNarrowRightA : kNarrowRightB, x, y);
-        PlaceTreeRow(engine, Random(10) < 6 ? kNarrowLeftA : kNarrowLeftB, x, y);
+        PlaceTreeRow(engine, RoadRandom(10) < 6 ? kNarrowRightA : kNarrowRightB, x, y);
+        PlaceTreeRow(engine, RoadRandom(10) < 6 ? kNarrowLeftA : kNarrowLeftB, x, y);
         return;
     }
     PlaceTreeRow(engine, TreePlaces().at(static_cast<size_t>(kind)), x, y);

@@ -3,6 +3,7 @@
 #include "game/GameRandom.h"
 #include "game/race/Bike.h"
 #include "game/race/Bonus.h"
+#include "game/race/DailyRoad.h"
 #include "game/race/EnemyCar.h"
 #include "game/race/EnemyLines.h"
 #include "game/race/FinishLine.h"
@@ -53,8 +54,10 @@ void BuildRace(TTavixSprite& engine)
 
     Race.OpponentCount = 0;
 
+    RoadGenerator.StartLevel(Progress.Level);
     GeneratePieces();
     FinishPieces();
+    RoadGenerator.FinishPlan(Track.PieceKinds.data(), Track.PieceCount);
     InitPieceWidths();
 
     Track.PieceIndex = 0;
@@ -245,7 +248,7 @@ void GeneratePieces()
         {
             if (roadWidth == 0)
             {
-                roadWidth = Random(2) + 1;
+                roadWidth = RoadRandom(2) + 1;
                 kind = roadWidth == 1 ? 3 : 5;
             }
             else
@@ -254,7 +257,8 @@ void GeneratePieces()
                 roadWidth = 0;
             }
             inSection = 0;
-            sectionLength = Random(Difficulty.SegmentMax - Difficulty.SegmentMin) + Difficulty.SegmentMin + 2;
+            sectionLength =
+                RoadRandom(Difficulty.SegmentMax - Difficulty.SegmentMin) + Difficulty.SegmentMin + 2;
         }
         else
         {

@@ -2,6 +2,7 @@
 
 #include "engine/TavixScreen.h"
 #include "game/form/Form.h"
+#include "game/race/DailyRoad.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/VirtualKeys.h"
@@ -53,6 +54,14 @@ TCommandLine ReplayCommandLine(TReplayOptions& options)
           TakeText(options.SaveReplayPath)},
          {"replay", "FILE", "play the replay in FILE from the main menu instead of a script",
           TakeText(options.ReplayPath)},
+         {"daily", "YYYY-MM-DD", "the day the game takes for today: \"Today's road\" rides its road",
+          [&options](const std::string& value, std::string& error)
+          {
+              options.Daily = ParseDay(value);
+              if (!options.Daily)
+                  error = "needs a day YYYY-MM-DD, not \"" + value + "\"";
+              return options.Daily.has_value();
+          }},
          {"autopilot", nullptr, "ride the bike whenever its controls are on", TakeFlag(options.Autopilot)}},
         ""};
 }
@@ -140,6 +149,7 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     TForm1 form(app);
     form.MenuArchive = std::move(menus);
     form.Seed = options.Seed.value_or(0);
+    form.Today = options.Daily;
     form.FormCreate();
     if (!app.IsTerminated())
         form.FormShow();

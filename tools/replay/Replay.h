@@ -20,6 +20,8 @@ struct TReplayOptions
     std::string SaveReplayPath;
     // A replay to play (from the main menu) instead of a script.
     std::string ReplayPath;
+    // The day (days since 1970-01-01) the game takes for today: "Today's road" rides that day's road.
+    std::optional<int32_t> Daily;
 };
 
 // The harness's command line, filling options.

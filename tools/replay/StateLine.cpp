@@ -3,6 +3,7 @@
 #include "game/Profiles.h"
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
+#include "game/race/DailyRoad.h"
 #include "game/race/RaceState.h"
 #include "platform/Cp1252.h"
 #include "platform/MessageBox.h"
@@ -123,6 +124,17 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
                   return cause > fcNone && cause < kFallCauseCount
                              ? JsonString(kFallCauses[static_cast<size_t>(cause)].Name)
                              : std::string("null");
+              });
+    // The way the game (the last one started) is played, and the road laid so far in the race.
+    field("mode", JsonString(RoadGenerator.Daily() ? "daily" : "classic"));
+    field("day", RoadGenerator.Daily() ? JsonString(DayText(RoadGenerator.Day())) : "null");
+    field("ghost", "null");
+    raceField("road",
+              []
+              {
+                  return "{\"plan\":" + std::to_string(RoadGenerator.PlanDigest()) +
+                         ",\"laid\":" + std::to_string(RoadGenerator.Laid()) +
+                         ",\"digest\":" + std::to_string(RoadGenerator.LaidDigest()) + "}";
               });
     field("fullscreen", form.TavixScreen1 && form.TavixScreen1->FullScreen ? "true" : "false");
     const TTavixGUIComponent* focus = form.TavixGUI1 ? form.TavixGUI1->FocusedComponent() : nullptr;

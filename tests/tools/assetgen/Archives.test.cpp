@@ -97,7 +97,7 @@ const TExpected kMenuPictures[] = {
     {"b_delete", 3},    {"b_select", 3},   {"b_back2", 3},         {"b_up", 3},
     {"b_down", 3},      {"b_clrhiscr", 3}, {"b_viewwhiscr", 3},    {"opt_bar", 2},
     {"Edit", 1},        {"e_name", 1},     {"light1", 1},          {"light2", 1},
-    {"chooseline", 1},
+    {"chooseline", 1},  {"b_today", 3},
 };
 
 // Every name the race asks for, with the patterns it selects.

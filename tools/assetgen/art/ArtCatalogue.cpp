@@ -34,6 +34,7 @@ constexpr TArtEntry kCatalogue[] = {
     {"scr_controls", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogControls},
     // Main menu: the arc of buttons on the left, the web badge and the player button.
     {"b_stgame", Menus, 210, 44, 1, 3, PaintButton, kButtonMenu, "Start game"},
+    {"b_today", Menus, 210, 44, 1, 3, PaintButton, kButtonMenu, "Today's road"},
     {"b_opt", Menus, 210, 44, 1, 3, PaintButton, kButtonMenu, "Options"},
     {"b_help", Menus, 210, 44, 1, 3, PaintButton, kButtonMenu, "Help"},
     {"b_hiscr", Menus, 210, 44, 1, 3, PaintButton, kButtonMenu, "High scores"},
