@@ -54,8 +54,9 @@ struct TScript
     }
 };
 
-// From the main menu, with the focus on "Start game", to the Controls page.
-const std::vector<int> kToControls = {VK_DOWN, VK_RETURN, VK_UP, VK_RETURN};
+// From the main menu, with the focus on "Start game" (then "Today's road" beside it), to the
+// Controls page.
+const std::vector<int> kToControls = {VK_DOWN, VK_DOWN, VK_RETURN, VK_UP, VK_RETURN};
 
 double Speed(const std::string& state)
 {

@@ -50,15 +50,17 @@ TEST(KeyboardMenusEndToEnd, EveryMenuScreenAndARaceAreReachedWithKeysAlone)
     const std::vector<TStep> steps = {
         {{}, "scrNewPlayer", "Name", "Ann"},
         {{VK_RETURN}, "scrMainMenu", "Start game"},
+        // "Today's road" stands beside "Start game", next in reading order.
+        {{VK_DOWN}, "scrMainMenu", "Today's road"},
         {{VK_DOWN}, "scrMainMenu", "Options"},
         {{VK_RETURN}, "scrOptions", "Full screen"},
         // Music, the music slider's arrows, the effects slider's arrows, the text.
         {{VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN}, "scrOptions", "Text"},
         {{VK_DOWN, VK_RIGHT, VK_SPACE}, "scrMainMenu", "Start game"}, // Cancel
-        {{VK_DOWN, VK_DOWN, VK_SPACE}, "scrHelp", "Back"},            // "Previous" is greyed on page 1
+        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_SPACE}, "scrHelp", "Back"},   // "Previous" is greyed on page 1
         {{VK_RIGHT, VK_RETURN, VK_LEFT, VK_LEFT}, "scrHelp", "Previous"},
         {{VK_ESCAPE}, "scrMainMenu", "Start game"},
-        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, "scrHighScores", "Back"},
+        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, "scrHighScores", "Back"},
         {{VK_DOWN, VK_DOWN}, "scrHighScores", "Clear high scores"},
         {{VK_RETURN}, "scrClearHighScores", "Yes"},
         {{VK_RIGHT, VK_RETURN}, "scrHighScores", "Back"},
