@@ -560,6 +560,17 @@ int TTavixScreen::Reset()
     return 0;
 }
 
+int TTavixScreen::RefreshRate() const
+{
+    if (!CurrentWindow)
+        return 0;
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(CurrentWindow);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+        return 60;
+    return mode.refresh_rate;
+}
+
 void TTavixScreen::ResetAfterDeviceLoss(bool objectsLost)
 {
     PendingReset = false;

@@ -111,6 +111,9 @@ public:
     std::function<bool(SDL_Window*, int&, int&)> QueryRealWindowSize;
     // 0 on success, otherwise SDL's error code.
     int Reset();
+    // How many pictures a second the window's display shows: its mode's refresh rate, 60 when
+    // the display does not say, 0 without a window.
+    int RefreshRate() const;
     // Applies the screen-wide transform to count vertices (a multiple of four: quads in the
     // order top-left, top-right, bottom-right, bottom-left) and draws them with the bound texture.
     void SubmitQuad(const TTavixVertex* vertices, int count);

@@ -81,6 +81,13 @@ void TTavixTimer::SetFPSWarningFrames(int32_t value)
     FPSWarning = false;
 }
 
+void TTavixTimer::SetDisplayRate(int32_t hz)
+{
+    DisplayRate = std::max(0, hz);
+    DisplayTicks = DisplayRate > 0 ? Frequency / static_cast<uint64_t>(DisplayRate) : 0;
+    NextDrawDue = 0;
+}
+
 void TTavixTimer::SetLossyMode(bool value)
 {
     LossyMode = value;
@@ -125,6 +132,20 @@ void TTavixTimer::Frame(uint64_t elapsed, double divisor)
     FrameCount += 1;
 }
 
+bool TTavixTimer::DisplayDue(uint64_t stepTime)
+{
+    if (DisplayTicks == 0)
+        return true;
+    // Steps come on their own grid, so a step may land a fraction before the refresh it is for.
+    if (stepTime + static_cast<uint64_t>(TargetTicks) / 4 < NextDrawDue)
+        return false;
+    // The refreshes keep their own grid too; after a stall they start again from this step.
+    NextDrawDue += DisplayTicks;
+    if (NextDrawDue <= stepTime)
+        NextDrawDue = stepTime + DisplayTicks;
+    return true;
+}
+
 void TTavixTimer::Tick(bool& done)
 {
     if (!Enabled)
@@ -165,9 +186,10 @@ void TTavixTimer::Tick(bool& done)
             {
                 const uint64_t steps = elapsed / static_cast<uint64_t>(TargetTicks);
                 const uint64_t due = LastTick + steps * static_cast<uint64_t>(TargetTicks);
+                const bool shown = steps > 0 && DisplayDue(stalled ? CurrentTick : due);
                 for (uint64_t step = 1; step <= steps; ++step)
                 {
-                    Drawn = step == steps;
+                    Drawn = step == steps && shown;
                     Frame(elapsed, TargetTicks);
                 }
                 Drawn = true;

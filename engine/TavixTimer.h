@@ -40,8 +40,15 @@ public:
     // limit), and only the last of them is drawn.
     void Tick(bool& done);
 
-    // False while OnTimer runs a catch-up step that will not be presented.
+    // False while OnTimer runs a step that will not be presented: a catch-up step, or one that
+    // falls between two refreshes of the display.
     bool Drawn = true;
+
+    // The display's refresh rate: a step is drawn only when the display can show a new picture
+    // (the last step drawn at least one refresh period ago, a quarter step's slack), while every
+    // step still runs. 0 draws the last step of every pass.
+    void SetDisplayRate(int32_t hz);
+    int32_t GetDisplayRate() const { return DisplayRate; }
 
     // Chained after every tick: the idle handler that was installed before this timer.
     TApplication::TIdleHandler ChainedIdle;
@@ -66,6 +73,8 @@ public:
 private:
     void UpdateMode();
     void Frame(uint64_t elapsed, double divisor);
+    // Whether the display can show the step run at stepTime (and then counts it as shown).
+    bool DisplayDue(uint64_t stepTime);
 
     TApplication& App;
     TClock& ClockRef;
@@ -76,5 +85,9 @@ private:
     int32_t MaxFPS = 0;
     int32_t FPSWarningFrames = 0;
     bool LossyMode = false;
+    int32_t DisplayRate = 0;
+    uint64_t DisplayTicks = 0;
+    // The step time from which the next step may be drawn.
+    uint64_t NextDrawDue = 0;
     TNotifyEvent OnTimer;
 };

@@ -173,6 +173,10 @@ void TForm1::FormCreate()
     {
         TavixScreen1->SetWindow(window);
         TavixScreen1->Initialize();
+        // The logic keeps its 90 steps a second; a picture the display cannot show is not drawn.
+        // Without a screen (tests, the harness) every step's picture may be looked at.
+        if (!Application.Headless())
+            TavixTimer1->SetDisplayRate(TavixScreen1->RefreshRate());
     }
     // 9. The menu pictures become textures.
     TavixImageList1->CreateTextures();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -97,6 +98,61 @@ TEST(TavixTimer, ALatePassRunsEveryStepItOwesAndDrawsOnlyTheLast)
     EXPECT_EQ(f.Frames, 3);
     f.After(1);
     EXPECT_EQ(f.Drawn, (std::vector<bool>{false, false, true, true}));
+}
+
+TEST(TavixTimer, StepsAreDrawnNoMoreOftenThanTheDisplayRefreshesWhileEveryStepRuns)
+{
+    const struct
+    {
+        const char* Name;
+        int Rate;
+        uint64_t Poll;
+        int Drawn;
+        // The most steps in a row that are run without being drawn.
+        int LongestGap;
+    } cases[] = {
+        // Two steps of every three: the picture moves on by one step, then by two.
+        {"60 Hz, a pass per step", 60, kFreq / 90, 60, 1},
+        {"60 Hz, polled every ms", 60, kFreq / 1000, 60, 1},
+        {"75 Hz", 75, kFreq / 90, 75, 1},
+        {"30 Hz", 30, kFreq / 90, 30, 2},
+        {"a display faster than the steps shows each", 144, kFreq / 90, 90, 0},
+        {"no rate known: every step", 0, kFreq / 90, 90, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TTimerFixture f(90);
+        f.Timer.SetDisplayRate(c.Rate);
+        const uint64_t passes = kFreq / c.Poll;
+        for (uint64_t i = 0; i < passes; ++i)
+            f.After(c.Poll);
+        EXPECT_EQ(f.Frames, 90);
+        int drawn = 0, gap = 0, longest = 0;
+        for (bool d : f.Drawn)
+        {
+            drawn += d ? 1 : 0;
+            gap = d ? 0 : gap + 1;
+            longest = std::max(longest, gap);
+        }
+        EXPECT_EQ(drawn, c.Drawn);
+        EXPECT_EQ(longest, c.LongestGap);
+    }
+}
+
+TEST(TavixTimer, AfterAStallTheNextStepIsDrawnAtOnce)
+{
+    TTimerFixture f(90);
+    f.Timer.SetDisplayRate(60);
+    f.After(kFreq / 90);
+    f.After(kFreq / 2); // a late pass: its steps are run, the last one shown
+    EXPECT_TRUE(f.Drawn.back());
+    const size_t before = f.Drawn.size();
+    f.After(kFreq / 90);
+    f.After(kFreq / 90);
+    // The refreshes start again from the stall's step, not from a backlog of them.
+    EXPECT_EQ(std::vector<bool>(f.Drawn.begin() + static_cast<std::ptrdiff_t>(before), f.Drawn.end()),
+              (std::vector<bool>{false, true}));
 }
 
 TEST(TavixTimer, EnablingTwiceRestartsNothing)
