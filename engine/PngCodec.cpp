@@ -36,27 +36,57 @@ uint16_t ReadLe16(const uint8_t* p)
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 } // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, TRgbaImage& image, std::string* error)
+namespace
 {
-    image = {};
+// A decoder on the PNG's buffer with its header read and checked; null with the reason otherwise.
+TSpngContext OpenPng(const uint8_t* data, size_t size, spng_ihdr& ihdr, std::string* error)
+{
+    const auto fail = [error](const std::string& why)
+    {
+        Fail(error, why);
+        return TSpngContext();
+    };
     if (!data || size < sizeof kPngSignature)
-        return Fail(error, "not a PNG file");
+        return fail("not a PNG file");
     TSpngContext ctx(spng_ctx_new(0));
     if (!ctx)
-        return Fail(error, "out of memory");
+        return fail("out of memory");
     spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
     spng_set_image_limits(ctx.get(), kMaxPictureSize, kMaxPictureSize);
     spng_set_chunk_limits(ctx.get(), 1 << 20, 8 << 20);
     if (int rc = spng_set_png_buffer(ctx.get(), data, size))
-        return Fail(error, spng_strerror(rc));
-    spng_ihdr ihdr{};
+        return fail(spng_strerror(rc));
     if (int rc = spng_get_ihdr(ctx.get(), &ihdr))
-        return Fail(error, spng_strerror(rc));
+        return fail(spng_strerror(rc));
+    if (ihdr.width == 0 || ihdr.height == 0)
+        return fail("unexpected PNG size");
+    return ctx;
+}
+} // namespace
+
+bool ReadPngSize(const uint8_t* data, size_t size, TRgbaImage& image, std::string* error)
+{
+    image = {};
+    spng_ihdr ihdr{};
+    if (!OpenPng(data, size, ihdr, error))
+        return false;
+    image.Width = static_cast<int>(ihdr.width);
+    image.Height = static_cast<int>(ihdr.height);
+    return true;
+}
+
+bool DecodePng(const uint8_t* data, size_t size, TRgbaImage& image, std::string* error)
+{
+    image = {};
+    spng_ihdr ihdr{};
+    TSpngContext ctx = OpenPng(data, size, ihdr, error);
+    if (!ctx)
+        return false;
     size_t outSize = 0;
     if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &outSize))
         return Fail(error, spng_strerror(rc));
     const size_t expected = static_cast<size_t>(ihdr.width) * ihdr.height * 4;
-    if (ihdr.width == 0 || ihdr.height == 0 || outSize != expected)
+    if (outSize != expected)
         return Fail(error, "unexpected PNG size");
     // Decoded straight into the pixels, then each byte quadruple turned round in place: one
     // buffer and one pass instead of two.

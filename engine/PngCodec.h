@@ -26,6 +26,9 @@ struct TRgbaImage
 
 // False (with the reason in error) for anything that is not a complete, sane PNG.
 bool DecodePng(const uint8_t* data, size_t size, TRgbaImage& image, std::string* error = nullptr);
+// The size of a PNG from its header alone (signature and IHDR, checksum and limits checked), the
+// pixels left empty: for what needs a picture's size and not its pixels.
+bool ReadPngSize(const uint8_t* data, size_t size, TRgbaImage& image, std::string* error = nullptr);
 // A Windows bitmap file (through SDL's reader, after a check of its header).
 bool DecodeBitmap(const uint8_t* data, size_t size, TRgbaImage& image, std::string* error = nullptr);
 // PNG by its signature, otherwise a bitmap when it starts with "BM".

@@ -105,8 +105,20 @@ constexpr unsigned kMaxDecodeThreads = 4;
 // Decodes every picture of the items, on as many threads as the machine has (up to
 // kMaxDecodeThreads). Pictures are independent, so the order they are decoded in changes nothing
 // but the time: the largest are taken first, so no thread is left with a big one at the end.
-std::vector<TDecodedPicture> DecodeArchivePictures(const std::vector<TOilItem>& items)
+std::vector<TDecodedPicture> DecodeArchivePictures(const std::vector<TOilItem>& items, bool sizesOnly)
 {
+    if (sizesOnly)
+    {
+        // Headers only: far quicker than starting a thread.
+        std::vector<TDecodedPicture> sized(items.size());
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].Picture && !items[i].Picture->ClassName.empty())
+            {
+                sized[i].Tried = true;
+                sized[i].Ok = ReadOilPictureSize(*items[i].Picture, sized[i].Picture);
+            }
+        return sized;
+    }
     std::vector<TDecodedPicture> decoded(items.size());
     std::vector<size_t> order;
     for (size_t i = 0; i < items.size(); ++i)
@@ -169,10 +181,11 @@ struct TImageListCollection::TPreparedArchive
 
 namespace
 {
-void PrepareArchive(const std::vector<uint8_t>& bytes, TImageListCollection::TPreparedArchive& prepared)
+void PrepareArchive(const std::vector<uint8_t>& bytes, TImageListCollection::TPreparedArchive& prepared,
+                    bool sizesOnly = false)
 {
     prepared.Result = ReadOilArchive(bytes.data(), bytes.size());
-    prepared.Decoded = DecodeArchivePictures(prepared.Result.Items);
+    prepared.Decoded = DecodeArchivePictures(prepared.Result.Items, sizesOnly);
     // A picture that does not decode stops the reading right there, like any other damage. The
     // archive is read again refusing the first such picture, which gives exactly what reading and
     // decoding one item after the other would give: the items up to it, the damage at its end.
@@ -205,6 +218,23 @@ bool DecodeOilPicture(const TOilPicture& stored, TPicture& picture)
         return true;
     }
     return true; // a picture class we do not read: the picture stays empty
+}
+
+bool ReadOilPictureSize(const TOilPicture& stored, TPicture& picture)
+{
+    if (stored.ClassName != kOilPngClass)
+    {
+        // Bitmaps carry no compression worth skipping: decoded, then only their size kept.
+        if (!DecodeOilPicture(stored, picture))
+            return false;
+        std::vector<uint32_t>().swap(picture.Image.Pixels);
+        return true;
+    }
+    picture = {};
+    if (!ReadPngSize(stored.Data.data(), stored.Data.size(), picture.Image))
+        return false;
+    picture.Format = TPictureFormat::Png;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -602,7 +632,7 @@ void TImageListCollection::Assign(const TImageListCollection& other)
 
 bool TImageListCollection::LoadFromFile(const std::string& fileName, TArchivePrefetch* prefetch)
 {
-    if (prefetch && prefetch->FileName == fileName && !LoadHook)
+    if (prefetch && prefetch->FileName == fileName && !LoadHook && !SizesOnly)
         if (const auto prepared = prefetch->Take())
         {
             Clear();
@@ -652,7 +682,7 @@ bool TImageListCollection::LoadStream(const std::vector<uint8_t>& stream, const 
         source = &hooked;
     }
     TPreparedArchive prepared;
-    PrepareArchive(*source, prepared);
+    PrepareArchive(*source, prepared, SizesOnly);
     return TakeArchive(prepared, fileName);
 }
 

@@ -161,6 +161,11 @@ public:
 
     // Takes the loaded archive and returns the bytes to read (a decoded copy, for example).
     std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> LoadHook;
+    // When set, an archive's pictures are not decoded: only their sizes are read from their
+    // headers. The game's logic needs no more (sprites take their sizes and tiles), so a re-run
+    // without a display reads both archives in a few milliseconds. A picture that becomes a
+    // texture all the same is decoded then, from the archive's copy.
+    bool SizesOnly = false;
     TTavixImageList* Owner;
 
     // An archive read and its pictures decoded, ready to become the items; defined with the reader.
@@ -229,3 +234,5 @@ private:
 // Turns an archive item into a list item: properties through their setters, picture decoded.
 // False when the picture cannot be decoded.
 bool DecodeOilPicture(const TOilPicture& stored, TPicture& picture);
+// The same with the picture's size alone, its pixels left empty (a PNG's header is all that is read).
+bool ReadOilPictureSize(const TOilPicture& stored, TPicture& picture);

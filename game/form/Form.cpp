@@ -155,6 +155,10 @@ void TForm1::FormCreate()
     Shell.RaceImagesPending = true;
     for (int i = 1; i < 256; ++i)
         Shell.KeyReleased[static_cast<size_t>(i)] = 0;
+    // Without a window nothing is ever drawn (the server's re-run of a replay): the game's logic
+    // needs the pictures' sizes alone, which their headers give without decoding them.
+    TavixImageList1->ImageList.SizesOnly = !Application.Window();
+    GameImageList->ImageList.SizesOnly = !Application.Window();
     // 6. The menu pictures. Without them, or without the race's archive, there is nothing to
     // play: after the message the program ends, instead of running on with a black screen.
     const bool menusRead = TavixImageList1->ImageList.LoadFromFile(kMenuArchiveFile, MenuArchive.get());

@@ -427,6 +427,61 @@ TEST_F(TImageListTest, APrefetchedArchiveLoadsAsTheFileWould)
     std::filesystem::remove(damaged);
 }
 
+TEST_F(TImageListTest, AnArchiveReadForSizesAloneGivesTheGameWhatDecodingWouldAndPixelsOnlyForATexture)
+{
+    TOilItem bad;
+    bad.Name = "bad";
+    bad.Picture = TOilPicture{kOilPngClass, {0x89, 'P', 'N', 'G', 1, 2, 3}};
+    const std::vector<TOilItem> items{PngItem("sheet", Image(100, 60, SheetPixel), 30, 30),
+                                      PngItem("whole", Image(7, 5, SheetPixel), 0, 0), bad,
+                                      PngItem("after", Image(4, 4, SheetPixel), 4, 4)};
+    struct TShape
+    {
+        std::string Name;
+        int32_t Width, Height, TileWidth, TileHeight, Rows, Columns;
+        bool operator==(const TShape&) const = default;
+    };
+    const auto shapes = [](TTavixImageList& list)
+    {
+        list.CreateTextures(); // no display device yet: sizes and tiles only
+        std::vector<TShape> out;
+        for (int i = 0; i < list.ImageList.Count(); ++i)
+        {
+            const TImageListItem* item = list.ImageList.Items(i);
+            out.push_back({item->Name, item->PictureWidth, item->PictureHeight, item->TileWidth,
+                           item->TileHeight, item->Rows, item->Columns});
+        }
+        return out;
+    };
+    TTavixImageList decoded(Screen.get());
+    ClearMessageBoxLog();
+    EXPECT_FALSE(decoded.ImageList.LoadFromStream(WriteOilArchive(items)));
+    const auto decodedMessages = MessageBoxLog();
+    List->ImageList.SizesOnly = true;
+    ClearMessageBoxLog();
+    // The damaged picture stops the reading where decoding it would.
+    EXPECT_FALSE(List->ImageList.LoadFromStream(WriteOilArchive(items)));
+    EXPECT_EQ(MessageBoxLog(), decodedMessages);
+    // The damaged one is kept without a picture, as every item read before the damage is.
+    const std::vector<TShape> expected{
+        {"sheet", 100, 60, 30, 30, 2, 3}, {"whole", 7, 5, 7, 5, 1, 1}, {"bad", 0, 0, 1, 1, 0, 0}};
+    EXPECT_EQ(shapes(decoded), expected);
+    EXPECT_EQ(shapes(*List), expected);
+    TImageListItem* sheet = List->Find("sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->GetPicture().Image.Pixels.empty());
+
+    // Given a display after all, the pictures are decoded for their textures.
+    StartFrame();
+    List->CreateTextures();
+    for (int tile = 0; tile < 6; ++tile)
+    {
+        sheet->Draw(40 * tile, 0, tile);
+        EXPECT_TRUE(ColorNear(Pixel(40 * tile + 15, 15), OnScreen(TileColor(tile)))) << tile;
+    }
+    Screen->EndScene();
+}
+
 TEST_F(TImageListTest, LoadHookGivesTheBytesToRead)
 {
     auto archive = WriteOilArchive({PngItem("hooked", Image(4, 4, SheetPixel), 4, 4)});
