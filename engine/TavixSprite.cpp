@@ -448,6 +448,8 @@ void TTavixSprite::Move(float moveCount)
 
 void TTavixSprite::Draw()
 {
+    if (Unseen)
+        return;
     const TPassGuard guard(*this);
     const int32_t count = Count();
     for (int32_t i = 0; i < count && i < Count(); ++i)

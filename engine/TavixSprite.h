@@ -133,6 +133,10 @@ public:
     // stays where it is. Call it once the sprite has its Z.
     void JoinAfterPass(TSprite* sprite);
 
+    // When set, Draw does nothing: the display would drop every quad anyway (a step that is not
+    // shown, a re-run without a window). Drawing changes nothing in the sprites, so the world
+    // runs the same.
+    bool Unseen = false;
     int32_t DrawAreaX1 = 0;
     int32_t DrawAreaY1 = 0;
     int32_t DrawAreaX2 = 0;

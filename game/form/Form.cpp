@@ -377,9 +377,12 @@ void TForm1::RunStep(bool drawn)
     if (Shell.MusicOn)
         TavixMusic1->UpdateSongs();
     TavixScreen1->Drawing = drawn;
+    // Nothing of a step that is not shown reaches the display: its sprites need not be drawn.
+    TavixSprite1->Unseen = !drawn || !TavixScreen1->Renderer() || !TavixScreen1->DrawingEnabled;
     const int before = Shell.CurrentScreen;
     RunScreenFrame(Shell.CurrentScreen);
     TavixScreen1->Drawing = true;
+    TavixSprite1->Unseen = false;
     RumbleOnHurt(before);
     // A watched game stays on its score until the score has shown, then goes back to the table.
     if (Playback && Playback->Watching && Shell.CurrentScreen == scrYourScore && NextButton &&

@@ -127,6 +127,34 @@ struct TRaceFixture : TFormFixture
 };
 } // namespace
 
+TEST_F(TRaceFixture, AStepThatIsNotShownMovesTheWorldAndDrawsNoneOfItsSprites)
+{
+    // Counts what the display is handed, beside the race's own sprites.
+    struct TWatched final : TSprite
+    {
+        using TSprite::TSprite;
+        int Moves = 0, Draws = 0;
+        void DoMove(float) override { ++Moves; }
+        void DoDraw() override { ++Draws; }
+    };
+    StartRace();
+    auto* watched = new TWatched(Form->TavixSprite1.get());
+    const auto counted = [&](bool drawn)
+    {
+        const int moves = watched->Moves, draws = watched->Draws;
+        Form->RunStep(drawn);
+        return std::pair{watched->Moves - moves, watched->Draws - draws};
+    };
+    EXPECT_EQ(counted(true), std::pair(1, 1));
+    EXPECT_EQ(counted(false), std::pair(1, 0));
+    // A display that draws to no renderer (a long headless ride) sees no sprite either.
+    Form->TavixScreen1->DrawingEnabled = false;
+    EXPECT_EQ(counted(true), std::pair(1, 0));
+    Form->TavixScreen1->DrawingEnabled = true;
+    EXPECT_EQ(counted(true), std::pair(1, 1));
+    watched->Dead();
+}
+
 TEST_F(TRaceFixture, StartingLoadsTheRaceImagesWithTheLoadingPictureOnlyOnce)
 {
     int presents = 0;
