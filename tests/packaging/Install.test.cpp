@@ -2,6 +2,7 @@
 // install into a temporary DESTDIR, the desktop's own validators, the installed program run
 // from elsewhere with a home of its own, and the package's contents and dependencies.
 #include "game/Config.h"
+#include "tests/support/DebianPackages.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
 
@@ -89,21 +90,37 @@ struct TInstallFixture : ::testing::Test
 
 TEST_F(TInstallFixture, PutsTheGameAndItsDesktopFilesWhereTheSystemLooksForThem)
 {
-    for (const char* file :
-         {"bin/dravelo", "bin/dravelo-scored", "share/dravelo/Data/data1.oil", "share/dravelo/Data/data2.oil",
-          "share/dravelo/Sounds/1.xm", "share/dravelo/Sounds/start.wav", "share/dravelo/Server.cfg",
-          "share/applications/" DRAVELO_APP_ID ".desktop", "share/metainfo/" DRAVELO_APP_ID ".metainfo.xml",
-          "share/icons/hicolor/scalable/apps/dravelo.svg", "share/man/man6/dravelo.6.gz",
-          "share/man/man8/dravelo-scored.8.gz", "lib/systemd/system/dravelo-scored.service"})
+    for (const char* file : {"games/dravelo",
+                             "bin/dravelo-scored",
+                             "share/dravelo/Data/data1.oil",
+                             "share/dravelo/Data/data2.oil",
+                             "share/dravelo/Sounds/1.xm",
+                             "share/dravelo/Sounds/start.wav",
+                             "share/dravelo/Server.cfg",
+                             "share/applications/" DRAVELO_APP_ID ".desktop",
+                             "share/metainfo/" DRAVELO_APP_ID ".metainfo.xml",
+                             "share/icons/hicolor/scalable/apps/dravelo.svg",
+                             "share/man/man6/dravelo.6.gz",
+                             "share/man/man8/dravelo-scored.8.gz",
+                             "lib/systemd/system/dravelo-scored.service",
+                             "lib/systemd/system/dravelo-scored@.service",
+                             "etc/dravelo-scored/dravelo-scored.conf",
+                             "share/dravelo-server/postgresql.conf",
+                             "share/doc/dravelo-server/README.Debian",
+                             "share/doc/dravelo-server/examples/nginx-dravelo-scored.conf",
+                             "share/doc/dravelo/copyright",
+                             "share/doc/dravelo-data/copyright",
+                             "share/doc/dravelo-server/copyright",
+                             "share/doc/dravelo-data/changelog.gz"})
     {
         SCOPED_TRACE(file);
         EXPECT_TRUE(fs::is_regular_file(Prefix / file));
     }
     // The tools of the build and the art's contact sheets are not part of the game, nor is a link
-    // to a page while the build names none.
-    for (const char* file :
-         {"bin/dravelo-replay", "bin/dravelo-ridestats", "bin/dravelo-bench", "bin/dravelo-assetgen",
-          "share/dravelo/contact-data1.png", "share/dravelo/Config.cfg", "share/dravelo/play.url"})
+    // to a page while the build names none; the game is in games/ alone, as Debian's are.
+    for (const char* file : {"bin/dravelo", "bin/dravelo-replay", "bin/dravelo-ridestats",
+                             "bin/dravelo-bench", "bin/dravelo-assetgen", "share/dravelo/contact-data1.png",
+                             "share/dravelo/Config.cfg", "share/dravelo/play.url"})
     {
         SCOPED_TRACE(file);
         EXPECT_FALSE(fs::exists(Prefix / file));
@@ -115,11 +132,22 @@ TEST_F(TInstallFixture, PutsTheGameAndItsDesktopFilesWhereTheSystemLooksForThem)
         EXPECT_EQ(PngSize(Prefix / "share/icons/hicolor" / (side + "x" + side) / "apps/dravelo.png"),
                   std::make_pair(size, size));
     }
-    // Debian's players find their games in games/ too.
-    EXPECT_TRUE(fs::equivalent(Prefix / "games/dravelo", Prefix / "bin/dravelo"));
-    // The service starts the program this install put in place.
-    const std::string unit = ReadWholeFile(Prefix / "lib/systemd/system/dravelo-scored.service");
-    EXPECT_NE(unit.find("\nExecStart=/opt/dravelo/bin/dravelo-scored "), std::string::npos) << unit;
+    // Both units start the program this install put in place, with the settings it put in place.
+    for (const char* name : {"dravelo-scored.service", "dravelo-scored@.service"})
+    {
+        SCOPED_TRACE(name);
+        const std::string unit = ReadWholeFile(Prefix / "lib/systemd/system" / name);
+        EXPECT_NE(unit.find("\nExecStart=/opt/dravelo/bin/dravelo-scored "), std::string::npos) << unit;
+        EXPECT_NE(unit.find("\nEnvironmentFile=-/opt/dravelo/etc/dravelo-scored/dravelo-scored.conf\n"),
+                  std::string::npos)
+            << unit;
+        EXPECT_NE(unit.find("\nDocumentation=man:dravelo-scored(8) "), std::string::npos) << unit;
+    }
+    // The same program is named by the licence as by its metadata.
+    EXPECT_EQ(ReadWholeFile(Prefix / "share/doc/dravelo/copyright"),
+              ReadWholeFile(fs::path(DRAVELO_SOURCE_DIR) / "packaging/copyright"));
+    EXPECT_EQ(ReadWholeFile(fs::path(DRAVELO_SOURCE_DIR) / "COPYING"),
+              ReadWholeFile("/usr/share/common-licenses/GPL-3"));
 }
 
 TEST_F(TInstallFixture, DesktopEntryAndMetadataPassTheirValidators)
@@ -134,6 +162,49 @@ TEST_F(TInstallFixture, DesktopEntryAndMetadataPassTheirValidators)
                     (Prefix / "share/metainfo/" DRAVELO_APP_ID ".metainfo.xml").string()},
                    Work);
     EXPECT_EQ(metadata.ExitCode, 0) << metadata.Out;
+
+    // Free software, said in SPDX terms; the releases are the changelog's entries.
+    const std::string xml = ReadWholeFile(Prefix / "share/metainfo/" DRAVELO_APP_ID ".metainfo.xml");
+    EXPECT_NE(xml.find("<project_license>GPL-3.0-or-later</project_license>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<metadata_license>CC0-1.0</metadata_license>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<release version=\"" DRAVELO_VERSION "\" date=\"2026-12-15\">"), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<li>Every game is recorded as a replay, and the online score server re-runs a replay "
+                       "before it stores its score.</li>"),
+              std::string::npos)
+        << xml;
+}
+
+// The desktop matches a running window to its entry by the window's class, so the entry must name
+// the class the game's window really has: run the installed game on a virtual X server and read it.
+TEST_F(TInstallFixture, DesktopEntryNamesTheClassOfTheGamesWindow)
+{
+    const std::string entry = ReadWholeFile(Prefix / "share/applications/" DRAVELO_APP_ID ".desktop");
+    const size_t at = entry.find("\nStartupWMClass=");
+    ASSERT_NE(at, std::string::npos) << entry;
+    const size_t from = at + std::string("\nStartupWMClass=").size();
+    const std::string wmClass = entry.substr(from, entry.find('\n', from) - from);
+
+    const fs::path home = Work / "home";
+    fs::create_directories(home);
+    // The game waits at its first screen; the window's name and class are read once it is mapped.
+    const std::string script =
+        "'" + (Prefix / "games/dravelo").string() +
+        "' 2>/dev/null & game=$!; "
+        "for i in $(seq 150); do xwininfo -root -tree | grep -q '\"Dravelo\": (' && break; "
+        "sleep 0.2; done; xwininfo -root -tree | grep '\"Dravelo\": ('; kill $game; wait $game";
+    const TCommandRun run =
+        RunCommand({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script}, Work,
+                   {{"HOME", home.string()},
+                    {"XDG_CONFIG_HOME", ""},
+                    {"DRAVELO_DATA_DIR", ""},
+                    {"SDL_VIDEODRIVER", ""},
+                    {"SDL_AUDIODRIVER", "dummy"},
+                    {"ASAN_OPTIONS", "detect_leaks=0"}},
+                   120);
+    EXPECT_NE(run.Out.find("\"Dravelo\": (\"" + wmClass + "\" \"" + wmClass + "\")"), std::string::npos)
+        << "StartupWMClass=" << wmClass << "\n"
+        << run.Out;
 }
 
 TEST_F(TInstallFixture, InstalledGameKeepsWhatItWritesInTheUsersFolder)
@@ -152,7 +223,7 @@ TEST_F(TInstallFixture, InstalledGameKeepsWhatItWritesInTheUsersFolder)
         const fs::path userFolder = c.XdgConfigHomeSet ? xdg / "dravelo" : home / ".config/dravelo";
         const auto before = Snapshot(Stage);
 
-        const TCommandRun game = RunCommand({(Prefix / "bin/dravelo").string()}, elsewhere,
+        const TCommandRun game = RunCommand({(Prefix / "games/dravelo").string()}, elsewhere,
                                             {{"HOME", home.string()},
                                              {"XDG_CONFIG_HOME", c.XdgConfigHomeSet ? xdg.string() : ""},
                                              {"DRAVELO_DATA_DIR", ""},
@@ -183,47 +254,104 @@ TEST_F(TInstallFixture, InstalledGameKeepsWhatItWritesInTheUsersFolder)
     }
 }
 
-TEST(Package, DebianPackageHoldsTheInstallWithItsDependenciesAndPassesLintian)
+// Each package holds its share of the install, with the dependencies it needs and no more, and
+// passes lintian without an error or a warning.
+TEST(Package, DebianPackagesSplitTheGameItsDataAndTheServerAndPassLintian)
 {
-    const fs::path work = MakeTempDir("package");
-    const TCommandRun cpack =
-        RunCommand({DRAVELO_CPACK, "-G", "DEB", "--config",
-                    std::string(DRAVELO_BUILD_DIR) + "/CPackConfig.cmake", "-B", work.string()},
-                   work);
-    ASSERT_EQ(cpack.ExitCode, 0) << cpack.Out;
-    const fs::path deb = work / ("dravelo_" DRAVELO_VERSION "_amd64.deb");
-    ASSERT_TRUE(fs::is_regular_file(deb)) << cpack.Out;
-
-    const TCommandRun contents = RunCommand({"dpkg-deb", "--contents", deb.string()}, work);
-    ASSERT_EQ(contents.ExitCode, 0) << contents.Out;
-    std::cout << contents.Out;
-    for (const char* file :
-         {"./usr/bin/dravelo\n", "./usr/bin/dravelo-scored\n", "./usr/share/dravelo/Data/data1.oil\n",
-          "./usr/share/icons/hicolor/48x48/apps/dravelo.png\n", "./usr/share/man/man6/dravelo.6.gz\n",
-          "./usr/share/doc/dravelo/copyright\n", "./usr/lib/systemd/system/dravelo-scored.service\n",
-          "./usr/games/dravelo -> ../bin/dravelo\n"})
+    const TDebianPackages packages;
+    ASSERT_EQ(packages.Files.size(), 3u) << packages.CpackOutput;
+    const fs::path work = packages.Dir;
+    struct TCase
     {
-        SCOPED_TRACE(file);
-        EXPECT_NE(contents.Out.find(file), std::string::npos);
-    }
-    EXPECT_EQ(contents.Out.find("dravelo-replay"), std::string::npos);
-
-    const TCommandRun fields =
-        RunCommand({"dpkg-deb", "--field", deb.string(), "Depends", "Maintainer"}, work);
-    ASSERT_EQ(fields.ExitCode, 0) << fields.Out;
-    std::cout << fields.Out;
-    // Computed from the libraries the programs link, plus the fonts the game asks for by name.
-    for (const char* package : {"libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libsdl2-ttf-2.0-0", "libopenmpt0",
-                                "libcurl4", "libsqlite3-0", "libspng0", "fonts-dejavu-core"})
+        const char* Package;
+        const char* Architecture;
+        std::vector<const char*> Holds;
+        std::vector<const char*> HoldsNot;
+        std::vector<const char*> Depends;
+        std::vector<const char*> DependsNot;
+    };
+    const std::vector<TCase> cases{
+        {"dravelo",
+         "amd64",
+         {"./usr/games/dravelo\n", "./usr/share/icons/hicolor/48x48/apps/dravelo.png\n",
+          "./usr/share/man/man6/dravelo.6.gz\n", "./usr/share/applications/" DRAVELO_APP_ID ".desktop\n",
+          "./usr/share/doc/dravelo/copyright\n", "./usr/share/doc/dravelo/changelog.gz\n"},
+         {"dravelo-scored", "Data/", "Sounds/", "dravelo-replay", "systemd"},
+         // Computed from the libraries the game links, plus the fonts it asks for by name.
+         {"dravelo-data (= " DRAVELO_VERSION ")", "libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libsdl2-ttf-2.0-0",
+          "libopenmpt0", "libcurl4", "libspng0", "fonts-dejavu-core"},
+         {"libpq5", "libsqlite3-0", "adduser"}},
+        {"dravelo-data",
+         "all",
+         {"./usr/share/dravelo/Data/data1.oil\n", "./usr/share/dravelo/Data/data2.oil\n",
+          "./usr/share/dravelo/Sounds/1.xm\n", "./usr/share/dravelo/Sounds/start.wav\n",
+          "./usr/share/doc/dravelo-data/copyright\n"},
+         {"/usr/games", "/usr/bin", "icons"},
+         {},
+         {"lib"}},
+        {"dravelo-server",
+         "amd64",
+         {"./usr/bin/dravelo-scored\n", "./usr/share/man/man8/dravelo-scored.8.gz\n",
+          "./lib/systemd/system/dravelo-scored.service\n", "./lib/systemd/system/dravelo-scored@.service\n",
+          "./etc/dravelo-scored/dravelo-scored.conf\n", "./usr/share/dravelo-server/postgresql.conf\n",
+          "./usr/share/doc/dravelo-server/README.Debian\n",
+          "./usr/share/doc/dravelo-server/examples/nginx-dravelo-scored.conf\n",
+          "./usr/share/doc/dravelo-server/copyright\n"},
+         {"/usr/games", "Data/", "icons"},
+         {"dravelo-data (= " DRAVELO_VERSION ")", "libpq5", "libsqlite3-0", "adduser"},
+         {}},
+    };
+    for (const TCase& c : cases)
     {
-        SCOPED_TRACE(package);
-        EXPECT_NE(fields.Out.find(package), std::string::npos);
-    }
-    EXPECT_NE(fields.Out.find("Maintainer: "), std::string::npos);
+        SCOPED_TRACE(c.Package);
+        const std::string deb = packages.Files.at(c.Package);
+        const TCommandRun contents = RunCommand({"dpkg-deb", "--contents", deb}, work);
+        ASSERT_EQ(contents.ExitCode, 0) << contents.Out;
+        std::cout << contents.Out;
+        for (const char* file : c.Holds)
+        {
+            EXPECT_NE(contents.Out.find(file), std::string::npos) << file;
+        }
+        for (const char* file : c.HoldsNot)
+        {
+            EXPECT_EQ(contents.Out.find(file), std::string::npos) << file;
+        }
 
-    const TCommandRun lintian = RunCommand({"lintian", "--tag-display-limit", "0", deb.string()}, work);
+        const TCommandRun fields =
+            RunCommand({"dpkg-deb", "--field", deb, "Architecture", "Depends", "Maintainer"}, work);
+        ASSERT_EQ(fields.ExitCode, 0) << fields.Out;
+        std::cout << fields.Out;
+        if (std::string(c.Architecture) == "all")
+        {
+            EXPECT_NE(fields.Out.find("Architecture: all\n"), std::string::npos) << fields.Out;
+        }
+        const size_t depends = fields.Out.find("Depends: ");
+        const std::string dependsLine =
+            depends == std::string::npos
+                ? ""
+                : fields.Out.substr(depends, fields.Out.find('\n', depends) - depends);
+        for (const char* package : c.Depends)
+        {
+            EXPECT_NE(dependsLine.find(package), std::string::npos) << package;
+        }
+        for (const char* package : c.DependsNot)
+        {
+            EXPECT_EQ(dependsLine.find(package), std::string::npos) << package;
+        }
+        EXPECT_NE(fields.Out.find("Maintainer: "), std::string::npos);
+    }
+    // The server's settings survive an upgrade as an edited conffile does.
+    const TCommandRun conffiles =
+        RunCommand({"dpkg-deb", "--info", packages.Files.at("dravelo-server"), "conffiles"}, work);
+    EXPECT_EQ(conffiles.Out, "/etc/dravelo-scored/dravelo-scored.conf\n");
+
+    std::vector<std::string> lintianArgs{"lintian", "--fail-on", "error,warning", "--tag-display-limit", "0"};
+    for (const auto& [name, file] : packages.Files)
+        lintianArgs.push_back(file);
+    const TCommandRun lintian = RunCommand(lintianArgs, work);
     std::cout << lintian.Out;
-    // Lintian fails on errors only; its warnings are printed above for the reader.
     EXPECT_EQ(lintian.ExitCode, 0) << lintian.Out;
-    fs::remove_all(work);
+    const std::string said = "\n" + lintian.Out;
+    EXPECT_EQ(said.find("\nW: "), std::string::npos) << lintian.Out;
+    EXPECT_EQ(said.find("\nE: "), std::string::npos) << lintian.Out;
 }

@@ -1,0 +1,35 @@
+#include "tests/support/DebianPackages.h"
+
+#include "tests/support/GameProcess.h"
+#include "tests/support/ReplayProcess.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+TDebianPackages::TDebianPackages() : Dir(MakeTempDir("packages"))
+{
+    const TProgramRun cpack = RunProgram({DRAVELO_CPACK, "-G", "DEB", "--config",
+                                          std::string(DRAVELO_BUILD_DIR) + "/CPackConfig.cmake", "-B", Dir},
+                                         Dir, {}, std::chrono::seconds(300), TErrorOutput::WithOutput);
+    CpackOutput = cpack.Out;
+    if (cpack.ExitCode != 0)
+        return;
+    std::string machine = RunProgram({"dpkg", "--print-architecture"}, Dir, {}, std::chrono::seconds(30)).Out;
+    while (!machine.empty() && machine.back() == '\n')
+        machine.pop_back();
+    for (const auto& [name, architecture] : {std::pair<std::string, std::string>{"dravelo", machine},
+                                             {"dravelo-data", "all"},
+                                             {"dravelo-server", machine}})
+    {
+        const fs::path file = fs::path(Dir) / (name + "_" DRAVELO_VERSION "_" + architecture + ".deb");
+        if (fs::is_regular_file(file))
+            Files[name] = file.string();
+    }
+}
+
+TDebianPackages::~TDebianPackages()
+{
+    std::error_code ignored;
+    fs::remove_all(Dir, ignored);
+}
