@@ -57,7 +57,7 @@ TForm1::TForm1(TApplication& application) : Application(application)
     TavixBitmapFont1->SetTavixScreen(TavixScreen1.get());
     TavixBitmapFont1->SetTavixImageList(TavixImageList1.get());
     TavixBitmapFont1->SetTavixImageIndex(0);
-    for (auto* font : {&TavixFont1, &TavixFont2, &TavixFont3})
+    for (auto* font : {&TavixFont1, &TavixFont2, &TavixFont3, &HudFont})
     {
         *font = std::make_unique<TTavixFont>();
         (*font)->SetTavixScreen(TavixScreen1.get());

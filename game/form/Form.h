@@ -3,6 +3,7 @@
 #include "engine/TavixBitmapFont.h"
 #include "engine/TavixFont.h"
 #include "engine/TavixGUI.h"
+#include "engine/TavixHudLayout.h"
 #include "engine/TavixImageList.h"
 #include "engine/TavixMusic.h"
 #include "engine/TavixScreen.h"
@@ -88,6 +89,8 @@ public:
     std::unique_ptr<TTavixFont> TavixFont1;
     std::unique_ptr<TTavixFont> TavixFont2;
     std::unique_ptr<TTavixFont> TavixFont3;
+    // The race HUD's big figures.
+    std::unique_ptr<TTavixFont> HudFont;
     std::unique_ptr<TTavixGUI> TavixGUI1;
     // The widgets of the current screen; TavixGUI1 owns the list.
     TTavixGUIList* ScreenGuiList = nullptr;
@@ -295,6 +298,8 @@ public:
     // The time left and the way to the finish, on the HUD panel.
     void DrawRaceGauges();
     void DrawFallBanner();
+    void DrawHudCell(const HudLayout::TBox& box, uint32_t argb);
+    void DrawTimeLeftBars();
     void RunFinishCountdown();
     bool EnterQuitOrPauseOnKey();
     void ResetWrongWay();

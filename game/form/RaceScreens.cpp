@@ -4,6 +4,7 @@
 #include "game/form/RaceScreens.h"
 #include "engine/TavixFont.h"
 #include "engine/TavixGUI.h"
+#include "engine/TavixHudLayout.h"
 #include "engine/TavixImageList.h"
 #include "engine/TavixScreen.h"
 #include "engine/TavixSound3D.h"
@@ -61,10 +62,10 @@ constexpr int32_t kLivesBlinkAfterDrop = 120;
 constexpr int32_t kLivesBlinkPeriod = 8;
 // The red flash over the race as the rider falls, fading out over these frames.
 constexpr int32_t kFallFlashFrames = 24;
-// The status figures' centre and rows, and where the label goes beside each figure.
-constexpr int32_t kStatusX = 705;
-constexpr std::array<int32_t, 3> kStatusRows{524, 534, 543};
-constexpr int32_t kLabelGap = 4;
+// The figures' and the labels' tops below their cell's top, and their inks.
+constexpr int32_t kFigureTop = -2;
+constexpr int32_t kLabelTop = 7;
+constexpr uint32_t kFigureInk = 0xFF141414;
 constexpr uint32_t kLabelColor = 0xFF4E5E4E;
 constexpr uint32_t kLivesAlarmColor = 0xFFC81E14;
 // The time left, on the row of the time gauge's label, ending where the gauge ends.
@@ -209,6 +210,7 @@ void TForm1::EnterRace()
     TavixFont2->SetColor(ARGB(20, 20, 20, 255));
     TavixFont3->SetFont("Arial", 12, fsBold);
     TavixFont3->SetColor(ARGB(255, 0, 0, 255));
+    HudFont->SetFont("Arial", 16, fsBold);
     Shell.CurrentScreen = scrRace;
     BuildRace(*TavixSprite1);
     Race.Player->Health = 100;
@@ -244,33 +246,83 @@ void TForm1::RunStartCountdown()
 
 void TForm1::DrawRaceStatus()
 {
-    static const char* const kLabels[3] = {"SCORE", "LEVEL", "LIVES"};
-    const int32_t figures[3] = {Progress.Score, Progress.Level, Progress.Lives};
-    TTavixFont& font = *TavixFont2;
-    const uint32_t color = font.Color();
-    for (size_t row = 0; row < kStatusRows.size(); ++row)
+    using namespace HudLayout;
+    // Big figures, read at a glance, each with its small label on the left of its cell.
+    struct TCell
     {
-        const std::string figure = std::to_string(figures[row]);
-        const int32_t left = kStatusX - font.TextWidth(figure) / 2;
-        const bool blinking = row == 2 && RaceView.LivesBlink > 0;
-        if (!blinking || (RaceView.LivesBlink / kLivesBlinkPeriod) % 2 == 0)
-        {
-            font.SetColor(blinking ? kLivesAlarmColor : color);
-            font.TextOut(left, kStatusRows[row], figure);
-        }
-        font.SetColor(kLabelColor);
-        font.TextOut(left + font.TextWidth(figure) + kLabelGap, kStatusRows[row], kLabels[row]);
+        const TBox& Box;
+        const char* Label;
+        int32_t Figure;
+    };
+    const TCell cells[] = {
+        {kScoreCell, "SCORE", Progress.Score},
+        {kLevelCell, "LEVEL", Progress.Level},
+        {kLivesCell, "LIVES", Progress.Lives},
+    };
+    TTavixFont& label = *TavixFont2;
+    TTavixFont& figure = *HudFont;
+    const uint32_t labelInk = label.Color();
+    for (const TCell& cell : cells)
+    {
+        const bool lives = &cell.Box == &kLivesCell;
+        // The lives never blank out: after a fall their cell glows red and white in turn, and
+        // the figure stays, light on the red.
+        const bool alarm =
+            lives && RaceView.LivesBlink > 0 && (RaceView.LivesBlink / kLivesBlinkPeriod) % 2 == 0;
+        if (alarm)
+            DrawHudCell(cell.Box, kLivesAlarmColor);
+        const std::string text = std::to_string(cell.Figure);
+        figure.SetColor(alarm ? kWhite : kFigureInk);
+        figure.TextOut(cell.Box.Right() - kFigureInset - figure.TextWidth(text), cell.Box.Y + kFigureTop,
+                       text);
+        label.SetColor(alarm ? kWhite : kLabelColor);
+        label.TextOut(cell.Box.X + kLabelInset, cell.Box.Y + kLabelTop, cell.Label);
     }
-    font.SetColor(color);
+    label.SetColor(labelInk);
     DrawRaceGauges();
     // A watched replay says so, with its speed, so it is never taken for the player's own game.
     if (Playback && Playback->Watching)
     {
-        std::string label = "Replay";
+        std::string text = "Replay";
         if (Playback->Speed > 1)
-            label.append(" ").append(std::to_string(Playback->Speed)).append("x");
-        DrawCentered(*TavixFont3, 400, 12, label);
+            text.append(" ").append(std::to_string(Playback->Speed)).append("x");
+        DrawCentered(*TavixFont3, 400, 12, text);
     }
+}
+
+void TForm1::DrawTimeLeftBars()
+{
+    // A picked-up weapon and the shield drain their bars as their time runs out; the gun, which
+    // never runs out, has none.
+    const TPlayer& bike = *Race.Player;
+    if (!RaceImageList)
+        return;
+    auto drain = [](TImageListItem* bar, const HudLayout::TBox& box, int32_t left, int32_t full)
+    {
+        if (!bar || left <= 0 || full <= 0)
+            return;
+        const auto width =
+            static_cast<int32_t>(std::lround(static_cast<double>(box.W) * std::min(left, full) / full));
+        if (width > 0)
+            bar->DrawPart(TRect{0, 0, width, box.H}, box.X, box.Y, 0, 0, 0, 1, 1, 255, 255, 255, 255, false,
+                          false, 0, 0);
+    };
+    const bool known = bike.Weapon >= 0 && bike.Weapon < kWeaponCount;
+    if (known)
+        drain(RaceImageList->Find("weapontime"), HudLayout::kWeaponTimeBar, bike.WeaponFrames,
+              kWeapons[static_cast<size_t>(bike.Weapon)].WeaponFrames);
+    if (bike.ShieldOn)
+        drain(RaceImageList->Find("shieldtime"), HudLayout::kShieldTimeBar, bike.ShieldFrames, kShieldFrames);
+}
+
+void TForm1::DrawHudCell(const HudLayout::TBox& box, uint32_t argb)
+{
+    if (!RaceImageList)
+        return;
+    if (TImageListItem* cell = RaceImageList->Find("hudcell"))
+        cell->DrawStretched(TRect{box.X + 1, box.Y + 1, box.Right() - 1, box.Bottom() - 1}, 0, 0, 0, 0, 0, 1,
+                            1, static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
+                            static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 24), false, false, 0, 0);
 }
 
 void TForm1::DrawRaceGauges()
@@ -282,6 +334,7 @@ void TForm1::DrawRaceGauges()
     font.TextOut(kTimeLeftRight - font.TextWidth(timeLeft), kTimeLeftY, timeLeft);
     font.SetColor(color);
 
+    DrawTimeLeftBars();
     if (!RaceView.FinishLine || RaceView.FinishDistance <= 0 || !RaceImageList)
         return;
     TImageListItem* bar = RaceImageList->Find("progressbar");

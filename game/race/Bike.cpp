@@ -1,5 +1,6 @@
 #include "game/race/Bike.h"
 
+#include "engine/TavixImageList.h"
 #include "game/GameRandom.h"
 #include "game/form/Shell.h"
 #include "game/race/Effects.h"
@@ -14,6 +15,8 @@
 
 namespace
 {
+// The bubble's blink in the shield's last second: this many frames on, as many off.
+constexpr int32_t kShieldBlinkFrames = 8;
 constexpr int32_t kUpright = 3;
 
 bool Held(int32_t key)
@@ -358,6 +361,35 @@ void TPlayer::Fire()
         new TPlayerPula(Engine, muzzle.X, muzzle.Y, weapon.ShotKind, angle);
     }
     FireCounter = 1;
+}
+
+void TPlayer::DoDraw()
+{
+    TCar::DoDraw();
+    if (!ShieldOn || !Visible || Image == nullptr || RaceImageList == nullptr)
+    {
+        return;
+    }
+    if (ShieldFrames <= kShieldWarningFrames && (ShieldFrames / kShieldBlinkFrames) % 2 == 1)
+    {
+        return;
+    }
+    TImageListItem* bubble = RaceImageList->Find("shieldbubble");
+    if (bubble == nullptr)
+    {
+        return;
+    }
+    // The bubble turns with the bike about the bike's own pivot, its middle on the rider's body,
+    // which lies this far behind the pivot.
+    constexpr double kBodyBehindPivot = 15;
+    const double pivotX = X + RotationCenterX * Width;
+    const double pivotY = Y + RotationCenterY * Height;
+    const double w = bubble->TileWidth;
+    const double h = bubble->TileHeight;
+    const float centreY = static_cast<float>(0.5 - kBodyBehindPivot / h);
+    bubble->DrawColored(static_cast<int32_t>(std::lround(pivotX - 0.5 * w)),
+                        static_cast<int32_t>(std::lround(pivotY - centreY * h)), Angle, 0.5f, centreY, 1, 1,
+                        255, 255, 255, 255, false, 0, 0);
 }
 
 TCarCorner TPlayer::MuzzlePoint() const

@@ -6,6 +6,11 @@
 class TBar;
 class TFuelBar;
 
+// How long the shield lasts once picked up.
+constexpr int32_t kShieldFrames = 700;
+// In its last second the shield's bubble blinks.
+constexpr int32_t kShieldWarningFrames = 90;
+
 // The player's motorbike. It never moves on the screen: it publishes the opposite of its motion
 // as ShiftX, ShiftY, and every world sprite adds that (and the collision push) to itself.
 class TPlayer final : public TCar
@@ -14,6 +19,8 @@ public:
     TPlayer(TTavixSprite* engine, double centerX, double centerY, const std::string& name, double angle);
 
     void DoMove(float moveCount) override;
+    // The bike, and while the shield is on, its bubble around the rider.
+    void DoDraw() override;
     void HandleControls();
     void Fire();
     // Health the bike loses; cause says what throws the rider off when it is the last of it.

@@ -371,7 +371,7 @@ void ApplyBonus(int32_t kind)
         break;
     case kBonusShield:
         bike.ShieldOn = true;
-        bike.ShieldFrames = 700;
+        bike.ShieldFrames = kShieldFrames;
         break;
     default:
         break;

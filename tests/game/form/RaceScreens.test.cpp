@@ -1,5 +1,6 @@
 // The race flow runs inside a real form on the offscreen display, frame by frame.
 #include "engine/TavixGUI.h"
+#include "engine/TavixHudLayout.h"
 #include "engine/TavixImageList.h"
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
@@ -482,19 +483,48 @@ TEST_F(TRaceFixture, TheLevelBannerWearsALightRingOverTheRoad)
 TEST_F(TRaceFixture, TheHudLabelsEachFigureBesideItAndShowsTheTimeLeftAndTheWayToTheFinish)
 {
     StartRace();
-    // The readout's labels stand just right of the one-digit figures, none at the far end.
-    const SDL_Rect readout{700, 524, 94, 28};
-    const auto figures = FramePixels(readout);
-    auto darkInColumns = [&](int from, int to)
+    Progress.Score = 4870;
+    Progress.Level = 12;
+    Progress.Lives = 3;
+    // Each cell: its label on the left, its figure at the right in dark ink at least 14 pixels
+    // tall, a clear gap between the two.
+    for (const HudLayout::TBox& cell : {HudLayout::kScoreCell, HudLayout::kLevelCell, HudLayout::kLivesCell})
     {
-        int dark = 0;
-        for (int y = 0; y < readout.h; ++y)
-            for (int x = from - readout.x; x < to - readout.x; ++x)
-                dark += Grey(figures[static_cast<size_t>(y * readout.w + x)]) < 120;
-        return dark;
-    };
-    EXPECT_GT(darkInColumns(712, 730), 20);
-    EXPECT_EQ(darkInColumns(770, 792), 0);
+        SCOPED_TRACE(cell.X);
+        const SDL_Rect rect{cell.X, cell.Y, cell.W, cell.H};
+        const auto pixels = FramePixels(rect);
+        auto dark = [&](int x, int y) { return Grey(pixels[static_cast<size_t>(y * rect.w + x)]) < 100; };
+        std::vector<int> columns(static_cast<size_t>(rect.w));
+        for (int x = 0; x < rect.w; ++x)
+            for (int y = 0; y < rect.h; ++y)
+                columns[static_cast<size_t>(x)] += dark(x, y);
+        // The label's columns from the left, then the gap, then the figure's.
+        int x = 1;
+        while (x < rect.w && columns[static_cast<size_t>(x)] == 0)
+            ++x;
+        const int labelLeft = x;
+        int gap = 0;
+        for (; x < rect.w; ++x)
+        {
+            gap = columns[static_cast<size_t>(x)] == 0 ? gap + 1 : 0;
+            if (gap == 3)
+                break;
+        }
+        while (x < rect.w && columns[static_cast<size_t>(x)] == 0)
+            ++x;
+        const int figureLeft = x;
+        EXPECT_LE(labelLeft, HudLayout::kLabelInset + 1);
+        ASSERT_LT(figureLeft, rect.w - 8) << "no figure right of the label";
+        int top = rect.h, bottom = -1;
+        for (int y = 0; y < rect.h; ++y)
+            for (int fx = figureLeft; fx < rect.w - 1; ++fx)
+                if (dark(fx, y))
+                {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_GE(bottom - top + 1, 14) << "the figure's height";
+    }
 
     // The time left in light figures on the time gauge's label row, where the plate is dark.
     const SDL_Rect timeLeft{750, 471, 34, 11};
@@ -531,8 +561,8 @@ TEST_F(TRaceFixture, AFallFlashesTheRaceShowsTheRiderThroughAnyBlinkAndBlinksThe
     ASSERT_EQ(Shell.CurrentScreen, scrCrash);
     EXPECT_GT(reddish(), ownRed + (60 * 60 - ownRed) / 2);
 
-    // The figure alone: its label begins a few pixels right of it.
-    const SDL_Rect lives{698, 545, 12, 8};
+    // The lives figure alone, right of its label, and a corner of its cell's plate.
+    const SDL_Rect lives{HudLayout::kLivesCell.Right() - 16, HudLayout::kLivesCell.Y + 2, 14, 16};
     int hidden = 0, alarmed = 0;
     for (int frame = 1; frame < 199; ++frame)
     {
@@ -546,21 +576,27 @@ TEST_F(TRaceFixture, AFallFlashesTheRaceShowsTheRiderThroughAnyBlinkAndBlinksThe
                 << "frame " << frame;
             continue;
         }
+        // Dark ink on the light plate, or light ink on the red plate: the figure always shows.
         const auto figure = FramePixels(lives);
-        hidden += CountIf(figure, [](uint32_t p) { return Grey(p) < 120; }) == 0;
-        alarmed += CountIf(figure, [](uint32_t p) { return Red(p) > 120 && Green(p) < 60; }) > 0;
+        const bool red = CountIf(figure, [](uint32_t p) { return Red(p) > 150 && Green(p) < 70; }) > 40;
+        const int ink = red ? CountIf(figure, [](uint32_t p) { return Grey(p) > 200; })
+                            : CountIf(figure, [](uint32_t p) { return Grey(p) < 120; });
+        hidden += ink < 15;
+        alarmed += red;
     }
-    EXPECT_GT(hidden, 20);
+    EXPECT_EQ(hidden, 0);
     EXPECT_GT(alarmed, 20);
+    EXPECT_LT(alarmed, 180) << "the plate blinks rather than staying red";
     EXPECT_LT(reddish(), kOwnRed);
     Frames(2);
     ASSERT_EQ(Shell.CurrentScreen, scrRace);
     ASSERT_EQ(Progress.Lives, 2);
-    // The new figure blinks a while longer, then stands still and dark.
-    int shown = 0;
+    // The new figure's plate blinks a while longer, then the figure stands still and dark.
+    int redPlate = 0;
     for (int frame = 0; frame < 40; ++frame)
-        shown += CountIf(FramePixels(lives), [](uint32_t p) { return Grey(p) < 120; }) > 0;
-    EXPECT_LT(shown, 30);
+        redPlate +=
+            CountIf(FramePixels(lives), [](uint32_t p) { return Red(p) > 150 && Green(p) < 70; }) > 40;
+    EXPECT_GT(redPlate, 10);
     Frames(120);
     for (int frame = 0; frame < 20; ++frame)
     {
@@ -618,6 +654,59 @@ TEST_F(TRaceFixture, AFallSaysWhatCausedItForAsLongAsItLasts)
     const int shot = widthOf(fcShot);
     const int police = widthOf(fcPolice);
     EXPECT_GT(police, shot + 150);
+}
+
+TEST_F(TRaceFixture, PickedUpWeaponsAndTheShieldDrainTheirBarsAndTheShieldShowsOnTheBike)
+{
+    StartRace();
+    TPlayer& bike = *Race.Player;
+    // The columns of a time-left bar lit by its fill (the empty slot is near black).
+    auto litColumns = [&](const HudLayout::TBox& box)
+    {
+        const auto row = FramePixels(SDL_Rect{box.X, box.Y, box.W, 1});
+        return CountIf(row, [](uint32_t p) { return Red(p) + Green(p) + Blue(p) > 250; });
+    };
+    EXPECT_EQ(litColumns(HudLayout::kWeaponTimeBar), 0) << "the gun never runs out";
+    EXPECT_EQ(litColumns(HudLayout::kShieldTimeBar), 0);
+    bike.EquipWeapon(kShotgun);
+    EXPECT_NEAR(litColumns(HudLayout::kWeaponTimeBar), HudLayout::kWeaponTimeBar.W, 2);
+    Frames(200);
+    const int left = bike.WeaponFrames;
+    ASSERT_LT(left, kWeapons[kShotgun].WeaponFrames);
+    EXPECT_NEAR(litColumns(HudLayout::kWeaponTimeBar),
+                HudLayout::kWeaponTimeBar.W * left / kWeapons[kShotgun].WeaponFrames, 2);
+    while (bike.WeaponFrames > 0)
+        Frames(1);
+    ASSERT_EQ(bike.Weapon, kGun);
+    EXPECT_EQ(litColumns(HudLayout::kWeaponTimeBar), 0);
+
+    // The bubble: light cyan round the rider, where the bike alone has none.
+    auto bubble = [&]
+    {
+        const SDL_Rect around{static_cast<int>(bike.X) - 12, static_cast<int>(bike.Y) - 14, bike.Width + 24,
+                              bike.Height + 20};
+        return CountIf(FramePixels(around),
+                       [](uint32_t p) { return Blue(p) > 200 && Green(p) > 190 && Red(p) < Green(p) - 25; });
+    };
+    const int without = bubble();
+    bike.ShieldOn = true;
+    bike.ShieldFrames = kShieldFrames;
+    EXPECT_NEAR(litColumns(HudLayout::kShieldTimeBar), HudLayout::kShieldTimeBar.W, 2);
+    const int with = bubble();
+    EXPECT_GT(with, without + 150);
+    // In its last second the bubble blinks, and the bar is almost empty.
+    bike.ShieldFrames = kShieldWarningFrames;
+    int shown = 0, hidden = 0;
+    for (int frame = 0; frame < 40; ++frame)
+        (bubble() > without + 150 ? shown : hidden) += 1;
+    EXPECT_GT(shown, 10);
+    EXPECT_GT(hidden, 10);
+    EXPECT_LE(litColumns(HudLayout::kShieldTimeBar), 3);
+    while (bike.ShieldFrames > 0)
+        Frames(1);
+    EXPECT_FALSE(bike.ShieldOn);
+    EXPECT_LT(bubble(), without + 50);
+    EXPECT_EQ(litColumns(HudLayout::kShieldTimeBar), 0);
 }
 
 TEST_F(TRaceFixture, PauseVeilsTheRaceAndSaysWhichKeysGoOn)

@@ -21,14 +21,14 @@ struct TRaceImages : TRaceWorld
             {"biker1", {60, 90}},    {"groundpoint", {4, 4}},       {"arrows", {40, 10}},
             {"speeder", {349, 129}}, {"speeder_under", {240, 129}}, {"healthbar", {110, 12}},
             {"fuelbar", {100, 12}},  {"fuellamp", {12, 12}},        {"speedarrow", {10, 56}},
-            {"backlight", {22, 14}}, {"panelweapones", {60, 20}},   {"panelshield", {30, 30}},
+            {"backlight", {22, 14}}, {"panelweapones", {84, 20}},   {"panelshield", {30, 30}},
             {"fline", {520, 24}},    {"zapravka", {700, 300}},      {"enemyline", {16, 16}},
         };
         for (const auto& [name, size] : sizes)
         {
             AddImage(name, size.first, size.second);
         }
-        AddImage("panelweapones", 60, 20, 1, 4);
+        AddImage("panelweapones", 84, 20, 1, 4);
         RaceImageList = &Images;
     }
 

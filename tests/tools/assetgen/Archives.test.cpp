@@ -243,6 +243,33 @@ TEST(Archives, HudPanelHasWindowsForTheBars)
     EXPECT_GT(panel.AlphaAt(627 - panelX, 509 - panelY), 200);        // the dial around the needle
 }
 
+TEST(Archives, EveryWeaponNameStandsAtOneSize)
+{
+    // Names written at different sizes span different rows; at one size their capitals share
+    // their top and bottom rows, and the time-left slot lies under every one.
+    const TPictureInfo& panel = Race().Pictures.at("panelweapones");
+    ASSERT_EQ(panel.Tiles(), 4);
+    std::vector<std::pair<int, int>> spans;
+    for (int tile = 0; tile < 4; ++tile)
+    {
+        int top = panel.TileHeight, bottom = -1;
+        for (int y = 0; y < panel.TileHeight; ++y)
+            for (int x = 23; x < panel.TileWidth; ++x)
+            {
+                const uint32_t p = panel.Image.At(x, tile * panel.TileHeight + y);
+                if (((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 170)
+                {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        spans.emplace_back(top, bottom);
+    }
+    for (int tile = 1; tile < 4; ++tile)
+        EXPECT_EQ(spans[static_cast<size_t>(tile)], spans[0]) << "weapon " << tile;
+    EXPECT_GE(spans[0].second - spans[0].first + 1, 6) << "a name 6 pixels tall at least";
+}
+
 // Mean difference of the colour channels of two rows of a picture.
 double RowDifference(const TRgbaImage& image, int a, int b)
 {

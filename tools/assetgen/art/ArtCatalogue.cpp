@@ -1,5 +1,6 @@
 #include "tools/assetgen/art/ArtCatalogue.h"
 
+#include "engine/TavixHudLayout.h"
 #include "tools/assetgen/art/ArtStyles.h"
 
 #include <algorithm>
@@ -172,10 +173,14 @@ constexpr TArtEntry kCatalogue[] = {
     {"fuellamp", Race, 12, 12, 1, 1, PaintFuelLamp},
     {"speedarrow", Race, kNeedleWidth, kNeedleHeight, 1, 1, PaintNeedle},
     {"backlight", Race, 22, 14, 1, 1, PaintReverseLight},
-    {"panelweapones", Race, 60, 20, 1, 4, PaintWeaponPanel},
+    {"panelweapones", Race, HudLayout::kWeaponWindow.W, HudLayout::kWeaponWindow.H, 1, 4, PaintWeaponPanel},
     {"panelshield", Race, 30, 30, 1, 1, PaintShieldPanel},
     {"progressbar", Race, kProgressW, kProgressH, 1, 1, PaintProgressBar},
     {"fallflash", Race, 80, 60, 1, 1, PaintFallFlash},
+    {"weapontime", Race, HudLayout::kWeaponTimeBar.W, HudLayout::kWeaponTimeBar.H, 1, 1, PaintTimeLeftBar, 0},
+    {"shieldtime", Race, HudLayout::kShieldTimeBar.W, HudLayout::kShieldTimeBar.H, 1, 1, PaintTimeLeftBar, 1},
+    {"hudcell", Race, 40, 20, 1, 1, PaintHudCell},
+    {"shieldbubble", Race, 76, 104, 1, 1, PaintShieldBubble},
 };
 
 } // namespace

@@ -143,6 +143,9 @@ void PaintNeedle(cairo_t* cr, const TArtTile& t);
 void PaintReverseLight(cairo_t* cr, const TArtTile& t);
 void PaintWeaponPanel(cairo_t* cr, const TArtTile& t);
 void PaintShieldPanel(cairo_t* cr, const TArtTile& t);
+void PaintTimeLeftBar(cairo_t* cr, const TArtTile& t);
+void PaintShieldBubble(cairo_t* cr, const TArtTile& t);
+void PaintHudCell(cairo_t* cr, const TArtTile& t);
 
 // Layout numbers that several families share (the screens place pictures on each other).
 namespace ArtLayout

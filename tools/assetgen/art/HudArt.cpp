@@ -1,6 +1,7 @@
 // The race HUD in the lower right corner. The panel "speeder" lies over the two bars and has
 // windows for them; "speeder_under" lies under the bars. Positions inside the panel follow
 // from where the race places each HUD sprite on the screen.
+#include "engine/TavixHudLayout.h"
 #include "tools/assetgen/art/ArtCatalogue.h"
 #include "tools/assetgen/art/ArtStyles.h"
 
@@ -21,12 +22,10 @@ constexpr double kTimeX = 683 - kSpeederX, kTimeY = 488 - kSpeederY, kTimeW = 10
 constexpr double kHealthX = 677 - kSpeederX, kHealthY = 574 - kSpeederY, kHealthW = 110, kHealthH = 12;
 constexpr double kLampX = 794 - kSpeederX, kLampY = 494 - kSpeederY;
 constexpr double kReverseX = 627 - kSpeederX, kReverseY = 575 - kSpeederY;
-constexpr double kWeaponX = 487 - kSpeederX, kWeaponY = 511 - kSpeederY;
-constexpr double kShieldX = 509 - kSpeederX, kShieldY = 532 - kSpeederY;
-constexpr double kReadoutX = 705 - kSpeederX; // score, level and lives are centred on it
-// The race writes the three figures with their tops at these rows (a 7-pixel figure 2 pixels
-// below its top), each with its label just right of it.
-constexpr std::array<double, 3> kReadoutRows{524 - kSpeederY, 534 - kSpeederY, 543 - kSpeederY};
+constexpr double kWeaponX = HudLayout::kWeaponWindow.X - kSpeederX,
+                 kWeaponY = HudLayout::kWeaponWindow.Y - kSpeederY;
+constexpr double kShieldX = HudLayout::kShieldLamp.X - kSpeederX,
+                 kShieldY = HudLayout::kShieldLamp.Y - kSpeederY;
 // The distance to the finish, under the weapon and the shield.
 constexpr double kProgressX = 471 - kSpeederX, kProgressY = 584 - kSpeederY;
 constexpr double kUnderX = 560 - kSpeederX;
@@ -176,7 +175,7 @@ void PaintSpeeder(cairo_t* cr, const TArtTile& t)
 
     // The weapon window and the shield lamp on the left.
     Label(cr, "WEAPON", kWeaponX, kWeaponY - 14);
-    Window(cr, kWeaponX, kWeaponY, 60, 20);
+    Window(cr, kWeaponX, kWeaponY, HudLayout::kWeaponWindow.W, HudLayout::kWeaponWindow.H);
     cairo_arc(cr, kShieldX + 15, kShieldY + 15, 15, 0, 2 * kPi);
     SetColor(cr, Hex(0x0A0F1C));
     cairo_fill(cr);
@@ -197,19 +196,27 @@ void PaintSpeeder(cairo_t* cr, const TArtTile& t)
     cairo_arc(cr, kLampX, kLampY, 5, 0, 2 * kPi);
     SetColor(cr, Hex(0x3A1410));
     cairo_fill(cr);
+    // The shield's time left: a slot beside its lamp that the race fills while the shield is on.
+    const HudLayout::TBox& shieldTime = HudLayout::kShieldTimeBar;
+    Window(cr, shieldTime.X - kSpeederX, shieldTime.Y - kSpeederY, shieldTime.W, shieldTime.H);
     // The readout: the race writes score, level and lives in near-black on it, so it is a
-    // light display. A band per figure, the middle one a shade darker, keeps the three close
-    // rows apart.
-    const double readoutLeft = kReadoutX - 26, readoutTop = kReadoutRows[0] - 5, readoutW = 114;
-    const double readoutBottom = kReadoutRows[2] + 14;
-    RoundedRect(cr, readoutLeft, readoutTop, readoutW, readoutBottom - readoutTop, 5);
-    VerticalGradient(cr, readoutTop, readoutBottom, Hex(0xC6D4C1), Hex(0xDCE8D6));
+    // light display: the score across the top row, the level and the lives side by side under
+    // it, each a cell of its own with a thin line between.
+    const HudLayout::TBox& readout = HudLayout::kReadout;
+    const double readoutLeft = readout.X - kSpeederX, readoutTop = readout.Y - kSpeederY;
+    RoundedRect(cr, readoutLeft, readoutTop, readout.W, readout.H, 5);
+    VerticalGradient(cr, readoutTop, readoutTop + readout.H, Hex(0xC6D4C1), Hex(0xDCE8D6));
     cairo_fill(cr);
-    cairo_rectangle(cr, readoutLeft + 1, kReadoutRows[1] - 0.5, readoutW - 2,
-                    kReadoutRows[2] - kReadoutRows[1]);
-    SetColor(cr, Hex(0xAFC0AA));
-    cairo_fill(cr);
-    RoundedRect(cr, readoutLeft, readoutTop, readoutW, readoutBottom - readoutTop, 5);
+    const double split = HudLayout::kLevelCell.Y - kSpeederY;
+    const double divider = HudLayout::kLivesCell.X - kSpeederX;
+    cairo_move_to(cr, readoutLeft + 3, split + 0.5);
+    cairo_line_to(cr, readoutLeft + readout.W - 3, split + 0.5);
+    cairo_move_to(cr, divider + 0.5, split + 3);
+    cairo_line_to(cr, divider + 0.5, readoutTop + readout.H - 3);
+    SetColor(cr, Hex(0x8E9F8A));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    RoundedRect(cr, readoutLeft, readoutTop, readout.W, readout.H, 5);
     SetColor(cr, Hex(0x6C7C9C));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
@@ -384,16 +391,77 @@ void PaintWeaponPanel(cairo_t* cr, const TArtTile& t)
     SetColor(cr, Hex(0xFFC145));
     cairo_fill(cr);
     cairo_restore(cr);
-    // The name fills the room right of the silhouette, smaller for the long names so that it never
-    // touches the silhouette or the frame.
-    static const double kIconRight[4] = {13, 15, 21, 16};
-    const double left = kIconRight[t.Index] + 2, right = w - 2;
+    // Every name at one size, centred in the room right of the widest silhouette, over the slot
+    // the race fills with the weapon's time left.
+    constexpr double kIconRight = 21;
+    const double left = kIconRight + 2, right = w - 2;
     TTextStyle s;
     s.Color = Hex(0xFFE6A0);
     s.Size = 9;
-    while (s.Size > 6 && TextWidth(kNames[t.Index], s) > right - left)
-        s.Size -= 0.25;
-    DrawTextCentered(cr, kNames[t.Index], (left + right) / 2, h / 2, s);
+    DrawTextCentered(cr, kNames[t.Index], (left + right) / 2, h / 2 - 2, s);
+    const HudLayout::TBox& bar = HudLayout::kWeaponTimeBar;
+    cairo_rectangle(cr, bar.X - HudLayout::kWeaponWindow.X, bar.Y - HudLayout::kWeaponWindow.Y, bar.W, bar.H);
+    SetColor(cr, Hex(0x05080F));
+    cairo_fill(cr);
+}
+
+void PaintShieldBubble(cairo_t* cr, const TArtTile& t)
+{
+    // The shield around the rider: a faint cyan bubble, brighter towards its rim, with a glint
+    // at the upper left where the light comes from. The race turns it with the bike.
+    const double w = t.Width(), h = t.Height();
+    cairo_save(cr);
+    cairo_translate(cr, w / 2, h / 2);
+    cairo_scale(cr, (w / 2 - 2) / (h / 2 - 2), 1);
+    const double r = h / 2 - 2;
+    cairo_pattern_t* fill = cairo_pattern_create_radial(0, 0, r * 0.2, 0, 0, r);
+    cairo_pattern_add_color_stop_rgba(fill, 0, 0.3, 0.9, 1.0, 0.05);
+    cairo_pattern_add_color_stop_rgba(fill, 0.75, 0.3, 0.9, 1.0, 0.18);
+    cairo_pattern_add_color_stop_rgba(fill, 1, 0.6, 1.0, 1.0, 0.55);
+    cairo_arc(cr, 0, 0, r, 0, 2 * kPi);
+    cairo_set_source(cr, fill);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fill);
+    cairo_arc(cr, 0, 0, r - 1, 0, 2 * kPi);
+    SetColor(cr, Hex(0xB8F6FF), 0.85);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    cairo_arc(cr, 0, 0, r - 7, Radians(200), Radians(250));
+    SetColor(cr, {1, 1, 1}, 0.7);
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void PaintTimeLeftBar(cairo_t* cr, const TArtTile& t)
+{
+    // The time a pickup has left, drawn from its left edge as long as the time: amber for the
+    // weapon (variant 0), the shield's cyan for the shield.
+    const double w = t.Width(), h = t.Height();
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
+    if (t.Entry.Variant == 0)
+    {
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.95, 0.45, 0.1);
+        cairo_pattern_add_color_stop_rgb(p, 1, 1.0, 0.85, 0.35);
+    }
+    else
+    {
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.1, 0.6, 0.85);
+        cairo_pattern_add_color_stop_rgb(p, 1, 0.55, 0.95, 1.0);
+    }
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+void PaintHudCell(cairo_t* cr, const TArtTile& t)
+{
+    // A plain white cell the race tints and stretches over a readout cell to make it blink.
+    RoundedRect(cr, 0, 0, t.Width(), t.Height(), 3);
+    SetColor(cr, {1, 1, 1});
+    cairo_fill(cr);
 }
 
 void PaintShieldPanel(cairo_t* cr, const TArtTile& t)
