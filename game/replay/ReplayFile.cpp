@@ -2,13 +2,19 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 namespace
 {
 constexpr char kMagic[8] = {'D', 'R', 'V', 'R', 'E', 'P', 'L', 'Y'};
-constexpr uint16_t kFormatVersion = 1;
+// Format 1 had no play mode, day or start level.
+constexpr uint16_t kFormatVersion = 2;
+constexpr uint16_t kFirstFormat = 1;
+// Written for a kind that has no code; no decoder takes it, so such a file is refused rather than
+// read as something else.
+constexpr uint64_t kNoKindCode = 0x7F;
 constexpr size_t kMaxText = 255;
 
 void PutVarint(std::string& out, uint64_t value)
@@ -47,6 +53,8 @@ class TReader
 public:
     TReader(const std::string& bytes, size_t end) : Bytes(bytes), End(end) {}
 
+    // At most ten bytes and 64 bits: the tenth byte may only add the 64th bit, so no value
+    // wraps into a smaller one.
     bool Varint(uint64_t& value)
     {
         value = 0;
@@ -55,6 +63,8 @@ public:
             if (Pos >= End)
                 return false;
             const auto byte = static_cast<uint8_t>(Bytes[Pos++]);
+            if (shift == 63 && byte > 1)
+                return false;
             value |= static_cast<uint64_t>(byte & 0x7F) << shift;
             if ((byte & 0x80) == 0)
                 return true;
@@ -109,11 +119,24 @@ uint32_t Crc(const std::string& bytes, size_t size)
         crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(size)));
 }
 
-// The message kinds a replay may hold: the player's input, never the window's own messages.
-bool IsInputKind(uint64_t kind)
+uint64_t KindCode(TMessageKind kind)
 {
-    return kind <= static_cast<uint64_t>(TMessageKind::RenderDeviceReset) &&
-           IsReplayedInput(static_cast<TMessageKind>(kind));
+    for (const TReplayKindCode& entry : kReplayKindCodes)
+        if (entry.Kind == kind)
+            return entry.Code;
+    return kNoKindCode;
+}
+
+// The message kinds a replay may hold: the player's input, never the window's own messages.
+bool KindOfCode(uint64_t code, TMessageKind& kind)
+{
+    for (const TReplayKindCode& entry : kReplayKindCodes)
+        if (entry.Code == code)
+        {
+            kind = entry.Kind;
+            return true;
+        }
+    return false;
 }
 } // namespace
 
@@ -124,6 +147,9 @@ std::string EncodeReplay(const TReplay& replay)
     out.push_back(static_cast<char>(kFormatVersion >> 8));
     PutText(out, replay.GameVersion);
     PutText(out, replay.Name);
+    PutVarint(out, static_cast<uint64_t>(replay.PlayMode));
+    PutVarint(out, replay.Day);
+    PutVarint(out, static_cast<uint64_t>(std::max<int32_t>(replay.StartLevel, 0)));
     for (uint32_t word : replay.RandomState)
         PutU32(out, word);
     PutVarint(out, replay.HeldKeys.size());
@@ -140,7 +166,7 @@ std::string EncodeReplay(const TReplay& replay)
     {
         PutVarint(out, input.Step - step);
         step = input.Step;
-        PutVarint(out, static_cast<uint64_t>(input.Message.Kind));
+        PutVarint(out, KindCode(input.Message.Kind));
         PutSigned(out, input.Message.Key);
         PutSigned(out, input.Message.X);
         PutSigned(out, input.Message.Y);
@@ -171,7 +197,7 @@ bool DecodeReplay(const std::string& bytes, TReplay& replay, std::string& error)
         return fail("the replay is damaged (checksum)");
     const auto format =
         static_cast<uint16_t>(static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8);
-    if (format != kFormatVersion)
+    if (format != kFormatVersion && format != kFirstFormat)
         return fail("the replay's format is not known");
 
     TReader in(bytes, end);
@@ -182,6 +208,22 @@ bool DecodeReplay(const std::string& bytes, TReplay& replay, std::string& error)
     uint64_t heldCount = 0;
     if (!in.Text(replay.Name))
         return fail("the replay is truncated");
+    if (format != kFirstFormat)
+    {
+        uint64_t mode = 0, day = 0, startLevel = 0;
+        if (!in.Varint(mode) || !in.Varint(day) || !in.Varint(startLevel))
+            return fail("the replay is truncated");
+        if (mode != static_cast<uint64_t>(TPlayMode::Classic) &&
+            mode != static_cast<uint64_t>(TPlayMode::Daily))
+            return fail("the replay's play mode is not known");
+        replay.PlayMode = static_cast<TPlayMode>(mode);
+        if ((replay.PlayMode == TPlayMode::Classic) != (day == 0) || day > UINT32_MAX)
+            return fail("the replay's day does not fit its play mode");
+        replay.Day = static_cast<uint32_t>(day);
+        if (startLevel < 1 || startLevel > static_cast<uint64_t>(kMaxStartLevel))
+            return fail("the replay's start level is not one the game has");
+        replay.StartLevel = static_cast<int32_t>(startLevel);
+    }
     for (uint32_t& word : replay.RandomState)
         if (!in.U32(word))
             return fail("the replay is truncated");
@@ -198,6 +240,8 @@ bool DecodeReplay(const std::string& bytes, TReplay& replay, std::string& error)
     if (!in.Varint(steps) || !in.Int32(replay.Score) || !in.Int32(replay.Level) || !in.Int32(replay.Kills) ||
         !in.U32(replay.EndDigest) || !in.Varint(count))
         return fail("the replay is truncated");
+    if (steps == 0)
+        return fail("no game");
     if (steps > kMaxReplaySteps)
         return fail("the replay runs past two hours of play");
     replay.Steps = static_cast<uint32_t>(steps);
@@ -208,18 +252,21 @@ bool DecodeReplay(const std::string& bytes, TReplay& replay, std::string& error)
     uint64_t step = 0;
     for (uint64_t i = 0; i < count; ++i)
     {
-        uint64_t delta = 0, kind = 0;
+        uint64_t delta = 0, code = 0;
         int32_t key = 0, x = 0, y = 0;
-        if (!in.Varint(delta) || !in.Varint(kind) || !in.Int32(key) || !in.Int32(x) || !in.Int32(y))
-            return fail("the replay is truncated");
-        step += delta;
-        if (step > replay.Steps)
+        if (!in.Varint(delta) || !in.Varint(code) || !in.Int32(key) || !in.Int32(x) || !in.Int32(y))
+            return fail("the replay's inputs are malformed");
+        // An input stamped with the last step would come after the game's end. The difference is
+        // checked before it is added, so no sum can wrap back to an earlier step.
+        if (delta >= replay.Steps - step)
             return fail("the replay has input past its own end");
-        if (!IsInputKind(kind))
+        step += delta;
+        TMessageKind kind{};
+        if (!KindOfCode(code, kind))
             return fail("the replay holds a message that is no input");
         TReplayInput input;
         input.Step = static_cast<uint32_t>(step);
-        input.Message = {static_cast<TMessageKind>(kind), key, x, y};
+        input.Message = {kind, key, x, y};
         replay.Inputs.push_back(input);
     }
     if (in.Left() != 0)

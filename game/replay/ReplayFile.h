@@ -15,15 +15,43 @@ inline constexpr const char* kGameVersion = "Dravelo 1";
 inline constexpr size_t kMaxReplayBytes = 1 << 20;
 // Two hours of logic steps at 90 a second: no game is re-run beyond this.
 inline constexpr uint32_t kMaxReplaySteps = 2 * 60 * 60 * 90;
+// No game starts above this level: a practice start is at a level a player has reached.
+inline constexpr int32_t kMaxStartLevel = 100;
 
+// A message kind as a replay file writes it. The codes are fixed for good, whatever order the
+// message kinds take in the code, so a stored replay keeps its meaning; a new kind of input gets a
+// new code, and a code is never given to another kind.
+struct TReplayKindCode
+{
+    TMessageKind Kind;
+    uint8_t Code;
+};
 // What a replay holds of the messages that reach the game: the player's keys (a pad's buttons
 // come as keys), characters and mouse, and the window's focus coming and going and a pad being
-// unplugged, which pause a race.
+// unplugged, which pause a race. Code 11 was the window's close and is never input.
+inline constexpr TReplayKindCode kReplayKindCodes[] = {
+    {TMessageKind::KeyDown, 0},       {TMessageKind::KeyUp, 1},       {TMessageKind::Char, 2},
+    {TMessageKind::MouseMove, 3},     {TMessageKind::LButtonDown, 4}, {TMessageKind::LButtonUp, 5},
+    {TMessageKind::LButtonDblClk, 6}, {TMessageKind::RButtonDown, 7}, {TMessageKind::RButtonUp, 8},
+    {TMessageKind::MButtonDown, 9},   {TMessageKind::MButtonUp, 10},  {TMessageKind::FocusLost, 12},
+    {TMessageKind::FocusGained, 13},  {TMessageKind::PadRemoved, 14},
+};
+
 inline bool IsReplayedInput(TMessageKind kind)
 {
-    return kind <= TMessageKind::MButtonUp || kind == TMessageKind::FocusLost ||
-           kind == TMessageKind::FocusGained || kind == TMessageKind::PadRemoved;
+    for (const TReplayKindCode& entry : kReplayKindCodes)
+        if (entry.Kind == kind)
+            return true;
+    return false;
 }
+
+// Which way a game was played; the number is what a replay file holds.
+enum class TPlayMode : uint8_t
+{
+    Classic = 0,
+    // Today's road: the same road for every player on one day.
+    Daily = 1,
+};
 
 // One input that reached the game, stamped with the number of logic steps the game had run when it
 // came: it is delivered again just before step Step + 1.
@@ -46,6 +74,11 @@ struct TReplay
 {
     std::string GameVersion = kGameVersion;
     std::string Name;
+    TPlayMode PlayMode = TPlayMode::Classic;
+    // The day of a daily road, in days since 1970-01-01 UTC; 0 for a classic game.
+    uint32_t Day = 0;
+    // 1 for a normal game; above 1 a practice game started at that level.
+    int32_t StartLevel = 1;
     // The state of the one random generator when the game started.
     std::array<uint32_t, 4> RandomState{};
     // The keys held down when the game started (the bike reads held keys).
@@ -64,9 +97,12 @@ struct TReplay
 };
 
 // The file: the magic "DRVREPLY", a format version, then the fields above (inputs with their step
-// as a difference to the one before), and a CRC-32 of everything before it.
+// as a difference to the one before, their kind by its code), and a CRC-32 of everything before it.
+// Always written in the latest format.
 std::string EncodeReplay(const TReplay& replay);
-// False with the reason for anything that is not a whole, undamaged replay of the format.
+// False with the reason for anything that is not a whole, undamaged replay of a known format (the
+// latest, or format 1, which has no play mode, day or start level: a classic game from level 1).
+// Inputs come in step order, each before the step the game ended in.
 bool DecodeReplay(const std::string& bytes, TReplay& replay, std::string& error);
 
 bool ReadReplayFile(const std::string& path, TReplay& replay, std::string& error);
