@@ -260,8 +260,12 @@ void TForm1::SaveConfig()
         return;
     if (TavixScreen1->Window())
         TavixScreen1->GetWindowedSize(Shell.WindowWidth, Shell.WindowHeight);
+    // A replay being watched plays under its own player's name; the viewer stays the current player.
+    TShellState options = Shell;
+    if (Playback)
+        options.CurrentPlayerName = Playback->SavedName;
     std::string error;
-    if (!::SaveConfig(UserFilePath(kConfigFileName), {Shell, HighScores, PlayerProfiles}, error))
+    if (!::SaveConfig(UserFilePath(kConfigFileName), {options, HighScores, PlayerProfiles}, error))
         ShowMessageBox(error, "Error");
 }
 
@@ -384,9 +388,10 @@ void TForm1::RunStep(bool drawn)
     TavixScreen1->Drawing = true;
     TavixSprite1->Unseen = false;
     RumbleOnHurt(before);
-    // A watched game stays on its score until the score has shown, then goes back to the table.
-    if (Playback && Playback->Watching && Shell.CurrentScreen == scrYourScore && NextButton &&
-        NextButton->Visible)
+    // A watched game stays on its score until the score has shown, then goes back to the table; a
+    // game that was left without its end has nothing more to show.
+    if (Playback && Playback->Watching &&
+        ((Shell.CurrentScreen == scrYourScore && NextButton && NextButton->Visible) || ReplayedGameLeft()))
         StopWatching();
 }
 

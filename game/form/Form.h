@@ -368,6 +368,8 @@ public:
         bool Ended = false;
         uint32_t EndStep = 0;
         uint32_t EndDigest = 0;
+        // Some of the replay's input was due after its game had ended or been left.
+        bool InputAfterEnd = false;
     };
     std::optional<TReplay> Recording;
     int64_t RecordingStartStep = 0;
@@ -383,6 +385,8 @@ public:
     // The game ended (game over or time-out): the recording, or the re-run, is complete.
     void EndOfGame();
     void DeliverReplayInputs();
+    // The replayed game was left before its end (quit to the menu): it will never end.
+    bool ReplayedGameLeft() const;
     bool FilterWatchedInput(const TMessage& message);
     void RecordInput(const TMessage& message, bool consumed);
 

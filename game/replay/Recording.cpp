@@ -20,6 +20,26 @@ bool IsPlayerInput(const TMessage& message)
     return IsReplayedInput(message.Kind);
 }
 
+// The screens a game is played on, from its start to its end: the race, its fall, its pause and
+// its dialogs. A recording only ever holds input that reached one of them, so a replay's input
+// goes nowhere else: never to a menu, the table, the settings or another game.
+bool IsGameScreen(int screen)
+{
+    switch (screen)
+    {
+    case scrRace:
+    case scrCrash:
+    case scrPause:
+    case scrQuitRace:
+    case scrRaceOver:
+    case scrTimesUp:
+    case scrGameOver:
+        return true;
+    default:
+        return false;
+    }
+}
+
 template <typename T> void Mix(uLong& crc, const T& value)
 {
     crc = crc32(crc, reinterpret_cast<const Bytef*>(&value), sizeof(value));
@@ -131,12 +151,24 @@ void TForm1::PlayReplay(const TReplay& replay, bool watching)
     StartGame();
 }
 
+bool TForm1::ReplayedGameLeft() const
+{
+    return Playback && !Playback->Ended && !IsGameScreen(Shell.CurrentScreen);
+}
+
 void TForm1::DeliverReplayInputs()
 {
     const auto step = static_cast<uint64_t>(FramesRun - Playback->StartStep);
-    auto& inputs = Playback->Replay.Inputs;
+    const auto& inputs = Playback->Replay.Inputs;
     while (Playback && Playback->NextInput < inputs.size() && inputs[Playback->NextInput].Step <= step)
     {
+        // Once its game has ended, or has been left, a replay has no more say: what it still holds
+        // is not delivered, and tells that the replay is not one game.
+        if (Playback->Ended || ReplayedGameLeft())
+        {
+            Playback->InputAfterEnd = true;
+            return;
+        }
         TMessage message = inputs[Playback->NextInput++].Message;
         Application.DispatchReplayed(message);
     }
@@ -167,9 +199,12 @@ void TForm1::StopWatching()
     if (!Playback)
         return;
     const int current = Shell.CurrentScreen;
+    // A game left to the menu has taken its race down and put the menu's lights up already.
+    const bool left = ReplayedGameLeft();
     if (current != scrRace)
         LeaveScreen(current);
-    LeaveScreen(scrRace);
+    if (!left)
+        LeaveScreen(scrRace);
     RaceTimer->SetEnabled(false);
     for (const char* module : {"gamemusic", "losemusic"})
         Application.Guarded([&] { Sound3D->FindModule(module)->Stop(); });
@@ -179,6 +214,7 @@ void TForm1::StopWatching()
     Shell.KeyHeld.fill(0);
     TavixGUI1->ThrottleMouseMoves = true;
     Playback.reset();
-    CreateMenuLights();
+    if (!left)
+        CreateMenuLights();
     EnterScreen(scrHighScores);
 }

@@ -64,7 +64,12 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
 {
     TReplayCheck check;
     check.Name = replay.Name;
-    if (replay.Steps == 0 || replay.Steps > kMaxReplaySteps)
+    if (replay.Steps == 0)
+    {
+        check.Reason = "no game";
+        return check;
+    }
+    if (replay.Steps > kMaxReplaySteps)
     {
         check.Reason = "the replay runs past two hours of play";
         return check;
@@ -86,10 +91,12 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
         form.LeaveScreen(scrLogo);
         form.EnterScreen(scrMainMenu);
         form.PlayReplay(replay, false);
-        // One step more than the replay holds: a re-run that has not ended by then never will
-        // where the replay did.
+        // A pass runs one step. The re-run stops at the game's end, when the game has been left or
+        // the program told to end (no step runs after that), or once it has run every step the
+        // replay names: counted in passes, so nothing the game does can keep it going.
         const int64_t start = form.FramesRun;
-        while (!form.Playback->Ended && form.FramesRun - start <= static_cast<int64_t>(replay.Steps))
+        auto over = [&] { return form.Playback->Ended || form.ReplayedGameLeft() || app.IsTerminated(); };
+        for (uint32_t pass = 0; pass < replay.Steps && !over(); ++pass)
         {
             clock.Advance(TVirtualClock::kFrequency / 90);
             app.FramePass();
@@ -99,8 +106,13 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
         check.Level = Progress.Level;
         check.Kills = Race.Kills;
         check.Frames = run.Ended ? run.EndStep : static_cast<uint32_t>(form.FramesRun - start);
-        if (!run.Ended)
-            check.Reason = "the re-run does not end where the replay does";
+        const bool inputLeft = run.InputAfterEnd || run.NextInput < run.Replay.Inputs.size();
+        if (!run.Ended && (form.ReplayedGameLeft() || app.IsTerminated()))
+            check.Reason = "the replay's game is left before it ends";
+        else if (!run.Ended)
+            check.Reason = "the replay's game does not end in the step the replay names";
+        else if (inputLeft)
+            check.Reason = "the replay has input after its game's end";
         else if (run.EndStep != replay.Steps)
             check.Reason = "the re-run ends at another step than the replay";
         else if (check.Score != replay.Score || check.Level != replay.Level || check.Kills != replay.Kills)
@@ -109,9 +121,11 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
             check.Reason = "the re-run ends on another state than the replay";
         else
             check.Ok = true;
+        const bool raceStands = !form.ReplayedGameLeft();
         if (Shell.CurrentScreen != scrRace)
             form.LeaveScreen(Shell.CurrentScreen);
-        form.LeaveScreen(scrRace);
+        if (raceStands)
+            form.LeaveScreen(scrRace);
         form.Playback.reset();
     }
     return check;

@@ -2,6 +2,7 @@
 // by the harness and checked by the score server's checker.
 #include "game/replay/ReplayCheck.h"
 #include "game/replay/ReplayFile.h"
+#include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -34,24 +37,70 @@ std::string ShortGame()
 struct TCheckRun
 {
     int ExitCode = -1;
+    bool TimedOut = false;
     nlohmann::json Result;
 };
 
-TCheckRun RunChecker(const std::string& args)
+// The checker as the server runs it; a run that takes longer than a re-run of the short game ever
+// should is killed and fails the test.
+TCheckRun RunChecker(std::vector<std::string> args)
 {
+    args.insert(args.begin(), {std::string(DRAVELO_GAME_ROOT) + "/dravelo-scored", "--check"});
+    const TProgramRun program = RunProgram(args, ".", {}, std::chrono::seconds(60));
     TCheckRun run;
-    const std::string command = std::string(DRAVELO_GAME_ROOT) + "/dravelo-scored --check " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::string out;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof(buffer), pipe))
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Result = nlohmann::json::parse(out); // malformed output fails the test
+    run.ExitCode = program.ExitCode;
+    run.TimedOut = program.TimedOut;
+    if (!program.TimedOut)
+        run.Result = nlohmann::json::parse(program.Out); // malformed output fails the test
     return run;
+}
+
+TCheckRun RunChecker(const std::string& file, const std::string& claim = "")
+{
+    if (claim.empty())
+        return RunChecker(std::vector<std::string>{file});
+    return RunChecker(std::vector<std::string>{file, "--claim", claim});
+}
+
+// The harness's steps of a session that leaves a game for the menus and plays another: the first
+// game starts in step 500 from the main menu (as in ShortGame); Escape in its countdown, "Yes"
+// (quit the race), "High scores", "Clear", "Yes", "Back", "Start game"; the second game is the
+// short one's throttle, fire and left.
+constexpr const char* kLeaveClearAndPlayScript =
+    "455 text Ann\n460 press 13\n500 click 268 174\n900 press 27\n950 click 300 350\n1000 click 60 320\n"
+    "1050 click 411 389\n1100 click 300 350\n1150 click 300 372\n1200 click 268 174\n1505 down 38\n"
+    "1505 down 17\n3200 down 37\n";
+constexpr uint32_t kSecondGameStep = 700;
+
+// That session as one replay: from the first game's start, the steps above (a script frame F is
+// step F - 501 of a game started by the click at 500), then the second game's own recorded inputs
+// and end. It names the second game's end, so a checker that followed the replay's input into
+// the menus would find it ending there.
+TReplay LeaveClearAndPlay(const TReplay& first, const TReplay& second)
+{
+    TReplay replay = second;
+    replay.RandomState = first.RandomState;
+    replay.HeldKeys = first.HeldKeys;
+    replay.Inputs = {{0, {TMessageKind::MouseMove, 0, 268, 174}},
+                     {399, {TMessageKind::KeyDown, 27, 268, 174}},
+                     {400, {TMessageKind::KeyUp, 27, 268, 174}}};
+    const struct
+    {
+        uint32_t Step;
+        int X, Y;
+    } clicks[] = {{449, 300, 350}, {499, 60, 320},  {549, 411, 389},
+                  {599, 300, 350}, {649, 300, 372}, {699, 268, 174}};
+    for (const auto& c : clicks)
+    {
+        replay.Inputs.push_back({c.Step, {TMessageKind::MouseMove, 0, c.X, c.Y}});
+        replay.Inputs.push_back({c.Step, {TMessageKind::LButtonDown, 0, c.X, c.Y}});
+        replay.Inputs.push_back({c.Step + 1, {TMessageKind::LButtonUp, 0, c.X, c.Y}});
+    }
+    // The second game's first input is where the pointer stood when it started: it stands there.
+    for (size_t i = 1; i < second.Inputs.size(); ++i)
+        replay.Inputs.push_back({second.Inputs[i].Step + kSecondGameStep, second.Inputs[i].Message});
+    replay.Steps = second.Steps + kSecondGameStep;
+    return replay;
 }
 
 class ReplaysEndToEnd : public ::testing::Test
@@ -123,7 +172,7 @@ TEST_F(ReplaysEndToEnd, AGameRecordedWithDrawingReRunsWithoutDrawingToTheSameEnd
 
 TEST_F(ReplaysEndToEnd, TheCheckerVerifiesTheReplayAndRefusesAFalseClaimOrADamagedFile)
 {
-    const TCheckRun good = RunChecker(File + " --claim " + std::to_string(Replay.Score));
+    const TCheckRun good = RunChecker(File, std::to_string(Replay.Score));
     EXPECT_EQ(good.ExitCode, 0) << good.Result.dump();
     EXPECT_EQ(good.Result,
               nlohmann::json::parse(R"({"ok": true, "score": )" + std::to_string(Replay.Score) +
@@ -146,12 +195,12 @@ TEST_F(ReplaysEndToEnd, TheCheckerVerifiesTheReplayAndRefusesAFalseClaimOrADamag
     const struct
     {
         const char* Name;
-        std::string Args;
+        std::vector<std::string> Args;
     } refused[] = {
-        {"a claim 10 points higher", File + " --claim " + std::to_string(Replay.Score + 10)},
-        {"one bit flipped", flippedFile},
-        {"truncated", truncatedFile},
-        {"missing", Root->Dir + "/none.dvr"},
+        {"a claim 10 points higher", {File, "--claim", std::to_string(Replay.Score + 10)}},
+        {"one bit flipped", {flippedFile}},
+        {"truncated", {truncatedFile}},
+        {"missing", {Root->Dir + "/none.dvr"}},
     };
     for (const auto& c : refused)
     {
@@ -161,6 +210,86 @@ TEST_F(ReplaysEndToEnd, TheCheckerVerifiesTheReplayAndRefusesAFalseClaimOrADamag
         EXPECT_EQ(run.Result["ok"], false);
         EXPECT_TRUE(run.Result["reason"].is_string());
     }
+}
+
+TEST_F(ReplaysEndToEnd, TheCheckerEndsWhereTheGameEndsIsLeftOrPassesItsStepsAndSaysWhy)
+{
+    // Leaves the race in its countdown, then chooses Exit and Yes on the main menu, naming two
+    // hours of play: the program is told to end, and no step runs after that.
+    TReplay quit = Replay;
+    quit.Steps = kMaxReplaySteps;
+    quit.Inputs = {{0, {TMessageKind::MouseMove, 0, 268, 174}},
+                   {399, {TMessageKind::KeyDown, 27, 268, 174}},
+                   {400, {TMessageKind::KeyUp, 27, 268, 174}}};
+    for (const auto& [step, x, y] : {std::tuple{449u, 300, 350}, {499u, 183, 425}, {549u, 300, 350}})
+    {
+        quit.Inputs.push_back({step, {TMessageKind::MouseMove, 0, x, y}});
+        quit.Inputs.push_back({step, {TMessageKind::LButtonDown, 0, x, y}});
+        quit.Inputs.push_back({step + 1, {TMessageKind::LButtonUp, 0, x, y}});
+    }
+    auto changed = [this](auto change)
+    {
+        TReplay replay = Replay;
+        change(replay);
+        return replay;
+    };
+    const struct
+    {
+        const char* Name;
+        TReplay Replay;
+        const char* Reason;
+    } cases[] = {
+        {"left for the menu, then Exit and Yes", quit, "the replay's game is left before it ends"},
+        {"one step short of its end", changed([](TReplay& r) { r.Steps -= 1; }),
+         "the replay's game does not end in the step the replay names"},
+        {"ten steps past its end", changed([](TReplay& r) { r.Steps += 10; }),
+         "the re-run ends at another step than the replay"},
+        {"a key after its end",
+         changed(
+             [](TReplay& r)
+             {
+                 r.Inputs.push_back({r.Steps + 5, {TMessageKind::KeyDown, 13, 0, 0}});
+                 r.Steps += 10;
+             }),
+         "the replay has input after its game's end"},
+        {"no step", changed([](TReplay& r) { r.Steps = 0, r.Inputs.clear(); }), "no game"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const std::string file = Root->Dir + "/refused.dvr";
+        std::string error;
+        ASSERT_TRUE(WriteReplayFile(file, c.Replay, error)) << error;
+        const TCheckRun run = RunChecker(file);
+        ASSERT_FALSE(run.TimedOut) << "the checker did not end";
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Result, nlohmann::json({{"ok", false}, {"reason", c.Reason}}));
+    }
+}
+
+TEST_F(ReplaysEndToEnd, AReplayHoldsOneGameAGameLeftForTheMenusAndAnotherPlayedIsRefused)
+{
+    // The harness plays the session from a first start, as the short game; the game records only
+    // the second game, which is whole.
+    TFreshRoot root("two-games");
+    const std::string secondFile = root.Dir + "/second.dvr";
+    const TReplayRun session = RunReplayProcess(
+        {"--root", root.Dir, "--seed", "11", "--frames", "4400", "--save-replay", secondFile},
+        kLeaveClearAndPlayScript);
+    ASSERT_EQ(session.ExitCode, 0) << session.Err;
+    TReplay second;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(secondFile, second, error)) << error;
+    ASSERT_TRUE(RunChecker(secondFile).Result["ok"]);
+
+    // Both games in one replay: refused as soon as the first is left.
+    const std::string file = root.Dir + "/two-games.dvr";
+    ASSERT_TRUE(WriteReplayFile(file, LeaveClearAndPlay(Replay, second), error)) << error;
+    const TCheckRun run = RunChecker(file, std::to_string(second.Score));
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Result,
+              nlohmann::json({{"ok", false}, {"reason", "the replay's game is left before it ends"}}));
 }
 
 TEST(ReplaysWatching, WatchingAnEntryFromTheTableReachesItsScoreAndReturnsToTheTable)
@@ -197,4 +326,50 @@ TEST(ReplaysWatching, WatchingAnEntryFromTheTableReachesItsScoreAndReturnsToTheT
     ASSERT_TRUE(ReadReplayFile(root.Dir + "/Replays/10.dvr", still, error)) << error;
     EXPECT_EQ(still, kept);
     EXPECT_FALSE(std::filesystem::exists(root.Dir + "/Replays/9.dvr"));
+}
+
+TEST(ReplaysWatching, AWatchedReplayPlaysOnlyItsRaceAndLeavesTheTableTheSettingsAndTheFilesAlone)
+{
+    // A game that enters the table at place 10, as above.
+    TFreshRoot root("watch-hostile");
+    const TReplayRun played = RunReplayProcess(
+        {"--root", root.Dir, "--seed", "11", "--frames", "3490"},
+        "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n2500 down 37\n"
+        "3450 click 395 367\n3470 click 476 359\n");
+    ASSERT_EQ(played.ExitCode, 0) << played.Err;
+    const std::string replayFile = root.Dir + "/Replays/10.dvr";
+    TReplay kept;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(replayFile, kept, error)) << error;
+    ASSERT_GT(kept.Score, 0);
+
+    // Its file, changed to leave its race in the countdown and then clear the table and play the
+    // game: still the entry's name and score, so the table offers to watch it.
+    const TReplay hostile = LeaveClearAndPlay(kept, kept);
+    ASSERT_TRUE(WriteReplayFile(replayFile, hostile, error)) << error;
+    const std::string config = ReadWholeFile(root.Dir + "/Config.cfg");
+    ASSERT_FALSE(config.empty());
+
+    // "High scores" on the main menu, then the row's "Watch".
+    std::string script = "500 click 60 320\n540 click 575 345\n";
+    for (int frame = 560; frame <= 1400; frame += 20)
+        script += std::to_string(frame) + " state\n";
+    const TReplayRun watched = RunReplayProcess({"--root", root.Dir, "--frames", "1400"}, script);
+    ASSERT_EQ(watched.ExitCode, 0) << watched.Err;
+    bool raced = false;
+    for (const auto& [frame, line] : StatesByFrame(watched))
+    {
+        SCOPED_TRACE(frame);
+        const std::string screen = JsonField(line, "screen");
+        raced = raced || screen == "\"scrRace\"";
+        EXPECT_TRUE(screen == "\"scrRace\"" || screen == "\"scrQuitRace\"" || screen == "\"scrHighScores\"")
+            << screen;
+    }
+    EXPECT_TRUE(raced) << "the replay was not watched";
+    // Once its race was left the watch ended on the table, and nothing it did was kept.
+    EXPECT_EQ(JsonField(watched.StateLines().back(), "screen"), "\"scrHighScores\"");
+    EXPECT_EQ(ReadWholeFile(root.Dir + "/Config.cfg"), config);
+    TReplay still;
+    ASSERT_TRUE(ReadReplayFile(replayFile, still, error)) << error;
+    EXPECT_EQ(still, hostile);
 }

@@ -178,7 +178,8 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     bool shotsMissing = false;
     // A replay played with --replay ends with its game; a replay watched from the table goes on.
     const bool playing = !options.ReplayPath.empty();
-    while (frame < frames && !app.IsTerminated() && !(playing && form.Playback && form.Playback->Ended))
+    while (frame < frames && !app.IsTerminated() &&
+           !(playing && form.Playback && (form.Playback->Ended || form.ReplayedGameLeft())))
     {
         const int64_t next = frame + 1;
         std::vector<TReplayEvent> after; // state lines, printed once the frame has run
