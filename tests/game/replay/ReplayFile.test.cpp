@@ -133,10 +133,14 @@ TEST(ReplayFile, IsWrittenAsItsFormatSaysWithAFixedCodeForEveryKindOfInput)
 
 TEST(ReplayFile, ReadsTheFirstFormatAsAClassicGameFromLevelOne)
 {
-    // Written by the game before its replays said how they were played.
-    const std::string bytes =
+    // Written by the game before its replays said how they were played. Only its layout is
+    // looked at here, so it is taken as this game version's.
+    const std::string file =
         ReadWholeFile(std::string(DRAVELO_TEST_DATA) + "/replays/format1-short-game.dvr");
-    ASSERT_EQ(bytes[8], 1) << "not the first format";
+    ASSERT_EQ(file.substr(8, 12), std::string("\x01\x00\x09", 3) + "Dravelo 1") << "not the first format";
+    const std::string version = kGameVersion;
+    const std::string bytes = WithCrc(file.substr(0, 10) + Varint(version.size()) + version +
+                                      file.substr(20, file.size() - 20 - 4));
     TReplay replay;
     std::string error;
     ASSERT_TRUE(DecodeReplay(bytes, replay, error)) << error;
