@@ -106,6 +106,7 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
         check.Level = Progress.Level;
         check.Kills = Race.Kills;
         check.Frames = run.Ended ? run.EndStep : static_cast<uint32_t>(form.FramesRun - start);
+        check.Digest = run.EndDigest;
         const bool inputLeft = run.InputAfterEnd || run.NextInput < run.Replay.Inputs.size();
         if (!run.Ended && (form.ReplayedGameLeft() || app.IsTerminated()))
             check.Reason = "the replay's game is left before it ends";
@@ -137,5 +138,6 @@ std::string ReplayCheckJson(const TReplayCheck& check)
         return "{\"ok\": false, \"reason\": " + JsonText(check.Reason) + "}";
     return "{\"ok\": true, \"score\": " + std::to_string(check.Score) +
            ", \"level\": " + std::to_string(check.Level) + ", \"kills\": " + std::to_string(check.Kills) +
-           ", \"frames\": " + std::to_string(check.Frames) + ", \"name\": " + JsonText(check.Name) + "}";
+           ", \"frames\": " + std::to_string(check.Frames) + ", \"digest\": " + std::to_string(check.Digest) +
+           ", \"name\": " + JsonText(check.Name) + "}";
 }

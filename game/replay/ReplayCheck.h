@@ -14,6 +14,8 @@ struct TReplayCheck
     int32_t Level = 0;
     int32_t Kills = 0;
     uint32_t Frames = 0;
+    // The checksum of the game state the re-run ended on.
+    uint32_t Digest = 0;
     std::string Name;
 };
 
@@ -23,5 +25,6 @@ struct TReplayCheck
 // working directory, so no settings file is read or written and no page is opened.
 TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot);
 
-// The check as one JSON line: {"ok": true, "score": N, ...} or {"ok": false, "reason": "..."}.
+// The check as one JSON line: {"ok": true, "score": N, "level": L, "kills": K, "frames": F,
+// "digest": D, "name": "..."} or {"ok": false, "reason": "..."}.
 std::string ReplayCheckJson(const TReplayCheck& check);

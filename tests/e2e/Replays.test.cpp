@@ -178,7 +178,8 @@ TEST_F(ReplaysEndToEnd, TheCheckerVerifiesTheReplayAndRefusesAFalseClaimOrADamag
               nlohmann::json::parse(R"({"ok": true, "score": )" + std::to_string(Replay.Score) +
                                     R"(, "level": )" + std::to_string(Replay.Level) + R"(, "kills": )" +
                                     std::to_string(Replay.Kills) + R"(, "frames": )" +
-                                    std::to_string(Replay.Steps) + R"(, "name": "Ann"})"));
+                                    std::to_string(Replay.Steps) + R"(, "digest": )" +
+                                    std::to_string(Replay.EndDigest) + R"(, "name": "Ann"})"));
 
     std::string bytes;
     {
