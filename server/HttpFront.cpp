@@ -1,5 +1,7 @@
 #include "server/HttpFront.h"
 
+#include "server/Log.h"
+
 #include <netdb.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -476,7 +478,7 @@ private:
         }
         catch (const std::exception& e)
         {
-            std::fprintf(stderr, "dravelo-scored: %s\n", e.what());
+            ServerLog::Event("store-error", {{"message", e.what()}});
             answer = {500, "text/plain", "ERROR|server error|"};
         }
         if (answer.Later)
@@ -634,7 +636,7 @@ void TWorkers::Work()
         }
         catch (const std::exception& e)
         {
-            std::fprintf(stderr, "dravelo-scored: %s\n", e.what());
+            ServerLog::Event("store-error", {{"message", e.what()}});
             answer = {500, "text/plain", "ERROR|server error|"};
         }
         job.Loop->Complete(job.Fd, job.Id, job.KeepAlive, std::move(answer));

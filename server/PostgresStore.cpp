@@ -61,7 +61,7 @@ public:
     explicit TPostgresScoreStore(std::string uri) : Uri(std::move(uri))
     {
         TConnection db(*this);
-        Migrate(db.Db);
+        Schema = Migrate(db.Db);
     }
 
     void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) override
@@ -92,22 +92,31 @@ public:
         return PQntuples(result.get()) == 1;
     }
 
-    bool AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score) override
+    std::optional<int64_t> AddScore(const std::string& token, int64_t nowMs,
+                                    const TStoredScore& score) override
     {
         TConnection db(*this);
         // One statement: the token goes and the score and its replay come in one transaction, and
         // a server that deletes the same token at the same moment waits for this one and then
         // finds it gone, so a token is used once across every server.
-        const TResultPtr result = Run(
-            db.Db,
-            "WITH used AS (DELETE FROM tokens WHERE token = $1 AND expires > $2 RETURNING token), "
-            "added AS (INSERT INTO scores (name, score, add_text, created) SELECT $3, $4, $5, $2 FROM used "
-            "RETURNING id), "
-            "kept AS (INSERT INTO replays (score_id, bytes) SELECT id, $6::bytea FROM added WHERE $7) "
-            "SELECT count(*) FROM added",
-            {token, std::to_string(nowMs), score.Name, std::to_string(score.Score), score.AddText,
-             HexBytea(score.Replay), score.Replay.empty() ? "false" : "true"});
-        return std::string(PQgetvalue(result.get(), 0, 0)) == "1";
+        const TResultPtr result =
+            Run(db.Db,
+                "WITH used AS (DELETE FROM tokens WHERE token = $1 AND expires > $2 RETURNING token), "
+                "added AS (INSERT INTO scores (name, score, add_text, created, client) "
+                "SELECT $3, $4, $5, to_timestamp($2::bigint / 1000.0), $8 FROM used RETURNING id), "
+                "kept AS (INSERT INTO replays (score_id, bytes) SELECT id, $6::bytea FROM added WHERE $7) "
+                "SELECT id FROM added",
+                {token, std::to_string(nowMs), score.Name, std::to_string(score.Score), score.AddText,
+                 HexBytea(score.Replay), score.Replay.empty() ? "false" : "true", score.Client});
+        if (PQntuples(result.get()) != 1)
+            return std::nullopt;
+        return std::stoll(PQgetvalue(result.get(), 0, 0));
+    }
+
+    bool IsBanned(const std::string& client) override
+    {
+        TConnection db(*this);
+        return PQntuples(Run(db.Db, "SELECT 1 FROM bans WHERE address = $1", {client}).get()) == 1;
     }
 
     std::vector<TStoredScore> TopScores(int count) override
@@ -180,6 +189,10 @@ private:
         }
         // The scores are UTF-8 whatever the database's own encoding.
         PQsetClientEncoding(db, "UTF8");
+        // The server's own log says what happened to the schema; PostgreSQL's notices ("relation
+        // already exists, skipping") would be raw lines in it.
+        PQsetNoticeProcessor(
+            db, [](void*, const char*) {}, nullptr);
         return db;
     }
 
@@ -189,7 +202,9 @@ private:
         Idle.List.push_back(db);
     }
 
-    static void Migrate(PGconn* db)
+    // Every server that opens the database waits here for the one that holds the lock, so one
+    // brings the schema up to date and the others find it done.
+    static TSchemaChange Migrate(PGconn* db)
     {
         Run(db, "BEGIN");
         try
@@ -217,7 +232,17 @@ private:
                 Run(db, "DELETE FROM dravelo_schema");
                 Run(db, "INSERT INTO dravelo_schema (version) VALUES (2)");
             }
+            if (version < 3)
+            {
+                Run(db, "ALTER TABLE scores ADD COLUMN client TEXT NOT NULL DEFAULT ''");
+                Run(db, "ALTER TABLE scores ALTER COLUMN created TYPE timestamptz "
+                        "USING to_timestamp(created / 1000.0)");
+                Run(db, "CREATE TABLE bans (address TEXT PRIMARY KEY, created timestamptz NOT NULL)");
+                Run(db, "DELETE FROM dravelo_schema");
+                Run(db, "INSERT INTO dravelo_schema (version) VALUES (3)");
+            }
             Run(db, "COMMIT");
+            return {version, kSchemaVersion};
         }
         catch (...)
         {

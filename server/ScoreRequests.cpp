@@ -3,6 +3,7 @@
 #include "game/BitTextCoder.h"
 #include "game/replay/ReplayFile.h"
 #include "platform/Cp1252.h"
+#include "server/Log.h"
 
 #include <arpa/inet.h>
 #include <sys/random.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <stdexcept>
 
 namespace ScoreRules
@@ -287,7 +289,10 @@ TScoreAnswer TScoreService::Handle(const THttpRequest& request)
     if ((request.Method == "POST") != score)
         return {400, "text/plain", score ? "ERROR|a score needs its replay|" : "ERROR|bad request|"};
     if (score)
-        return Submit(ClientOf(request), params.find("inf")->second, request.Body);
+    {
+        const std::string client = ClientOf(request);
+        return ServerLog::Submission(client, Submit(client, params.find("inf")->second, request.Body));
+    }
     if (exactly({{"version", ""}, {"prg", kProgram}}))
         return Version(ClientOf(request));
     if (exactly({{"prg", kProgram}, {"show", ""}, {"type", "0"}}))
@@ -300,8 +305,13 @@ TScoreAnswer TScoreService::Handle(const THttpRequest& request)
 TScoreAnswer TScoreService::Version(const std::string& client)
 {
     const int64_t now = Now();
+    if (Store.IsBanned(client))
+        return {403, "text/plain", "ERROR|banned|"};
     if (!TokenRate.Allow(client, now))
+    {
+        ServerLog::RateLimited(client, "tokens", now);
         return {429, "text/plain", "ERROR|too many requests|"};
+    }
     const std::string token = ScoreRules::NewToken();
     Store.AddToken(token, now + TokenLifeMs, now);
     // The game takes the fifth piece; the ones between name the program, the exchange's version
@@ -339,9 +349,14 @@ TScoreAnswer Refused(const std::string& reason)
 TScoreAnswer TScoreService::Submit(const std::string& client, const std::string& code,
                                    const std::string& replay)
 {
+    if (Store.IsBanned(client))
+        return {403, "text/plain", "ERROR|banned|"};
     // Counted before the code is read, so refused codes cost a flood its quota as well.
     if (!ScoreRate.Allow(client, Now()))
+    {
+        ServerLog::RateLimited(client, "scores", Now());
         return {429, "text/plain", "ERROR|too many requests|"};
+    }
     const std::optional<TScoreSubmission> submission = ScoreRules::ParseScoreCode(code);
     if (!submission)
         return Refused("malformed score");
@@ -356,10 +371,14 @@ TScoreAnswer TScoreService::Submit(const std::string& client, const std::string&
         return Refused("the replay is not of this score");
     if (!Store.TokenUsable(submission->Token, Now()))
         return Refused("unknown or used token");
-    auto verifyAndStore = [this, submission = *submission,
-                           replay](const std::atomic<bool>& stopping) -> THttpAnswer
+    auto verifyAndStore = [this, submission = *submission, replay, client,
+                           level = decoded.Level](const std::atomic<bool>& stopping) -> THttpAnswer
     {
+        const auto started = std::chrono::steady_clock::now();
         const TReplayVerdict verdict = Verifier.Verify(replay, submission.Score, stopping);
+        const auto rerunMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count();
         // A re-run cut short by the server's stop says nothing against the score.
         if (stopping)
             return {503, "text/plain", "ERROR|the server is stopping|"};
@@ -371,8 +390,16 @@ TScoreAnswer TScoreService::Submit(const std::string& client, const std::string&
         stored.Score = submission.Score;
         stored.AddText = Cp1252::ToUtf8(submission.AddText);
         stored.Replay = replay;
-        if (!Store.AddScore(submission.Token, Now(), stored))
+        stored.Client = client;
+        const std::optional<int64_t> id = Store.AddScore(submission.Token, Now(), stored);
+        if (!id)
             return Refused("unknown or used token");
+        ServerLog::Event("stored", {{"id", std::to_string(*id)},
+                                    {"name", stored.Name},
+                                    {"score", std::to_string(stored.Score)},
+                                    {"level", std::to_string(level)},
+                                    {"client", client},
+                                    {"rerun-ms", std::to_string(rerunMs)}});
         return {200, "text/plain", "OK|"};
     };
     if (!Verifier.Slow)

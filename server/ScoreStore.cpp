@@ -51,7 +51,9 @@ public:
 
     void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) override;
     bool TokenUsable(const std::string& token, int64_t nowMs) override;
-    bool AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score) override;
+    std::optional<int64_t> AddScore(const std::string& token, int64_t nowMs,
+                                    const TStoredScore& score) override;
+    bool IsBanned(const std::string& client) override;
     std::vector<TStoredScore> TopScores(int count) override;
     std::optional<std::string> ReplayOf(int64_t scoreId) override;
 
@@ -107,6 +109,7 @@ void TSqliteScoreStore::Migrate()
         if (version > kSchemaVersion)
             throw std::runtime_error("the database's schema " + std::to_string(version) +
                                      " is newer than this server's " + std::to_string(kSchemaVersion));
+        Schema = {version, kSchemaVersion};
         if (version < 1)
         {
             Execute("CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY, expires INTEGER NOT NULL)");
@@ -137,6 +140,18 @@ void TSqliteScoreStore::Migrate()
             Execute("CREATE TABLE replays (score_id INTEGER PRIMARY KEY REFERENCES scores (id), "
                     "bytes BLOB NOT NULL)");
             Execute("PRAGMA user_version = 2");
+        }
+        if (version < 3)
+        {
+            // Times in UTC as ISO 8601 text, which SQLite's date functions read.
+            Execute("ALTER TABLE scores ADD COLUMN client TEXT NOT NULL DEFAULT ''");
+            Execute("ALTER TABLE scores RENAME COLUMN created TO created_ms");
+            Execute("ALTER TABLE scores ADD COLUMN created TEXT NOT NULL DEFAULT ''");
+            Execute("UPDATE scores SET created = strftime('%Y-%m-%dT%H:%M:%fZ', created_ms / 1000.0, "
+                    "'unixepoch')");
+            Execute("ALTER TABLE scores DROP COLUMN created_ms");
+            Execute("CREATE TABLE bans (address TEXT PRIMARY KEY, created TEXT NOT NULL)");
+            Execute("PRAGMA user_version = 3");
         }
         Execute("COMMIT");
     }
@@ -191,7 +206,8 @@ void TSqliteScoreStore::AddToken(const std::string& token, int64_t expiresMs, in
     }
 }
 
-bool TSqliteScoreStore::AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score)
+std::optional<int64_t> TSqliteScoreStore::AddScore(const std::string& token, int64_t nowMs,
+                                                   const TStoredScore& score)
 {
     std::lock_guard guard(Lock);
     Execute("BEGIN IMMEDIATE");
@@ -204,25 +220,28 @@ bool TSqliteScoreStore::AddScore(const std::string& token, int64_t nowMs, const 
         if (sqlite3_changes(Db) != 1)
         {
             RollBack();
-            return false;
+            return std::nullopt;
         }
         auto insert =
-            Prepare(Db, "INSERT INTO scores (name, score, add_text, created) VALUES (?1, ?2, ?3, ?4)");
+            Prepare(Db, "INSERT INTO scores (name, score, add_text, created, client) VALUES (?1, ?2, ?3, "
+                        "strftime('%Y-%m-%dT%H:%M:%fZ', ?4 / 1000.0, 'unixepoch'), ?5)");
         Bind(insert.get(), 1, score.Name);
         sqlite3_bind_int64(insert.get(), 2, score.Score);
         Bind(insert.get(), 3, score.AddText);
         sqlite3_bind_int64(insert.get(), 4, nowMs);
+        Bind(insert.get(), 5, score.Client);
         StepToEnd(Db, insert.get());
+        const int64_t id = sqlite3_last_insert_rowid(Db);
         if (!score.Replay.empty())
         {
             auto replay = Prepare(Db, "INSERT INTO replays (score_id, bytes) VALUES (?1, ?2)");
-            sqlite3_bind_int64(replay.get(), 1, sqlite3_last_insert_rowid(Db));
+            sqlite3_bind_int64(replay.get(), 1, id);
             sqlite3_bind_blob(replay.get(), 2, score.Replay.data(), static_cast<int>(score.Replay.size()),
                               SQLITE_TRANSIENT);
             StepToEnd(Db, replay.get());
         }
         Execute("COMMIT");
-        return true;
+        return id;
     }
     catch (...)
     {
@@ -237,6 +256,17 @@ bool TSqliteScoreStore::TokenUsable(const std::string& token, int64_t nowMs)
     auto select = Prepare(Db, "SELECT 1 FROM tokens WHERE token = ?1 AND expires > ?2");
     Bind(select.get(), 1, token);
     sqlite3_bind_int64(select.get(), 2, nowMs);
+    const int result = sqlite3_step(select.get());
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(Db));
+    return result == SQLITE_ROW;
+}
+
+bool TSqliteScoreStore::IsBanned(const std::string& client)
+{
+    std::lock_guard guard(Lock);
+    auto select = Prepare(Db, "SELECT 1 FROM bans WHERE address = ?1");
+    Bind(select.get(), 1, client);
     const int result = sqlite3_step(select.get());
     if (result != SQLITE_ROW && result != SQLITE_DONE)
         throw std::runtime_error(sqlite3_errmsg(Db));

@@ -17,6 +17,16 @@ struct TStoredScore
     bool HasReplay = false;
     // Set by TopScores: the key of ReplayOf.
     int64_t Id = 0;
+    // The client's address (an IPv6 client's /64 network) as the rate limits count it, kept for
+    // bans and for finding a cheater's other scores.
+    std::string Client;
+};
+
+// The schema a store found when it opened, and the one it left.
+struct TSchemaChange
+{
+    int Found = 0;
+    int Left = 0;
 };
 
 // Where the server keeps the tokens it handed out and not yet used, and the scores. Every call
@@ -35,8 +45,16 @@ public:
     virtual bool TokenUsable(const std::string& token, int64_t nowMs) = 0;
 
     // Uses up the token (it must be stored and not expired) and stores the score with its replay
-    // (when it has one), all or nothing. A token is used once, however many servers share the store.
-    virtual bool AddScore(const std::string& token, int64_t nowMs, const TStoredScore& score) = 0;
+    // (when it has one), all or nothing: the new score's id, or nothing when the token was not
+    // usable. A token is used once, however many servers share the store.
+    virtual std::optional<int64_t> AddScore(const std::string& token, int64_t nowMs,
+                                            const TStoredScore& score) = 0;
+
+    // Whether the operator banned the client address (dravelo-scored admin ban).
+    virtual bool IsBanned(const std::string& client) = 0;
+
+    // Set when the store opened.
+    TSchemaChange Schema;
 
     // The best scores first; equal scores in the order they came.
     virtual std::vector<TStoredScore> TopScores(int count) = 0;
@@ -46,7 +64,8 @@ public:
 
     static constexpr int64_t kMaxTokens = 100000;
     // The layout of the tables this build reads and writes; a database with a newer one is refused.
-    static constexpr int kSchemaVersion = 2;
+    // 3: the client's address with each score, scores' times as timestamps, the bans.
+    static constexpr int kSchemaVersion = 3;
 };
 
 // "postgresql://..." or "postgres://...": a PostgreSQL connection URI; anything else: an SQLite

@@ -1,6 +1,9 @@
 // dravelo-scored: the score server of the game; its options are read at the start of main.
 #include "platform/CommandLine.h"
+#include "server/Admin.h"
+#include "server/DataFolder.h"
 #include "server/HttpFront.h"
+#include "server/Log.h"
 #include "server/ReplayCheckMain.h"
 #include "server/ReplayVerifier.h"
 #include "server/ScoreRequests.h"
@@ -61,12 +64,15 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--check")
         return RunReplayCheck(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "admin")
+        return RunAdmin(argc, argv);
     int64_t port = kDefaultPort;
     int64_t tokenLife = kDefaultTokenLifeSeconds;
     int64_t tokensPerMinute = 30;
     int64_t scoresPerMinute = 30;
     bool behindProxy = false;
     bool trustReplays = false;
+    bool logTime = false;
     std::string gameRoot = DefaultGameRoot();
     std::string bindAddress = "127.0.0.1";
     std::string dbPath = "scores.db";
@@ -95,11 +101,20 @@ int main(int argc, char** argv)
           "store a well-formed replay's own result without re-running it; only for measuring the server "
           "under "
           "load, never for players",
-          TakeFlag(trustReplays)}},
+          TakeFlag(trustReplays)},
+         {"log-time", nullptr, "start each log line with the time (journald adds its own)",
+          TakeFlag(logTime)}},
         ""};
     TCommandLineResult arguments = ReadCommandLine(line, {argv + 1, argv + argc});
     if (!arguments.Run)
         return ReportCommandLine(arguments);
+    ServerLog::SetOutput(stderr, logTime);
+    if (const std::string problem = trustReplays ? "" : GameDataProblem(gameRoot); !problem.empty())
+    {
+        ServerLog::Event("error", {{"message", "cannot start: the game's data folder " + gameRoot +
+                                                   " (--root) cannot be used: " + problem}});
+        return 1;
+    }
 
     // SIGINT and SIGTERM are taken by one thread that stops the server, so the database is closed
     // cleanly; every other thread inherits the blocked mask.
@@ -115,6 +130,9 @@ int main(int argc, char** argv)
     try
     {
         const std::unique_ptr<TScoreStore> store = OpenScoreStore(dbPath);
+        ServerLog::Event("schema", {{"store", ServerLog::StoreName(dbPath)},
+                                    {"found", std::to_string(store->Schema.Found)},
+                                    {"left", std::to_string(store->Schema.Left)}});
         TScoreService service(
             *store, tokenLife * 1000, &NowMs,
             trustReplays ? RecordedResultVerifier()
@@ -136,14 +154,24 @@ int main(int argc, char** argv)
         std::printf("dravelo-scored: listening on http://%s%s%s:%d\n", v6 ? "[" : "", bindAddress.c_str(),
                     v6 ? "]" : "", bound);
         std::fflush(stdout);
+        ServerLog::Event("start", {{"address", std::string(v6 ? "[" : "") + bindAddress + (v6 ? "]" : "") +
+                                                   ":" + std::to_string(bound)},
+                                   {"store", ServerLog::StoreName(dbPath)},
+                                   {"root", trustReplays ? "none (--trust-replays)" : gameRoot},
+                                   {"loops", std::to_string(limits.Loops)},
+                                   {"workers", std::to_string(limits.Workers)},
+                                   {"tokens-per-minute", std::to_string(tokensPerMinute)},
+                                   {"scores-per-minute", std::to_string(scoresPerMinute)},
+                                   {"behind-proxy", behindProxy ? "yes" : "no"}});
         front.Run();
         // Run also ends when a loop fails; wake the stopper so it can be joined.
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
+        ServerLog::Event("stop", {});
     }
     catch (const std::exception& e)
     {
-        std::fprintf(stderr, "dravelo-scored: %s\n", e.what());
+        ServerLog::Event("error", {{"message", e.what()}});
         return 1;
     }
     return 0;

@@ -113,7 +113,7 @@ TEST(ScoreStore, ADatabaseWithANewerSchemaIsRefused)
     TTempDir temp;
     const std::string path = temp.Dir + "/scores.db";
     OpenScoreStore(path);
-    Sqlite(path, "PRAGMA user_version = 3");
+    Sqlite(path, ("PRAGMA user_version = " + std::to_string(TScoreStore::kSchemaVersion + 1)).c_str());
     EXPECT_THROW(OpenScoreStore(path), std::runtime_error);
 
     TPostgresCluster& cluster = TPostgresCluster::Shared();
@@ -121,6 +121,8 @@ TEST(ScoreStore, ADatabaseWithANewerSchemaIsRefused)
     ASSERT_FALSE(uri.empty()) << cluster.Error();
     OpenScoreStore(uri);
     std::unique_ptr<PGconn, decltype(&PQfinish)> db(PQconnectdb(uri.c_str()), &PQfinish);
-    PQclear(PQexec(db.get(), "UPDATE dravelo_schema SET version = 3"));
+    PQclear(PQexec(
+        db.get(),
+        ("UPDATE dravelo_schema SET version = " + std::to_string(TScoreStore::kSchemaVersion + 1)).c_str()));
     EXPECT_THROW(OpenScoreStore(uri), std::runtime_error);
 }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <spawn.h>
@@ -21,8 +22,8 @@
 
 extern char** environ;
 
-TScoreServerProcess::TScoreServerProcess(std::vector<std::string> extraArgs, TStoreKind store)
-    : Dir(MakeTempDir("scored")), DbPath(Dir + "/scores.db")
+TScoreServerProcess::TScoreServerProcess(std::vector<std::string> extraArgs, TStoreKind store, bool keepLog)
+    : Dir(MakeTempDir("scored")), DbPath(Dir + "/scores.db"), KeepLog(keepLog)
 {
     if (store == TStoreKind::Postgres)
     {
@@ -65,6 +66,9 @@ void TScoreServerProcess::Start(std::vector<std::string> extraArgs)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string log = Dir + "/server.log";
+    if (KeepLog)
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         Pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -80,6 +84,11 @@ void TScoreServerProcess::Start(std::vector<std::string> extraArgs)
         Port = std::atoi(Address.c_str() + Address.rfind(':') + 1);
     }
     close(out[0]);
+}
+
+std::string TScoreServerProcess::Log() const
+{
+    return ReadWholeFile(Dir + "/server.log");
 }
 
 int TScoreServerProcess::Stop(int signal)

@@ -18,8 +18,10 @@ enum class TStoreKind
 
 struct TScoreServerProcess
 {
+    // keepLog: the server's standard error (its log) goes to a file, read by Log(), instead of
+    // the test's own.
     explicit TScoreServerProcess(std::vector<std::string> extraArgs = {},
-                                 TStoreKind store = TStoreKind::Sqlite);
+                                 TStoreKind store = TStoreKind::Sqlite, bool keepLog = false);
     // Another server on the database of the first (for PostgreSQL: the same database).
     TScoreServerProcess(const TScoreServerProcess& sharing, std::vector<std::string> extraArgs);
     ~TScoreServerProcess();
@@ -31,6 +33,8 @@ struct TScoreServerProcess
     int Stop(int signal = SIGTERM);
     static constexpr int kStopTimedOut = -2;
     bool Running() const { return Pid > 0; }
+    // What the server logged so far, when it keeps its log.
+    std::string Log() const;
 
     std::string Dir;
     // The --db argument: a file, or a PostgreSQL URI.
@@ -44,6 +48,7 @@ struct TScoreServerProcess
 
 private:
     void Start(std::vector<std::string> extraArgs);
+    bool KeepLog = false;
 };
 
 // Sends the request a curl handle is set up for to the url, waiting at most the seconds given:
