@@ -161,7 +161,7 @@ bool IsDisplaySetting(const std::string& name)
 
 // The window's size and the volumes: a damaged value keeps its default and no other setting.
 void ReadDisplaySetting(TConfigReader& reader, const std::string& name, const std::string& value,
-                        TShellState& options)
+                        TGameOptions& options)
 {
     if (name == kWindowSetting)
     {
@@ -198,7 +198,7 @@ std::string BindingSettingName(int32_t action)
 // The settings added after the first version of the file follow the profiles, one
 // "name=value" line each, in any order: a file from before them has none and keeps the
 // defaults, and a name this version does not know is passed over (a newer version wrote it).
-void ReadLaterSettings(TConfigReader& reader, TShellState& options)
+void ReadLaterSettings(TConfigReader& reader, TGameOptions& options)
 {
     TKeyBindings bindings = DefaultKeyBindings();
     bool bindingsDamaged = false;
@@ -242,7 +242,7 @@ void ReadLaterSettings(TConfigReader& reader, TShellState& options)
 
 void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadResult& result)
 {
-    TShellState& options = values.Options;
+    TGameOptions& options = values.Options;
     if (reader.Value() != "false")
     {
         options.FullScreenOption = true;
@@ -415,7 +415,7 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error)
 
 bool SaveConfig(const std::string& path, const TConfigValues& values, std::string& error)
 {
-    TShellState& options = values.Options;
+    TGameOptions& options = values.Options;
     std::string text;
     auto line = [&text](const std::string& value) { text += BitTextCoder::Encode(value) + "\r\n"; };
 

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "game/GameOptions.h"
 #include "game/HighScores.h"
 #include "game/Profiles.h"
-#include "game/form/Shell.h"
 
 #include <istream>
 #include <string>
 
 inline constexpr const char* kConfigFileName = "Config.cfg";
 
-// Where the values that Config.cfg stores live: the options in the shell state, the table
+// Where the values that Config.cfg stores live: the options, the table
 // and the profiles.
 struct TConfigValues
 {
-    TShellState& Options;
+    TGameOptions& Options;
     THighScoreTable& Scores;
     TPlayerProfiles& Profiles;
 };

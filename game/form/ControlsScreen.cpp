@@ -33,7 +33,7 @@ std::string TForm1::ControlsPadText(int32_t action) const
 void TForm1::EnterControls()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrControls;
+    SetCurrentScreen(scrControls);
     BindingAction = -1;
     ControlsMessage.clear();
     BeginButtons();

@@ -10,8 +10,10 @@
 #include "game/race/RaceState.h"
 #include "platform/GameFolders.h"
 #include "platform/MessageBox.h"
+#include "platform/VirtualKeys.h"
 #include "platform/WindowSize.h"
 
+#include <array>
 #include <chrono>
 
 namespace
@@ -20,6 +22,64 @@ constexpr const char* kMenuArchiveFile = "Data/data1.oil";
 } // namespace
 
 TShellState Shell;
+
+namespace
+{
+TRacePhase RacePhaseOf(ScreenId id)
+{
+    switch (id)
+    {
+    case scrRace:
+        return rpRacing;
+    case scrCrash:
+        return rpFalling;
+    case scrTimesUp:
+        return rpTimeUp;
+    case scrRaceOver:
+        return rpFinished;
+    case scrGameOver:
+        return rpGameOver;
+    default:
+        return rpStopped;
+    }
+}
+} // namespace
+
+void SetCurrentScreen(ScreenId id)
+{
+    Shell.CurrentScreen.Id = id;
+    Race.Phase = RacePhaseOf(id);
+}
+
+void TForm1::MoveRaceWorld()
+{
+    // The tables hold every key by its default code whatever the bindings, so each action is
+    // read at its default keys.
+    TRaceControls& controls = Race.Controls;
+    controls = {};
+    for (int32_t action = 0; action < kRaceActionCount; action++)
+        for (const int32_t key : RaceActionInfo(action).Defaults)
+            if (key != 0)
+            {
+                controls.Held[static_cast<size_t>(action)] = controls.Held[static_cast<size_t>(action)] ||
+                                                             Shell.KeyHeld[static_cast<size_t>(key)] != 0;
+                controls.Released[static_cast<size_t>(action)] =
+                    controls.Released[static_cast<size_t>(action)] ||
+                    Shell.KeyReleased[static_cast<size_t>(key)] != 0;
+            }
+    TavixSprite1->Move(0);
+    // A release the bike acted on is gone from the tables, as if it had read them itself.
+    for (int32_t action = 0; action < kRaceActionCount; action++)
+        if (controls.Taken[static_cast<size_t>(action)])
+            for (const int32_t key : RaceActionInfo(action).Defaults)
+                if (key != 0)
+                {
+                    Shell.KeyReleased[static_cast<size_t>(key)] = 0;
+                    Shell.KeyHeld[static_cast<size_t>(key)] = 0;
+                }
+    controls = {};
+}
+
 TForm1* Form1 = nullptr;
 
 bool TForm1::CreateWindow(TApplication& application, std::string& error)

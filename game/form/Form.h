@@ -292,6 +292,8 @@ public:
     void RaceTimerTimer();
     void EnterRace();
     void RunRace();
+    // One step of the race world, its bike driven by the key tables as they stand.
+    void MoveRaceWorld();
     void LeaveRace();
     void RunStartCountdown();
     void DrawRaceStatus();

@@ -317,7 +317,7 @@ void TForm1::DrawCentered(TTavixFont& font, int32_t x, int32_t y, const std::str
 
 void TForm1::EnterLogo()
 {
-    Shell.CurrentScreen = scrLogo;
+    SetCurrentScreen(scrLogo);
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 200, 190, 20, "logo", "logo", 0, true);
     TavixSprite1->Move(0.00001f);
 }
@@ -353,7 +353,7 @@ void TForm1::LeaveLogo()
 
 void TForm1::EnterMainMenu()
 {
-    Shell.CurrentScreen = scrMainMenu;
+    SetCurrentScreen(scrMainMenu);
     // M mutes a game; the menus, where M is a letter to type, never stay silent behind it.
     if (Shell.Muted)
     {
@@ -421,7 +421,7 @@ void TForm1::LeaveMainMenu()
 void TForm1::EnterHelp()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrHelp;
+    SetCurrentScreen(scrHelp);
     HelpPage = 1;
     BeginButtons();
     MakeButton("b_back", 348, 361, [this] { ChangeScreen(scrHelp, scrMainMenu, "check"); });
@@ -507,7 +507,7 @@ void TForm1::ToggleSwitch(TTavixButton* button, bool on)
 void TForm1::EnterOptions()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrOptions;
+    SetCurrentScreen(scrOptions);
     BeginButtons();
     MakeButton("b_apply", 294, 364, [this] { ApplyOptions(); });
     MakeButton("b_cancel", 407, 364, [this] { CancelOptions(); });
@@ -714,7 +714,7 @@ void TForm1::LeaveOptions()
 void TForm1::EnterExitGame()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrExitGame;
+    SetCurrentScreen(scrExitGame);
     BeginButtons();
     MakeButton("b_yes", 252, 339, [this] { QuitGame(); });
     MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrExitGame, scrMainMenu, "check"); });
@@ -760,7 +760,7 @@ void TForm1::LeaveExitGame()
 void TForm1::EnterClearHighScores()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrClearHighScores;
+    SetCurrentScreen(scrClearHighScores);
     BeginButtons();
     MakeButton("b_yes", 252, 339,
                [this]

@@ -23,7 +23,7 @@ constexpr uint32_t kCurrentPlayerColor = 0xFF8C1010;
 void TForm1::EnterNewPlayer()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrNewPlayer;
+    SetCurrentScreen(scrNewPlayer);
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_add", "scr_add", 255, true);
     BeginButtons();
     MenuEdit = MakeEdit("e_name", 280, 260, 28);
@@ -77,7 +77,7 @@ void TForm1::LeaveNewPlayer()
 void TForm1::EnterAddPlayer()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrAddPlayer;
+    SetCurrentScreen(scrAddPlayer);
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_add", "scr_Add", 255, true);
     BeginButtons();
     MenuEdit = MakeEdit("e_name", 280, 260, 28);
@@ -136,7 +136,7 @@ void TForm1::LeaveAddPlayer()
 void TForm1::EnterChangePlayer()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrChangePlayer;
+    SetCurrentScreen(scrChangePlayer);
     BeginButtons();
     UpButton = MakeButton("b_up", 566, 238, [this] { ChangePlayerUp(false); });
     DownButton = MakeButton("b_down", 566, 288, [this] { ChangePlayerDown(false); });
@@ -264,7 +264,7 @@ void TForm1::LeaveChangePlayer()
 void TForm1::EnterDeletePlayer()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrDeletePlayer;
+    SetCurrentScreen(scrDeletePlayer);
     RebuildEditFont(28);
     TavixFont1->SetFont("Verdana", 28, fsBold);
     TavixFont1->SetColor(ARGB(21, 16, 137, 255));

@@ -26,7 +26,7 @@ std::string WithoutTrailingPercent(std::string text)
 void TForm1::EnterPause()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrPause;
+    SetCurrentScreen(scrPause);
     RaceTimer->SetEnabled(false);
     Shell.Cursor->Visible = true;
     Race.Player->Visible = true;
@@ -45,7 +45,7 @@ void TForm1::RunPause()
             RaceTimer->SetEnabled(true);
         LeaveScreen(scrPause);
         // Back to the race as it was: neither rebuilt nor its fonts reset.
-        Shell.CurrentScreen = scrRace;
+        SetCurrentScreen(scrRace);
         return;
     }
     TavixScreen1->Clear(0, 0, 0, 255);
@@ -104,14 +104,14 @@ void TForm1::EnterTimesUp()
     ClearReleasedKeys();
     PlaySound("timesup");
     Shell.CurrentPlayerName = WithoutTrailingPercent(Shell.CurrentPlayerName);
-    Shell.CurrentScreen = scrTimesUp;
+    SetCurrentScreen(scrTimesUp);
     RaceTimer->SetEnabled(false);
     Race.Player->ControlsEnabled = false;
     CaretTicks = 0;
     Shell.FrameCounter = 0;
     GameMenuPicture =
         new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_timesup", "yourscoreis", 255, false);
-    TavixSprite1->Move(0);
+    MoveRaceWorld();
     Race.Player->Visible = true;
 }
 
@@ -128,7 +128,7 @@ void TForm1::RunTimesUp()
     if (Shell.FrameCounter < 300)
     {
         TavixSprite1->ClearDead();
-        TavixSprite1->Move(0);
+        MoveRaceWorld();
     }
     TavixSprite1->Draw();
     if (Shell.FrameCounter >= 300)
@@ -158,7 +158,7 @@ void TForm1::EnterRaceOver()
     // 1. No key carries over from the race.
     Shell.KeyReleased.fill(0);
     Shell.KeyHeld.fill(0);
-    Shell.CurrentScreen = scrRaceOver;
+    SetCurrentScreen(scrRaceOver);
     // 2. The font of the results, the bike shown again.
     TavixFont1->SetFont("Arial", 15, fsBold);
     TavixFont1->SetColor(ARGB(21, 16, 137, 255));
@@ -231,13 +231,13 @@ void TForm1::EnterGameOver()
 {
     ClearReleasedKeys();
     Shell.CurrentPlayerName = WithoutTrailingPercent(Shell.CurrentPlayerName);
-    Shell.CurrentScreen = scrGameOver;
+    SetCurrentScreen(scrGameOver);
     RaceTimer->SetEnabled(false);
     CaretTicks = 0;
     Shell.FrameCounter = 0;
     GameMenuPicture =
         new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_gameover", "yourscoreis", 255, true);
-    TavixSprite1->Move(0);
+    MoveRaceWorld();
 }
 
 void TForm1::RunGameOver()
@@ -265,7 +265,7 @@ void TForm1::LeaveGameOver()
 void TForm1::EnterQuitRace()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrQuitRace;
+    SetCurrentScreen(scrQuitRace);
     RaceTimer->SetEnabled(false);
     BeginButtons();
     MakeButton(
@@ -304,7 +304,7 @@ void TForm1::ResumeRace(const char* sound)
     LeaveScreen(scrQuitRace);
     PlaySound(sound);
     // Back to the race as it was: neither rebuilt nor its fonts reset.
-    Shell.CurrentScreen = scrRace;
+    SetCurrentScreen(scrRace);
     if (Race.Player->ControlsEnabled)
         RaceTimer->SetEnabled(true);
     Shell.Cursor->Visible = false;

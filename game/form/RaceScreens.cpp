@@ -211,7 +211,7 @@ void TForm1::EnterRace()
     TavixFont3->SetFont("Arial", 12, fsBold);
     TavixFont3->SetColor(ARGB(255, 0, 0, 255));
     HudFont->SetFont("Arial", 16, fsBold);
-    Shell.CurrentScreen = scrRace;
+    SetCurrentScreen(scrRace);
     BuildRace(*TavixSprite1);
     Race.Player->Health = 100;
     ClearFall();
@@ -421,7 +421,7 @@ void TForm1::RunRace()
     TavixScreen1->BeginScene();
     ShowPointerWhileMoved();
     TavixSprite1->Draw();
-    TavixSprite1->Move(0);
+    MoveRaceWorld();
     // 3. Ready, steady, go.
     RunStartCountdown();
     // 4. At "go" the bike and the race clock start.
@@ -530,7 +530,7 @@ void TForm1::EnterCrash()
 {
     TPlayer& bike = *Race.Player;
     // 1. The bike stops answering and lies at one hit point.
-    Shell.CurrentScreen = scrCrash;
+    SetCurrentScreen(scrCrash);
     bike.ControlsEnabled = false;
     bike.Health = 1;
     Shell.FrameCounter = 0;
@@ -599,7 +599,7 @@ void TForm1::ReturnFromCrash()
         RaceTimer->SetEnabled(true);
     bike.MakeInvulnerable();
     Shell.FrameCounter = kAfterCountdown;
-    Shell.CurrentScreen = scrRace;
+    SetCurrentScreen(scrRace);
 }
 
 void TForm1::RunCrash()
@@ -614,7 +614,7 @@ void TForm1::RunCrash()
     TavixSprite1->ClearDead();
     TavixScreen1->BeginScene();
     TavixSprite1->Draw();
-    TavixSprite1->Move(0);
+    MoveRaceWorld();
     // 2. The rider tumbles; the view flashes as the rider hits the ground.
     AnimateFall();
     if (Shell.FrameCounter < kFallFlashFrames)

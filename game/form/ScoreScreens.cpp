@@ -30,7 +30,7 @@ int32_t RowY(int32_t place)
 void TForm1::EnterHighScores()
 {
     ClearReleasedKeys();
-    Shell.CurrentScreen = scrHighScores;
+    SetCurrentScreen(scrHighScores);
     BeginButtons();
     MakeButton("b_clrhiscr", 371, 379, [this] { ChangeScreen(scrHighScores, scrClearHighScores, "check"); });
     MakeButton("b_viewwhiscr", 371, 362,

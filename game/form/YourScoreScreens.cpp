@@ -26,7 +26,7 @@ void TForm1::BeginScoreDialog(ScreenId id)
 {
     Shell.KeyReleased.fill(0);
     Shell.KeyHeld.fill(0);
-    Shell.CurrentScreen = id;
+    SetCurrentScreen(id);
     TavixFont1->SetFont("Arial", 20, fsBold);
     TavixFont1->SetColor(ARGB(30, 30, 30, 255));
     BeginButtons();

@@ -2,13 +2,11 @@
 
 #include "engine/TavixImageList.h"
 #include "game/GameRandom.h"
-#include "game/form/Shell.h"
 #include "game/race/Effects.h"
 #include "game/race/EnemyCar.h"
 #include "game/race/RaceState.h"
 #include "game/race/Road.h"
 #include "game/race/Shots.h"
-#include "platform/VirtualKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,22 +17,14 @@ namespace
 constexpr int32_t kShieldBlinkFrames = 8;
 constexpr int32_t kUpright = 3;
 
-bool Held(int32_t key)
+bool Held(TRaceAction action)
 {
-    return Shell.KeyHeld[static_cast<size_t>(key)] != 0;
+    return Race.Controls.IsHeld(action);
 }
 
-// A release is consumed: both table entries of the key are cleared.
-bool TakeRelease(int32_t key)
+bool TakeRelease(TRaceAction action)
 {
-    const auto k = static_cast<size_t>(key);
-    if (Shell.KeyReleased[k] == 0)
-    {
-        return false;
-    }
-    Shell.KeyReleased[k] = 0;
-    Shell.KeyHeld[k] = 0;
-    return true;
+    return Race.Controls.TakeRelease(action);
 }
 
 double CentreX(const TSprite& sprite)
@@ -234,7 +224,7 @@ void TPlayer::FollowRoute()
 
 void TPlayer::Exhaust()
 {
-    if (Shell.CurrentScreen == scrTimesUp || Shell.CurrentScreen == scrCrash)
+    if (Race.Phase == rpTimeUp || Race.Phase == rpFalling)
     {
         return;
     }
@@ -273,31 +263,31 @@ void TPlayer::CountDownWeaponAndShield()
 
 void TPlayer::HandleControls()
 {
-    if (Held(VK_UP))
+    if (Held(raAccelerate))
     {
         Accelerate();
     }
-    if (Held(VK_DOWN) && !Held(VK_UP))
+    if (Held(raBrake) && !Held(raAccelerate))
     {
         Brake();
     }
     bool steeredRight = false;
-    if (Held(VK_RIGHT) && (Speed > 0.3 || Speed < -0.3))
+    if (Held(raSteerRight) && (Speed > 0.3 || Speed < -0.3))
     {
         SteerRight();
         SteeredThisFrame = true;
         steeredRight = true;
     }
-    if (Held(VK_LEFT) && !steeredRight && (Speed > 0.3 || Speed < -0.3))
+    if (Held(raSteerLeft) && !steeredRight && (Speed > 0.3 || Speed < -0.3))
     {
         SteerLeft();
         SteeredThisFrame = true;
     }
-    if (Held(VK_CONTROL))
+    if (Held(raFire))
     {
         Fire();
     }
-    if (Held(VK_SPACE))
+    if (Held(raHandbrake))
     {
         Skidding = true;
         if (Speed > HandbrakeDecel)
@@ -310,22 +300,22 @@ void TPlayer::HandleControls()
         }
     }
 
-    if (TakeRelease(VK_CONTROL))
+    if (TakeRelease(raFire))
     {
         SetRaceImage(*this, "biker1");
         WeaponPose = false;
     }
-    if (TakeRelease(VK_UP))
+    if (TakeRelease(raAccelerate))
     {
         Thrust = 0;
     }
-    if (TakeRelease(VK_DOWN))
+    if (TakeRelease(raBrake))
     {
         Thrust = 0;
     }
-    TakeRelease(VK_RIGHT);
-    TakeRelease(VK_LEFT);
-    TakeRelease(VK_SPACE);
+    TakeRelease(raSteerRight);
+    TakeRelease(raSteerLeft);
+    TakeRelease(raHandbrake);
 }
 
 void TPlayer::Fire()
@@ -405,7 +395,7 @@ void TPlayer::Damage(int32_t amount, int32_t cause)
     {
         amount = 0;
     }
-    if (amount <= 0 || Invulnerable || Shell.CurrentScreen != scrRace || Race.RaceFinished)
+    if (amount <= 0 || Invulnerable || Race.Phase != rpRacing || Race.RaceFinished)
     {
         return;
     }
@@ -421,7 +411,7 @@ void TPlayer::Damage(int32_t amount, int32_t cause)
 
 void TPlayer::Heal(int32_t amount)
 {
-    if (amount <= 0 || Invulnerable || Shell.CurrentScreen != scrRace || Race.RaceFinished)
+    if (amount <= 0 || Invulnerable || Race.Phase != rpRacing || Race.RaceFinished)
     {
         return;
     }
@@ -513,7 +503,7 @@ void TPlayer::Bump(const TCar& other)
 
 void TPlayer::ExtendRoad()
 {
-    if (Shell.CurrentScreen != scrRace && Shell.CurrentScreen != scrCrash)
+    if (Race.Phase != rpRacing && Race.Phase != rpFalling)
     {
         return;
     }

@@ -1,7 +1,6 @@
 #include "game/race/EnemyCar.h"
 
 #include "game/GameRandom.h"
-#include "game/form/Shell.h"
 #include "game/race/Bike.h"
 #include "game/race/Bonus.h"
 #include "game/race/Effects.h"
@@ -195,7 +194,7 @@ void TEnemyCar::DoMove(float)
         FireTimer += 1;
     }
     // 8. Opponents slow down once the race is over for the bike.
-    TractionFactor = Shell.CurrentScreen == scrRace ? 1.0 : 0.5;
+    TractionFactor = Race.Phase == rpRacing ? 1.0 : 0.5;
     // 9. Its own motion.
     SetX(static_cast<float>(X + CosDeg(Direction) * Speed));
     SetY(static_cast<float>(Y + SinDeg(Direction) * Speed));
@@ -301,7 +300,7 @@ void TEnemyCar::PlaceCompanions()
 
 void TEnemyCar::DamageSmoke()
 {
-    if (Shell.CurrentScreen == scrTimesUp || Health >= InitialHealth / 2)
+    if (Race.Phase == rpTimeUp || Health >= InitialHealth / 2)
     {
         return;
     }
@@ -345,7 +344,7 @@ void TEnemyCar::Wreck()
     if (CarriesBonus)
     {
         BonusImage->Visible = false;
-        if (Shell.CurrentScreen != scrRaceOver)
+        if (Race.Phase != rpFinished)
         {
             ApplyBonus(BonusImage->Kind);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/race/GameConstants.h"
+#include "game/race/RaceControls.h"
 
 #include <array>
 #include <cstdint>
@@ -78,6 +79,8 @@ struct TRaceObjects
     int32_t RaceOverCounter = 0;
     int32_t SpawnInterval = 200;
     int32_t SpawnCounter = 0;
+    TRacePhase Phase = rpStopped;
+    TRaceControls Controls;
 };
 
 // The race clock counts down the time left.

@@ -37,7 +37,7 @@ constexpr int kYourScore = 2500;
 // A table whose every score is 0, so that a game that scores nothing enters it at the top.
 void WriteZeroTable(const fs::path& root)
 {
-    TShellState options;
+    TGameOptions options;
     THighScoreTable scores;
     ResetHighScores(scores);
     for (THighScoreEntry& entry : scores)
@@ -108,7 +108,7 @@ TEST(ScoresEndToEnd, AGameOverSentWithYesReachesTheLocalTableAndTheServer)
     EXPECT_EQ(JsonField(states[kYourScore + 22], "messages"), "[]");
     EXPECT_EQ(JsonField(run.StateLines().back(), "missing_images"), "[]");
 
-    TShellState options;
+    TGameOptions options;
     THighScoreTable scores;
     ResetHighScores(scores);
     TPlayerProfiles profiles{};

@@ -78,7 +78,7 @@ TEST(WindowEndToEnd, AConfigFromBeforeTheVolumesLoadsWithTheirDefaults)
     TFreshRoot root("oldconfig");
     {
         // The file as an earlier version wrote it: it ends with the profiles.
-        TShellState options;
+        TGameOptions options;
         options.MusicOn = false;
         options.CurrentPlayerName = "Ann";
         THighScoreTable scores;

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TShellState options;
+    TGameOptions options;
     THighScoreTable scores;
     ResetHighScores(scores);
     TPlayerProfiles profiles;

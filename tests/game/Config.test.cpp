@@ -50,7 +50,7 @@ std::string JoinLines(const std::vector<std::string>& lines)
 
 struct TConfigFixture : ::testing::Test
 {
-    TShellState Options;
+    TGameOptions Options;
     THighScoreTable Scores;
     TPlayerProfiles Profiles;
     TConfigValues Values{Options, Scores, Profiles};
@@ -63,7 +63,7 @@ struct TConfigFixture : ::testing::Test
     // A file as the game writes it, with three profiles and some changed scores.
     std::vector<std::string> GoodLines()
     {
-        TShellState options;
+        TGameOptions options;
         options.MusicOn = false;
         options.SoundVolumeLevel = 3;
         options.WindowWidth = 1000;
@@ -121,7 +121,7 @@ void DefaultKeysAndTheRestKept(TConfigFixture& f)
 
 TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
 {
-    TShellState saved;
+    TGameOptions saved;
     saved.FullScreenOption = true;
     saved.MusicOn = false;
     saved.SoundVolumeLevel = 4;
@@ -180,7 +180,7 @@ TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
 
 TEST_F(TConfigFixture, DefaultsSurviveASaveAndLoadAndTheFileIsCoded)
 {
-    TShellState defaults;
+    TGameOptions defaults;
     THighScoreTable scores;
     ResetHighScores(scores);
     TPlayerProfiles none;
@@ -224,7 +224,7 @@ TEST_F(TConfigFixture, ANameEndingInPercentLosesItAndSavingStripsTheVariablesToo
     EXPECT_EQ(Options.CurrentPlayerName, "50");
     EXPECT_EQ(Options.AddText, "100");
 
-    TShellState options;
+    TGameOptions options;
     THighScoreTable scores;
     ResetHighScores(scores);
     TPlayerProfiles profiles;
@@ -527,7 +527,7 @@ TEST_F(TConfigFixture, EverySaveWritesATemporaryFileOfItsOwn)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Config.cfg", "Config.cfg.tmp"})) << "a temporary file stayed";
-    TShellState stored;
+    TGameOptions stored;
     THighScoreTable scores;
     TPlayerProfiles profiles;
     LoadConfig(Path, {stored, scores, profiles});
@@ -555,7 +555,7 @@ TEST_F(TConfigFixture, HostileFilesEndQuietlyWithinTheLimits)
     for (size_t i = 0; i < inputs.size(); ++i)
     {
         SCOPED_TRACE(i);
-        TShellState options;
+        TGameOptions options;
         THighScoreTable scores;
         ResetHighScores(scores);
         TPlayerProfiles profiles;

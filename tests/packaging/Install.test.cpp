@@ -236,7 +236,7 @@ TEST_F(TInstallFixture, InstalledGameKeepsWhatItWritesInTheUsersFolder)
         EXPECT_EQ(game.ExitCode, 0) << game.Out;
 
         // The name typed at the first start's name entry was kept in the user's folder.
-        TShellState options;
+        TGameOptions options;
         THighScoreTable scores;
         TPlayerProfiles profiles;
         const TConfigReadResult read =

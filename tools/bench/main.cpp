@@ -86,13 +86,12 @@ void StartRace(int32_t level)
     }
     engine.ClearDead();
     Race = {};
-    Shell.CurrentScreen = scrRace;
-    Shell.KeyHeld.fill(0);
+    SetCurrentScreen(scrRace);
     BuildRace(engine);
     Race.Player->ControlsEnabled = true;
 }
 
-// The autopilot's keys, written straight into the key table.
+// The autopilot's keys, written straight into the bike's controls.
 void Steer()
 {
     TAutopilotBike bike;
@@ -101,10 +100,10 @@ void Steer()
         return;
     }
     const TAutopilotKeys keys = DecideAutopilotKeys(bike, Route, RaceTables.LaneTable);
-    Shell.KeyHeld[VK_UP] = keys.Up ? 1 : 0;
-    Shell.KeyHeld[VK_DOWN] = keys.Down ? 1 : 0;
-    Shell.KeyHeld[VK_LEFT] = keys.Left ? 1 : 0;
-    Shell.KeyHeld[VK_RIGHT] = keys.Right ? 1 : 0;
+    Race.Controls.Held[raAccelerate] = keys.Up;
+    Race.Controls.Held[raBrake] = keys.Down;
+    Race.Controls.Held[raSteerLeft] = keys.Left;
+    Race.Controls.Held[raSteerRight] = keys.Right;
 }
 
 // The world's step of a race frame, in the race screen's order, without its pictures. The rider
@@ -236,7 +235,7 @@ void BM_VerifyGame(benchmark::State& state)
             {
                 break;
             }
-            Shell.KeyHeld[VK_CONTROL] = 1;
+            Race.Controls.Held[raFire] = true;
             RaceLogic();
             steps += 1;
         }

@@ -1,25 +1,23 @@
 #include "tools/replay/AutopilotRide.h"
 
 #include "game/GameRandom.h"
-#include "game/form/Shell.h"
 #include "game/race/Bike.h"
 #include "game/race/RaceState.h"
 #include "game/race/Track.h"
-#include "platform/VirtualKeys.h"
 #include "tools/replay/Autopilot.h"
 
 namespace
 {
-void SetKey(int key, bool held)
+// As the form's key messages would leave the bike's controls.
+void SetAction(TRaceAction action, bool held)
 {
-    const auto k = static_cast<size_t>(key);
+    TRaceControls& controls = Race.Controls;
     if (held)
-        Shell.KeyHeld[k] = 1;
-    else if (Shell.KeyHeld[k] != 0)
+        controls.Held[action] = true;
+    else if (controls.Held[action])
     {
-        // As a key-up message leaves the tables.
-        Shell.KeyHeld[k] = 0;
-        Shell.KeyReleased[k] = 1;
+        controls.Held[action] = false;
+        controls.Released[action] = true;
     }
 }
 } // namespace
@@ -36,7 +34,8 @@ TAutopilotRideResult RideLevelWithAutopilot(TTavixSprite& engine, int32_t level,
     BuildRace(engine);
     TPlayer& bike = *Race.Player;
     bike.ControlsEnabled = true;
-    Shell.CurrentScreen = scrRace;
+    Race.Phase = rpRacing;
+    Race.Controls = {};
     // The finish line lies at the bottom of this piece; its route point is the last to count.
     const int32_t finishPoint = Track.PieceCount - 6;
     const int allowance = (Difficulty.TimeLimitMinutes * 60 + Difficulty.TimeLimitSeconds) * 90;
@@ -58,11 +57,11 @@ TAutopilotRideResult RideLevelWithAutopilot(TTavixSprite& engine, int32_t level,
         }
         const TAutopilotKeys keys =
             DecideAutopilotKeys(seen, Route, RaceTables.LaneTable, ReadAutopilotObstacles(), &memory);
-        SetKey(VK_UP, keys.Up);
-        SetKey(VK_DOWN, keys.Down);
-        SetKey(VK_LEFT, keys.Left);
-        SetKey(VK_RIGHT, keys.Right);
-        SetKey(VK_CONTROL, options.Fire);
+        SetAction(raAccelerate, keys.Up);
+        SetAction(raBrake, keys.Down);
+        SetAction(raSteerLeft, keys.Left);
+        SetAction(raSteerRight, keys.Right);
+        SetAction(raFire, options.Fire);
         if (options.Opponents)
             SpawnTick();
         engine.ClearDead();

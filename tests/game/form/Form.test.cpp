@@ -43,7 +43,7 @@ TEST_F(TFormFixture, FormCreateClearsReleasedKeysButEntryZero)
 
 TEST_F(TFormFixture, IdsWithoutAScreenDoNothing)
 {
-    Shell.CurrentScreen = scrMainMenu;
+    SetCurrentScreen(scrMainMenu);
     Shell.FrameCounter = 7;
     for (int id : {2, 5, 11, 14, 15, 17, 18, 19, 29, 200, 255, -1})
     {

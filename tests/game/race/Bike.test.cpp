@@ -3,7 +3,6 @@
 
 #include "game/form/Form.h"
 
-#include "platform/VirtualKeys.h"
 #include "tests/game/race/RaceForm.h"
 #include "tests/game/race/RaceImages.h"
 #include "tests/game/race/RaceWorld.h"
@@ -26,11 +25,11 @@ struct TBike : TRaceWorld
         Race.Player = Bike;
     }
 
-    static void Hold(int key) { Shell.KeyHeld[static_cast<size_t>(key)] = 1; }
-    static void Release(int key)
+    static void Hold(TRaceAction action) { Race.Controls.Held[action] = true; }
+    static void Release(TRaceAction action)
     {
-        Shell.KeyHeld[static_cast<size_t>(key)] = 0;
-        Shell.KeyReleased[static_cast<size_t>(key)] = 1;
+        Race.Controls.Held[action] = false;
+        Race.Controls.Released[action] = true;
     }
 };
 } // namespace
@@ -56,36 +55,36 @@ TEST_F(TBike, HeldKeysDriveWithTheirPrecedence)
     struct TCase
     {
         const char* Name;
-        std::vector<int> Keys;
+        std::vector<TRaceAction> Keys;
         double Speed;
         double Thrust;
         double Heading;
     };
     const TCase cases[] = {
-        {"up", {VK_UP}, 1, 0.03, -90},
-        {"down", {VK_DOWN}, 1, -0.03, -90},
-        {"up and down: only up", {VK_UP, VK_DOWN}, 1, 0.03, -90},
-        {"right", {VK_RIGHT}, 1, 0, -89.5},
-        {"left", {VK_LEFT}, 1, 0, -90.5},
-        {"right and left: only right", {VK_RIGHT, VK_LEFT}, 1, 0, -89.5},
-        {"no steering at 0.3", {VK_RIGHT}, 0.3, 0, -90},
-        {"no steering at -0.3", {VK_LEFT}, -0.3, 0, -90},
-        {"left reversing", {VK_LEFT}, -0.5, 0, -89.5},
-        {"handbrake", {VK_SPACE}, 1, -0.011, -90},
-        {"handbrake reversing", {VK_SPACE}, -1, 0.011, -90},
-        {"handbrake creeping", {VK_SPACE}, 0.01, 0, -90},
+        {"up", {raAccelerate}, 1, 0.03, -90},
+        {"down", {raBrake}, 1, -0.03, -90},
+        {"up and down: only up", {raAccelerate, raBrake}, 1, 0.03, -90},
+        {"right", {raSteerRight}, 1, 0, -89.5},
+        {"left", {raSteerLeft}, 1, 0, -90.5},
+        {"right and left: only right", {raSteerRight, raSteerLeft}, 1, 0, -89.5},
+        {"no steering at 0.3", {raSteerRight}, 0.3, 0, -90},
+        {"no steering at -0.3", {raSteerLeft}, -0.3, 0, -90},
+        {"left reversing", {raSteerLeft}, -0.5, 0, -89.5},
+        {"handbrake", {raHandbrake}, 1, -0.011, -90},
+        {"handbrake reversing", {raHandbrake}, -1, 0.011, -90},
+        {"handbrake creeping", {raHandbrake}, 0.01, 0, -90},
     };
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        Shell.KeyHeld.fill(0);
+        Race.Controls = {};
         Bike->Heading = -90;
         Bike->Direction = -90;
         Bike->Thrust = 0;
         Bike->Skidding = false;
         Bike->SteeredThisFrame = false;
         Bike->Speed = c.Speed;
-        for (int key : c.Keys)
+        for (TRaceAction key : c.Keys)
         {
             Hold(key);
         }
@@ -99,19 +98,19 @@ TEST_F(TBike, HeldKeysDriveWithTheirPrecedence)
 TEST_F(TBike, ReleasedKeysAreConsumed)
 {
     Bike->Thrust = 0.03;
-    Release(VK_UP);
-    Release(VK_LEFT);
-    Hold(VK_RIGHT);
+    Release(raAccelerate);
+    Release(raSteerLeft);
+    Hold(raSteerRight);
     Bike->HandleControls();
     EXPECT_EQ(Bike->Thrust, 0);
-    EXPECT_EQ(Shell.KeyReleased[VK_UP], 0);
-    EXPECT_EQ(Shell.KeyReleased[VK_LEFT], 0);
-    EXPECT_EQ(Shell.KeyHeld[VK_RIGHT], 1);
+    EXPECT_FALSE(Race.Controls.Released[raAccelerate]);
+    EXPECT_FALSE(Race.Controls.Released[raSteerLeft]);
+    EXPECT_TRUE(Race.Controls.Held[raSteerRight]);
 
-    Hold(VK_CONTROL);
+    Hold(raFire);
     Bike->HandleControls();
     EXPECT_TRUE(Bike->WeaponPose);
-    Release(VK_CONTROL);
+    Release(raFire);
     Bike->HandleControls();
     EXPECT_FALSE(Bike->WeaponPose);
 }
@@ -149,27 +148,27 @@ TEST_F(TBike, DamageAndHealRules)
         int Health;
         bool Shield;
         bool Invulnerable;
-        ScreenId Screen;
+        TRacePhase Phase;
         bool Finished;
         int ExpectedHealth;
         bool Crashed;
     };
     const TCase cases[] = {
-        {"damage", false, 30, 100, false, false, scrRace, false, 70, false},
-        {"damage to exactly zero", false, 40, 40, false, false, scrRace, false, 40, true},
-        {"damage below zero", false, 50, 40, false, false, scrRace, false, 40, true},
-        {"shield", false, 50, 40, true, false, scrRace, false, 40, false},
-        {"invulnerable", false, 50, 40, false, true, scrRace, false, 40, false},
-        {"crash screen", false, 10, 40, false, false, scrCrash, false, 40, false},
-        {"after the finish", false, 10, 40, false, false, scrRace, true, 40, false},
-        {"no amount", false, 0, 40, false, false, scrRace, false, 40, false},
-        {"heal", true, 30, 85, false, false, scrRace, false, 100, false},
-        {"heal some", true, 10, 50, false, false, scrRace, false, 60, false},
-        {"heal with shield", true, 10, 50, true, false, scrRace, false, 60, false},
-        {"heal invulnerable", true, 10, 50, false, true, scrRace, false, 50, false},
-        {"heal paused", true, 10, 50, false, false, scrPause, false, 50, false},
-        {"heal after the finish", true, 10, 50, false, false, scrRace, true, 50, false},
-        {"heal negative", true, -10, 50, false, false, scrRace, false, 50, false},
+        {"damage", false, 30, 100, false, false, rpRacing, false, 70, false},
+        {"damage to exactly zero", false, 40, 40, false, false, rpRacing, false, 40, true},
+        {"damage below zero", false, 50, 40, false, false, rpRacing, false, 40, true},
+        {"shield", false, 50, 40, true, false, rpRacing, false, 40, false},
+        {"invulnerable", false, 50, 40, false, true, rpRacing, false, 40, false},
+        {"crash screen", false, 10, 40, false, false, rpFalling, false, 40, false},
+        {"after the finish", false, 10, 40, false, false, rpRacing, true, 40, false},
+        {"no amount", false, 0, 40, false, false, rpRacing, false, 40, false},
+        {"heal", true, 30, 85, false, false, rpRacing, false, 100, false},
+        {"heal some", true, 10, 50, false, false, rpRacing, false, 60, false},
+        {"heal with shield", true, 10, 50, true, false, rpRacing, false, 60, false},
+        {"heal invulnerable", true, 10, 50, false, true, rpRacing, false, 50, false},
+        {"heal paused", true, 10, 50, false, false, rpStopped, false, 50, false},
+        {"heal after the finish", true, 10, 50, false, false, rpRacing, true, 50, false},
+        {"heal negative", true, -10, 50, false, false, rpRacing, false, 50, false},
     };
     for (const TCase& c : cases)
     {
@@ -177,7 +176,7 @@ TEST_F(TBike, DamageAndHealRules)
         Bike->Health = c.Health;
         Bike->ShieldOn = c.Shield;
         Bike->Invulnerable = c.Invulnerable;
-        Shell.CurrentScreen = c.Screen;
+        Race.Phase = c.Phase;
         Race.RaceFinished = c.Finished;
         Race.PlayerCrashed = false;
         c.Heal ? Bike->Heal(c.Amount) : Bike->Damage(c.Amount);
@@ -257,7 +256,7 @@ TEST_F(TBike, ABumpFromTheSideTurnsTheBike)
 TEST_F(TBike, TheWorldShiftIsMinusTheVelocityAndOffRoadThrustIsAFifth)
 {
     Bike->ControlsEnabled = true;
-    Hold(VK_UP);
+    Hold(raAccelerate);
     Bike->Speed = 2;
     Bike->FrontProbe->OnRoad = true;
     Bike->DoMove(0);

@@ -674,7 +674,7 @@ struct THazardSounds : TRaceForm
         Form.FormCreate();
         TRaceWorld::ResetRaceState();
         Race.Engine = &Engine;
-        Shell.CurrentScreen = scrRace;
+        Race.Phase = rpRacing;
         Randomize(3);
         Bike = new TPlayer(&Engine, 396, 460, "player", -90);
         Race.Player = Bike;

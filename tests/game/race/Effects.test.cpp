@@ -309,7 +309,7 @@ TEST_F(TEffects, TheBikeBlowsSmokeEveryThirdFrameButNotAfterACrash)
     }
     EXPECT_EQ(CountOf<TSmoke>(), 3);
 
-    Shell.CurrentScreen = scrCrash;
+    Race.Phase = rpFalling;
     for (int frame = 0; frame < 7; ++frame)
     {
         Bike->DoMove(0);

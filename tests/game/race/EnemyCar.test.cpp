@@ -120,21 +120,21 @@ TEST_F(TEnemyCarTest, AWreckedTruckHandsOverItsBonusExceptOnTheRaceOverScreen)
 {
     struct TCase
     {
-        ScreenId Screen;
+        TRacePhase Phase;
         int32_t Score;
     };
     // The truck is worth 180 points, its money bonus 100.
     const TCase cases[] = {
-        {scrRace, 280},
-        {scrCrash, 280},
-        {scrTimesUp, 280},
-        {scrRaceOver, 180},
+        {rpRacing, 280},
+        {rpFalling, 280},
+        {rpTimeUp, 280},
+        {rpFinished, 180},
     };
     for (const TCase& c : cases)
     {
-        SCOPED_TRACE(static_cast<int>(c.Screen));
+        SCOPED_TRACE(static_cast<int>(c.Phase));
         Progress.Score = 0;
-        Shell.CurrentScreen = c.Screen;
+        Race.Phase = c.Phase;
         TEnemyCar* truck = Place(0, {kTruck, 0});
         truck->BonusImage->Kind = kBonusMoney;
         truck->Damage(truck->Health + 1);

@@ -2,7 +2,6 @@
 
 #include "engine/TavixSprite.h"
 #include "game/GameRandom.h"
-#include "game/form/Shell.h"
 #include "game/race/RaceState.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +12,16 @@
 struct TRaceWorld : ::testing::Test
 {
     TTavixSprite Engine;
-    TShellState SavedShell = Shell;
 
     void SetUp() override
     {
         ResetRaceState();
         Race.Engine = &Engine;
-        Shell.CurrentScreen = scrRace;
-        Shell.KeyHeld.fill(0);
-        Shell.KeyReleased.fill(0);
+        Race.Phase = rpRacing;
         Randomize(1);
     }
 
-    void TearDown() override
-    {
-        ResetRaceState();
-        Shell = SavedShell;
-    }
+    void TearDown() override { ResetRaceState(); }
 
     static void ResetRaceState()
     {

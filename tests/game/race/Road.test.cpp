@@ -282,11 +282,11 @@ TEST_F(TRoad, TheBikeExtendsTheRoadOnePieceAtATimeUntilTheLast)
 
     ShiftWorld(0, 2290);
     ASSERT_FLOAT_EQ(sixth->Y, -300);
-    Shell.CurrentScreen = scrPause;
+    Race.Phase = rpStopped;
     bike.DoMove(0);
     EXPECT_EQ(Race.LastRoadPart, sixth) << "only on the race and crash screens";
 
-    Shell.CurrentScreen = scrCrash;
+    Race.Phase = rpFalling;
     bike.DoMove(0);
     TRoadPart* seventh = Race.LastRoadPart;
     ASSERT_NE(seventh, sixth);
@@ -396,7 +396,7 @@ TEST_F(TRoad, BoardsLaidDuringTheMovePassJoinTheWorldOnlyWhenThatPassIsOver)
         int BoardsSeen = 0;
     };
     BuildRace(Engine);
-    Shell.CurrentScreen = scrRace;
+    Race.Phase = rpRacing;
     Track.PieceKinds[static_cast<size_t>(Track.PieceIndex)] = 5;
     ShiftWorld(0, 2290);
     auto* probe = new TProbe(&Engine);

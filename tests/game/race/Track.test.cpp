@@ -5,7 +5,6 @@
 #include "game/race/Bonus.h"
 #include "game/race/EnemyCar.h"
 #include "game/race/Road.h"
-#include "platform/VirtualKeys.h"
 #include "tests/game/race/EnemyCarWorld.h"
 #include "tests/game/race/RaceWorld.h"
 
@@ -210,7 +209,7 @@ TEST_F(TRaceWorld, RidingUpTheRoadScrollsPiecesAndRouteTogether)
     BuildRace(Engine);
     TPlayer& bike = *Race.Player;
     bike.ControlsEnabled = true;
-    Shell.KeyHeld[38] = 1;
+    Race.Controls.Held[raAccelerate] = true;
     const double startY = Route.RoutePoints[1].Y;
     double travelled = 0;
     for (int frame = 0; frame < 900 && !Race.PlayerCrashed; ++frame)
@@ -276,7 +275,7 @@ struct TRideWorld : TRaceWorld
         BuildRace(Engine);
         TPlayer& bike = *Race.Player;
         bike.ControlsEnabled = true;
-        Shell.KeyHeld[VK_UP] = 1;
+        Race.Controls.Held[raAccelerate] = true;
         const double bikeX = bike.X + bike.Width / 2.0;
         const double bikeY = bike.Y + bike.Height / 2.0;
         const size_t finishPoint = static_cast<size_t>(Track.PieceCount - 6);
@@ -285,8 +284,8 @@ struct TRideWorld : TRaceWorld
             const TRoutePoint& p = Route.RoutePoints[static_cast<size_t>(NearestRoutePointByY(bikeY - 350))];
             const double laneX = p.X + RaceTables.LaneTable[0][static_cast<size_t>(p.PieceKind)];
             const double desired = std::atan2(p.Y - bikeY, laneX - bikeX) * 180 / M_PI;
-            Shell.KeyHeld[VK_RIGHT] = bike.Heading < desired - 0.5 ? 1 : 0;
-            Shell.KeyHeld[VK_LEFT] = bike.Heading > desired + 0.5 ? 1 : 0;
+            Race.Controls.Held[raSteerRight] = bike.Heading < desired - 0.5;
+            Race.Controls.Held[raSteerLeft] = bike.Heading > desired + 0.5;
             Engine.ClearDead();
             Engine.Move(0);
             ScrollRoutePoints();

@@ -3,6 +3,7 @@
 
 #include "engine/TavixImageList.h"
 #include "game/GameRandom.h"
+#include "game/form/Shell.h"
 #include "game/race/Bike.h"
 #include "game/race/Track.h"
 #include "platform/VirtualKeys.h"
