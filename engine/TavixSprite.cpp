@@ -452,9 +452,19 @@ void TTavixSprite::Draw()
         return;
     const TPassGuard guard(*this);
     const int32_t count = Count();
+    bool overlayDrawn = !Overlay;
     for (int32_t i = 0; i < count && i < Count(); ++i)
     {
+        if (!overlayDrawn && Sprites[i]->Z > OverlayZ)
+        {
+            overlayDrawn = true;
+            Overlay();
+        }
         Sprites[i]->DoDraw();
+    }
+    if (!overlayDrawn)
+    {
+        Overlay();
     }
 }
 

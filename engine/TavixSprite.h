@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,12 @@ public:
     // shown, a re-run without a window). Drawing changes nothing in the sprites, so the world
     // runs the same.
     bool Unseen = false;
+    // Drawn once per Draw pass, after every sprite of Z up to OverlayZ and before the rest: for
+    // what the game shows among its sprites without being one of them (it then moves, hits and
+    // counts nothing).
+    std::function<void()> Overlay;
+    int32_t OverlayZ = 0;
+
     int32_t DrawAreaX1 = 0;
     int32_t DrawAreaY1 = 0;
     int32_t DrawAreaX2 = 0;

@@ -14,6 +14,7 @@
 #include "game/form/PictureSprites.h"
 #include "game/form/ScreenIds.h"
 #include "game/form/Shell.h"
+#include "game/race/Ghost.h"
 #include "game/replay/ReplayFile.h"
 #include "platform/Application.h"
 
@@ -391,6 +392,25 @@ public:
     bool ReplayedGameLeft() const;
     bool FilterWatchedInput(const TMessage& message);
     void RecordInput(const TMessage& message, bool consumed);
+
+    // Ghosts on today's road: the player's own path is recorded step by step, and a recorded
+    // path may ride beside them. Neither is part of the world: no sprite, no draw, no collision.
+    std::optional<TGhostRecorder> GhostRecording;
+    // The path of the last game on today's road that ended in this run.
+    std::optional<TGhostPath> LastGhostPath;
+    // The ghost the next game on today's road rides with, when its day is that game's day.
+    std::optional<TGhostPath> NextGhost;
+    std::optional<TGhostRider> Ghost;
+    void StartGhosts(std::optional<int32_t> day);
+    // The race is built: both paths begin their level.
+    void StartGhostLevel();
+    // A step of the race ran (the world moved).
+    void StepGhosts();
+    void EndGhostRecording();
+    void DrawGhost();
+    void DrawGhostGap();
+    // The ghost's lead in steps at the bike's place, while one rides the race.
+    std::optional<int32_t> GhostGap() const;
 
     // The "bro_next" of the race-over and the your-score screens.
     TTavixButton* NextButton = nullptr;

@@ -174,6 +174,7 @@ void TForm1::StartGame(std::optional<int32_t> day)
         RoadGenerator.PlayDay(*day);
     else
         RoadGenerator.PlayClassic();
+    StartGhosts(day);
     if (!Playback)
         BeginRecording();
     // 1. Fresh keys and the race music.
@@ -222,6 +223,7 @@ void TForm1::EnterRace()
     RaceView.BannerFrames = 0;
     RaceView.FinishLine = FindFinishLine(*TavixSprite1);
     RaceView.FinishDistance = RaceView.FinishLine ? CentreY(*Race.Player) - CentreY(*RaceView.FinishLine) : 0;
+    StartGhostLevel();
 }
 
 void TForm1::ShowPointerWhileMoved()
@@ -280,6 +282,7 @@ void TForm1::DrawRaceStatus()
     }
     label.SetColor(labelInk);
     DrawRaceGauges();
+    DrawGhostGap();
     // A watched replay says so, with its speed, so it is never taken for the player's own game.
     if (Playback && Playback->Watching)
     {
@@ -422,6 +425,7 @@ void TForm1::RunRace()
     ShowPointerWhileMoved();
     TavixSprite1->Draw();
     MoveRaceWorld();
+    StepGhosts();
     // 3. Ready, steady, go.
     RunStartCountdown();
     // 4. At "go" the bike and the race clock start.
@@ -492,8 +496,9 @@ void TForm1::LeaveRace()
     for (size_t i = 0; i < kOpponentSlots; ++i)
         if (Race.OpponentAlive[i] != 0)
             Race.Opponents[i]->Remove();
-    // 4. Freed now, so the next race starts empty.
+    // 4. Freed now, so the next race starts empty; a ghost rides no more.
     TavixSprite1->ClearDead();
+    TavixSprite1->Overlay = nullptr;
     Race.Player = nullptr;
     Race.LastRoadPart = nullptr;
     RaceView.FinishLine = nullptr;
@@ -615,6 +620,7 @@ void TForm1::RunCrash()
     TavixScreen1->BeginScene();
     TavixSprite1->Draw();
     MoveRaceWorld();
+    StepGhosts();
     // 2. The rider tumbles; the view flashes as the rider hits the ground.
     AnimateFall();
     if (Shell.FrameCounter < kFallFlashFrames)

@@ -107,6 +107,7 @@ void TForm1::RecordInput(const TMessage& message, bool consumed)
 void TForm1::EndOfGame()
 {
     const uint32_t digest = GameStateDigest(*TavixSprite1);
+    EndGhostRecording();
     if (Recording)
     {
         // The name as the score goes out: the end of a game takes trailing "%" off it.

@@ -62,6 +62,11 @@ TCommandLine ReplayCommandLine(TReplayOptions& options)
                   error = "needs a day YYYY-MM-DD, not \"" + value + "\"";
               return options.Daily.has_value();
           }},
+         {"ghost", "FILE", "ride today's road with the ghost of the path in FILE",
+          TakeText(options.GhostPath)},
+         {"save-ghost", "FILE",
+          "write the path of the last game on today's road (ended, or under way) to FILE",
+          TakeText(options.SaveGhostPath)},
          {"autopilot", nullptr, "ride the bike whenever its controls are on", TakeFlag(options.Autopilot)}},
         ""};
 }
@@ -99,6 +104,19 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
         if (!ReadReplayFile(options.ReplayPath, replay, error))
         {
             std::fprintf(stderr, "dravelo-replay: %s: %s\n", options.ReplayPath.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    const fs::path saveGhostPath =
+        options.SaveGhostPath.empty() ? fs::path() : fs::absolute(options.SaveGhostPath, ec);
+    std::optional<TGhostPath> ghost;
+    if (!options.GhostPath.empty())
+    {
+        std::string error;
+        ghost.emplace();
+        if (!ReadGhostFile(options.GhostPath, *ghost, error))
+        {
+            std::fprintf(stderr, "dravelo-replay: %s: %s\n", options.GhostPath.c_str(), error.c_str());
             return 1;
         }
     }
@@ -150,6 +168,7 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     form.MenuArchive = std::move(menus);
     form.Seed = options.Seed.value_or(0);
     form.Today = options.Daily;
+    form.NextGhost = ghost;
     form.FormCreate();
     if (!app.IsTerminated())
         form.FormShow();
@@ -336,6 +355,24 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
         if (!WriteReplayFile(saveReplayPath.string(), *form.LastReplay, error))
         {
             std::fprintf(stderr, "dravelo-replay: %s: %s\n", saveReplayPath.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    if (!saveGhostPath.empty())
+    {
+        // A game still under way gives the path it has ridden so far.
+        const TGhostPath* path = form.LastGhostPath    ? &*form.LastGhostPath
+                                 : form.GhostRecording ? &form.GhostRecording->Recorded()
+                                                       : nullptr;
+        if (!path)
+        {
+            std::fprintf(stderr, "dravelo-replay: no game was played on today's road, so there is no path "
+                                 "to save\n");
+            return 1;
+        }
+        if (!WriteGhostFile(saveGhostPath.string(), *path, error))
+        {
+            std::fprintf(stderr, "dravelo-replay: %s: %s\n", saveGhostPath.c_str(), error.c_str());
             return 1;
         }
     }

@@ -22,6 +22,10 @@ struct TReplayOptions
     std::string ReplayPath;
     // The day (days since 1970-01-01) the game takes for today: "Today's road" rides that day's road.
     std::optional<int32_t> Daily;
+    // A ghost file (a path the game recorded on today's road) to ride with on its day's road.
+    std::string GhostPath;
+    // Where the path of the last game on today's road in the run (ended, or under way) is written.
+    std::string SaveGhostPath;
 };
 
 // The harness's command line, filling options.

@@ -128,7 +128,8 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     // The way the game (the last one started) is played, and the road laid so far in the race.
     field("mode", JsonString(RoadGenerator.Daily() ? "daily" : "classic"));
     field("day", RoadGenerator.Daily() ? JsonString(DayText(RoadGenerator.Day())) : "null");
-    field("ghost", "null");
+    // The ghost's lead in steps while one rides the race.
+    field("ghost", form.GhostGap() ? std::to_string(*form.GhostGap()) : "null");
     raceField("road",
               []
               {

@@ -126,7 +126,7 @@ const TExpected kRacePictures[] = {
     {"r_s_g", 3},         {"speeder", 1},       {"speeder_under", 1}, {"healthbar", 1},
     {"fuelbar", 1},       {"fuellamp", 1},      {"speedarrow", 1},    {"backlight", 1},
     {"panelweapones", 4}, {"panelshield", 1},   {"progressbar", 1},   {"fallflash", 1},
-    {"splitsign", 1},
+    {"ghostmark", 2},     {"splitsign", 1},
 };
 
 void ExpectPictures(const TArchive& archive, const TExpected* begin, const TExpected* end)

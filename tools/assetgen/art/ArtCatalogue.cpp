@@ -176,6 +176,7 @@ constexpr TArtEntry kCatalogue[] = {
     {"panelweapones", Race, HudLayout::kWeaponWindow.W, HudLayout::kWeaponWindow.H, 1, 4, PaintWeaponPanel},
     {"panelshield", Race, 30, 30, 1, 1, PaintShieldPanel},
     {"progressbar", Race, kProgressW, kProgressH, 1, 1, PaintProgressBar},
+    {"ghostmark", Race, 22, 14, 2, 1, PaintGhostMark},
     {"fallflash", Race, 80, 60, 1, 1, PaintFallFlash},
     {"weapontime", Race, HudLayout::kWeaponTimeBar.W, HudLayout::kWeaponTimeBar.H, 1, 1, PaintTimeLeftBar, 0},
     {"shieldtime", Race, HudLayout::kShieldTimeBar.W, HudLayout::kShieldTimeBar.H, 1, 1, PaintTimeLeftBar, 1},

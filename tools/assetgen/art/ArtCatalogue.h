@@ -137,6 +137,7 @@ void PaintSpeederUnder(cairo_t* cr, const TArtTile& t);
 void PaintGaugeBar(cairo_t* cr, const TArtTile& t);
 void PaintFuelLamp(cairo_t* cr, const TArtTile& t);
 void PaintProgressBar(cairo_t* cr, const TArtTile& t);
+void PaintGhostMark(cairo_t* cr, const TArtTile& t);
 void PaintFallFlash(cairo_t* cr, const TArtTile& t);
 void PaintSplitSign(cairo_t* cr, const TArtTile& t);
 void PaintNeedle(cairo_t* cr, const TArtTile& t);

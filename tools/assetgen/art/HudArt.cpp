@@ -479,3 +479,22 @@ void PaintShieldPanel(cairo_t* cr, const TArtTile& t)
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
 }
+
+void PaintGhostMark(cairo_t* cr, const TArtTile& t)
+{
+    // Where the ghost rides when it is off the screen: a pale arrow at the top edge pointing up
+    // (tile 0) or at the bottom edge pointing down (tile 1), in the ghost's own tint.
+    const double w = t.Width(), h = t.Height();
+    const bool up = t.Index == 0;
+    const double tip = up ? 1 : h - 1, base = up ? h - 2 : 2;
+    cairo_move_to(cr, w / 2, tip);
+    cairo_line_to(cr, w - 2, base);
+    cairo_line_to(cr, 2, base);
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, 0.70, 0.90, 1.0, 0.85);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0.05, 0.15, 0.30, 0.9);
+    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
