@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TavixRoadPieces.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +30,6 @@ inline constexpr std::array<TCarType, 8> CarTypes{{
     {10.0, 0.09, 0.45, 0.84},
 }};
 
-constexpr int kPieceKindCount = 7;
 // The lane table has room for eleven kinds; only the seven road piece kinds are used.
 constexpr int kLaneTableKinds = 11;
 constexpr int kLaneCount = 6;
@@ -44,26 +45,6 @@ inline constexpr TLaneTable kLaneTable{{
     {-42, -170, -250, -85, -85, -110, -100},
     {160, 290, 360, 290, 290, 360, 360},
     {-160, -290, -360, -290, -290, -360, -360},
-}};
-
-// The two half-widths of a road piece: from the road centre at its bottom edge to the left and
-// to the right edge of its picture. Right - Left is how far the piece moves the centre line.
-struct TPieceWidth
-{
-    int32_t Left;
-    int32_t Right;
-};
-
-using TPieceWidths = std::array<TPieceWidth, kPieceKindCount>;
-
-inline constexpr TPieceWidths kPieceWidths{{
-    {142, 142},
-    {275, 275},
-    {347, 347},
-    {277, 275},
-    {275, 277},
-    {349, 347},
-    {347, 349},
 }};
 
 // Half-width of the drivable band of each piece kind.

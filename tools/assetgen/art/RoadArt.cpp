@@ -1,6 +1,7 @@
 // The road: asphalt pieces, the ground beside them in three themes, walls, the median's
 // end caps, roadside trees and the finish. Road pieces are drawn over the walls and trees,
 // so their asphalt stops where the walls stand and is transparent everywhere else.
+#include "engine/TavixRoadPieces.h"
 #include "tools/assetgen/art/ArtCatalogue.h"
 #include "tools/assetgen/art/ArtStyles.h"
 
@@ -19,13 +20,6 @@ double SmoothStep(double x)
 
 constexpr double kNarrow = 142, kWide = 272, kVeryWide = 347;
 constexpr double kMedian = 58; // the central barrier's walls stand at +-50
-
-struct TPieceShape
-{
-    int Left, Right;
-};
-constexpr TPieceShape kPieces[7] = {{142, 142}, {275, 275}, {347, 347}, {277, 275},
-                                    {275, 277}, {349, 347}, {347, 349}};
 
 // Half-width of the asphalt at height h above the piece's bottom edge.
 double OuterHalfWidth(int kind, double h)
@@ -69,13 +63,15 @@ double MedianHalfWidth(int kind, double h)
 // The road centre in picture coordinates: Left at the bottom edge, Right at the top edge.
 double CentreX(int kind, double h)
 {
-    return kPieces[kind].Left + (kPieces[kind].Right - kPieces[kind].Left) * h / 300.0;
+    return kPieceWidths[static_cast<size_t>(kind)].Left +
+           (kPieceWidths[static_cast<size_t>(kind)].Right - kPieceWidths[static_cast<size_t>(kind)].Left) *
+               h / 300.0;
 }
 
 // The median cap of kinds 5 and 6 stands 4 pixels left of the piece's bottom centre.
 double MedianCentreX(int kind, double h)
 {
-    return kind == 2 ? CentreX(kind, h) : kPieces[kind].Left - 4;
+    return kind == 2 ? CentreX(kind, h) : kPieceWidths[static_cast<size_t>(kind)].Left - 4;
 }
 
 cairo_surface_t* AsphaltTexture()
