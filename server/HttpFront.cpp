@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,11 +18,13 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -56,12 +59,13 @@ struct TParseResult
 {
     TParse State = TParse::Incomplete;
     int Status = 400; // when failed
-    size_t Consumed = 0;
+    size_t HeadSize = 0;
+    size_t BodyLength = 0;
     bool KeepAlive = false;
 };
 
-// Reads one request from the front of what a connection has received, within the limits.
-TParseResult ParseRequest(const std::string& in, const THttpLimits& limits, THttpRequest& request)
+// Reads one request head from the front of what a connection has received, within the limits.
+TParseResult ParseHead(const std::string& in, const THttpLimits& limits, THttpRequest& request)
 {
     TParseResult result;
     auto fail = [&](int status)
@@ -136,20 +140,91 @@ TParseResult ParseRequest(const std::string& in, const THttpLimits& limits, THtt
         length = parsed;
         haveLength = true;
     }
-    if (length > (limits.BodyLimit ? limits.BodyLimit(request) : limits.MaxBodyBytes))
-        return fail(413);
-    if (in.size() < headSize + length)
-        return result;
-    request.Body = in.substr(headSize, length);
 
     const std::string* connection = request.Header("connection");
     const std::string connectionValue = connection ? Lower(*connection) : std::string();
     result.KeepAlive = version == "HTTP/1.1" ? connectionValue.find("close") == std::string::npos
                                              : connectionValue.find("keep-alive") != std::string::npos;
     result.State = TParse::Done;
-    result.Consumed = headSize + length;
+    result.HeadSize = headSize;
+    result.BodyLength = length;
     return result;
 }
+
+// A body being read. A large one lives in pages of its own, given back to the system the moment
+// the request is handed on or its connection ends, whatever the allocator keeps for itself.
+class TBody
+{
+public:
+    TBody() = default;
+    ~TBody() { Free(); }
+    TBody(const TBody&) = delete;
+    TBody& operator=(const TBody&) = delete;
+
+    bool Allocate(size_t size)
+    {
+        Free();
+        if (size >= kMappedFrom)
+        {
+            void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages == MAP_FAILED)
+                return false;
+            Data = static_cast<char*>(pages);
+            Mapped = true;
+        }
+        else
+        {
+            Small.resize(size);
+            Data = Small.data();
+        }
+        Size = size;
+        Filled = 0;
+        return true;
+    }
+
+    void Free()
+    {
+        if (Mapped)
+            munmap(Data, Size);
+        Mapped = false;
+        std::string().swap(Small);
+        Data = nullptr;
+        Size = Filled = 0;
+    }
+
+    std::string Text() const { return std::string(Data ? Data : "", Filled); }
+
+    char* Data = nullptr;
+    size_t Size = 0;
+    size_t Filled = 0;
+
+private:
+    static constexpr size_t kMappedFrom = 64 * 1024;
+    bool Mapped = false;
+    std::string Small;
+};
+
+// The bytes of the bodies being read, all loops together.
+class TBodyBudget
+{
+public:
+    explicit TBodyBudget(size_t limit) : Limit(limit) {}
+    bool Take(size_t bytes)
+    {
+        size_t used = Used.load();
+        do
+        {
+            if (bytes > Limit || used > Limit - bytes)
+                return false;
+        } while (!Used.compare_exchange_weak(used, used + bytes));
+        return true;
+    }
+    void Give(size_t bytes) { Used -= bytes; }
+
+private:
+    size_t Limit;
+    std::atomic<size_t> Used{0};
+};
 
 std::string AnswerBytes(const THttpAnswer& answer, bool keepAlive)
 {
@@ -185,11 +260,52 @@ struct TConnection
     // Refused and answered: what the client still sends is read and dropped for a moment, so
     // closing does not reset the connection before the client has read why.
     bool Draining = false;
-    // Its answer is being made by a worker; only a hang-up is heard meanwhile.
+    size_t Drained = 0;
+    // Its answer (or its head's check) is being made by a worker; only a hang-up is heard
+    // meanwhile, and it cancels the work.
     bool Waiting = false;
+    std::shared_ptr<std::atomic<bool>> Cancel;
+    // The head of the request whose body is being read (or whose head is being checked).
+    bool HaveHead = false;
+    THttpRequest Head;
+    TParseResult Parsed;
+    TBody Body;
+    // What this connection holds of the body budget.
+    size_t Reserved = 0;
     // Descriptors are reused: a worker's answer goes to the connection it was made for only.
     uint64_t Id = 0;
     int64_t Deadline = 0;
+    // Its place among the loop's idle connections (no request begun, nothing being answered),
+    // the oldest first; the end of the list when it is busy.
+    std::list<int>::iterator IdlePlace;
+    bool Counted = false;
+};
+
+// Open connections per client address, all loops together.
+class TAddressCounts
+{
+public:
+    // The address's count with one more connection, taken, or 0 when that would pass the
+    // limit (0: no limit).
+    size_t Take(const std::string& address, size_t limit)
+    {
+        std::lock_guard guard(Lock);
+        size_t& count = Counts[address];
+        if (limit > 0 && count >= limit)
+            return 0;
+        return ++count;
+    }
+    void Give(const std::string& address)
+    {
+        std::lock_guard guard(Lock);
+        const auto found = Counts.find(address);
+        if (found != Counts.end() && --found->second == 0)
+            Counts.erase(found);
+    }
+
+private:
+    std::mutex Lock;
+    std::unordered_map<std::string, size_t> Counts;
 };
 
 class TLoop;
@@ -201,34 +317,46 @@ struct TLaterJob
     int Fd = -1;
     uint64_t Id = 0;
     bool KeepAlive = false;
-    std::function<THttpAnswer(const std::atomic<bool>& stopping)> Work;
+    std::shared_ptr<std::atomic<bool>> Cancel;
+    std::string Key;
+    std::function<THttpAnswer(const std::atomic<bool>& cancelled)> Work;
 };
 
-// The threads that make the answers given Later, off the event loops.
+class TLanes;
+
+// The threads of one lane, off the event loops. Each key has its queue; the keys take turns,
+// and a lane that runs one job per key at a time lets no key hold more than one of its threads.
 class TWorkers
 {
 public:
-    TWorkers(size_t maxWaiting, const std::atomic<bool>& stopping)
-        : MaxWaiting(maxWaiting), Stopping(stopping)
+    TWorkers(size_t maxWaiting, size_t maxWaitingPerKey, bool onePerKey)
+        : MaxWaiting(maxWaiting), MaxWaitingPerKey(maxWaitingPerKey), OnePerKey(onePerKey)
     {
     }
     ~TWorkers() { Finish(); }
     TWorkers(const TWorkers&) = delete;
     TWorkers& operator=(const TWorkers&) = delete;
 
-    void Start(int count)
+    void Start(int count, TLanes& lanes)
     {
         for (int i = 0; i < std::max(count, 1); ++i)
-            Threads.emplace_back([this] { Work(); });
+            Threads.emplace_back([this, &lanes] { Work(lanes); });
     }
 
-    // False when too many wait already.
+    // False when too many wait already, in all or for the job's key.
     bool Add(TLaterJob job)
     {
         std::lock_guard guard(Lock);
-        if (Queue.size() >= MaxWaiting)
+        if (Done || Waiting >= MaxWaiting)
             return false;
-        Queue.push_back(std::move(job));
+        std::deque<TLaterJob>& queue = ByKey[job.Key];
+        if (queue.size() >= MaxWaitingPerKey)
+            return false;
+        const bool first = queue.empty();
+        queue.push_back(std::move(job));
+        ++Waiting;
+        if (first && !Running.count(queue.front().Key))
+            Turns.push_back(queue.front().Key);
         Ready.notify_one();
         return true;
     }
@@ -239,7 +367,9 @@ public:
         {
             std::lock_guard guard(Lock);
             Done = true;
-            Queue.clear();
+            ByKey.clear();
+            Turns.clear();
+            Waiting = 0;
         }
         Ready.notify_all();
         for (std::thread& thread : Threads)
@@ -248,25 +378,63 @@ public:
     }
 
 private:
-    void Work();
+    void Work(TLanes& lanes);
 
     size_t MaxWaiting;
-    const std::atomic<bool>& Stopping;
+    size_t MaxWaitingPerKey;
+    bool OnePerKey;
     std::mutex Lock;
     std::condition_variable Ready;
-    std::deque<TLaterJob> Queue;
+    std::unordered_map<std::string, std::deque<TLaterJob>> ByKey;
+    // The keys with a job waiting that may run now, in the order they take their turns.
+    std::deque<std::string> Turns;
+    std::unordered_set<std::string> Running;
+    size_t Waiting = 0;
     bool Done = false;
     std::vector<std::thread> Threads;
 };
+
+class TLanes
+{
+public:
+    explicit TLanes(const THttpLimits& limits)
+        : Store(limits.MaxStoreWaiting, limits.MaxStoreWaiting, false),
+          Rerun(limits.MaxWaiting, limits.MaxWaitingPerKey, true)
+    {
+    }
+    TWorkers& Of(TLaterLane lane) { return lane == TLaterLane::Rerun ? Rerun : Store; }
+    void Start(const THttpLimits& limits)
+    {
+        Store.Start(limits.StoreWorkers, *this);
+        Rerun.Start(limits.Workers, *this);
+    }
+    void Finish()
+    {
+        Store.Finish();
+        Rerun.Finish();
+    }
+
+private:
+    TWorkers Store;
+    TWorkers Rerun;
+};
+
+// What a refused connection's client may still send before it is cut off.
+constexpr size_t kMaxDrained = 64 * 1024;
+
+THttpAnswer Busy()
+{
+    return {503, "text/plain", "ERROR|busy, try again later|"};
+}
 
 // One event loop's connections and what it does with them.
 class TLoop
 {
 public:
     TLoop(const THttpLimits& limits, const THttpFront::THandler& handler, int listenFd, int wakeFd,
-          const std::atomic<bool>& stopping, TWorkers& workers)
+          const std::atomic<bool>& stopping, TLanes& lanes, TBodyBudget& budget, TAddressCounts& addresses)
         : Limits(limits), Handler(handler), ListenFd(listenFd), WakeFd(wakeFd), Stopping(stopping),
-          Workers(workers)
+          Lanes(lanes), Budget(budget), Addresses(addresses)
     {
         Epoll = epoll_create1(EPOLL_CLOEXEC);
         DoneFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -280,18 +448,21 @@ public:
 
     ~TLoop()
     {
-        for (auto& [fd, connection] : Connections)
-            close(fd);
+        std::vector<int> fds;
+        for (const auto& [fd, connection] : Connections)
+            fds.push_back(fd);
+        for (const int fd : fds)
+            Drop(*Connections.at(fd));
         close(DoneFd);
         close(Epoll);
     }
 
     // From a worker: the answer of a connection that waited for it.
-    void Complete(int fd, uint64_t id, bool keepAlive, THttpAnswer answer)
+    void Complete(int fd, uint64_t id, bool keepAlive, THttpAnswer answer, bool handedOn = false)
     {
         {
             std::lock_guard guard(DoneLock);
-            Done.push_back({fd, id, keepAlive, std::move(answer)});
+            Done.push_back({fd, id, keepAlive, std::move(answer), handedOn});
         }
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t ignored = write(DoneFd, &one, sizeof one);
@@ -345,7 +516,7 @@ public:
                     if (connection.Writing)
                         connection.CloseAfterWrite = true;
                     else if (connection.Waiting)
-                        continue; // its worker is told to stop and answers soon
+                        connection.Cancel->store(true); // its worker gives up and answers soon
                     else if (connection.Draining)
                         Drop(connection);
                     else
@@ -387,24 +558,87 @@ private:
                 accept4(ListenFd, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0)
                 return !(errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM);
-            if (Connections.size() >= Limits.MaxConnections)
+            std::string peer = PeerAddress(address, size);
+            if (!Admit(peer))
             {
+                // Told why in one send the new socket always has room for, and closed.
+                const std::string bytes =
+                    AnswerBytes({503, "text/plain", "ERROR|too many connections|"}, false);
+                [[maybe_unused]] const ssize_t ignored = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
                 close(fd);
                 continue;
             }
             auto connection = std::make_unique<TConnection>();
             connection->Fd = fd;
             connection->Id = ++NextId;
-            connection->Peer = PeerAddress(address, size);
+            connection->Peer = std::move(peer);
+            connection->Counted = !Unlimited(connection->Peer);
             connection->Deadline = now + Limits.RequestMs;
+            connection->IdlePlace = IdleOrder.insert(IdleOrder.end(), fd);
             Watch(fd, EPOLLIN | EPOLLRDHUP);
             Connections.emplace(fd, std::move(connection));
         }
         return true;
     }
 
+    bool Unlimited(const std::string& peer) const
+    {
+        return Limits.UnlimitedPeer && Limits.UnlimitedPeer(peer);
+    }
+
+    // Whether a new connection from the address may stay; takes its count when it may. No address
+    // may hold more than its share; the last quarter of the loop's slots is kept for addresses
+    // with few connections; and a full loop closes its oldest idle connection for the new one.
+    bool Admit(const std::string& peer)
+    {
+        const bool unlimited = Unlimited(peer);
+        const size_t count = unlimited ? 1 : Addresses.Take(peer, Limits.MaxPerAddress);
+        if (count == 0)
+            return false;
+        auto refuse = [&]
+        {
+            if (!unlimited)
+                Addresses.Give(peer);
+            return false;
+        };
+        const size_t open = Connections.size();
+        const size_t shared = Limits.MaxConnections - Limits.MaxConnections / 4;
+        if (open >= shared && count > Limits.FewConnections && !unlimited)
+            return refuse();
+        if (open >= Limits.MaxConnections)
+        {
+            if (IdleOrder.empty())
+                return refuse();
+            Drop(*Connections.at(IdleOrder.front()));
+        }
+        return true;
+    }
+
+    // The connection has begun a request, or is going: it is idle no more.
+    void Unidle(TConnection& connection)
+    {
+        if (connection.IdlePlace != IdleOrder.end())
+        {
+            IdleOrder.erase(connection.IdlePlace);
+            connection.IdlePlace = IdleOrder.end();
+        }
+    }
+
+    void ReleaseBody(TConnection& connection)
+    {
+        connection.Body.Free();
+        Budget.Give(connection.Reserved);
+        connection.Reserved = 0;
+    }
+
     void Drop(TConnection& connection)
     {
+        if (connection.Cancel)
+            connection.Cancel->store(true);
+        ReleaseBody(connection);
+        Unidle(connection);
+        if (connection.Counted)
+            Addresses.Give(connection.Peer);
         const int fd = connection.Fd;
         close(fd);
         Connections.erase(fd);
@@ -418,7 +652,7 @@ private:
         TConnection& connection = *found->second;
         if (connection.Waiting)
         {
-            // The client gave up: the answer being made goes nowhere.
+            // The client gave up: the answer being made goes nowhere, and its work stops.
             if (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))
                 Drop(connection);
             return;
@@ -433,6 +667,21 @@ private:
         }
         if (Stopping && !connection.Draining)
             return;
+        if (connection.HaveHead && !connection.Draining)
+        {
+            // A body goes straight where it is kept, no further than its length.
+            TBody& body = connection.Body;
+            const ssize_t got = read(fd, body.Data + body.Filled, body.Size - body.Filled);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                Drop(connection);
+            else if (got > 0)
+            {
+                body.Filled += static_cast<size_t>(got);
+                if (body.Filled == body.Size)
+                    Dispatch(connection, now);
+            }
+            return;
+        }
         char buffer[16384];
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
@@ -440,22 +689,63 @@ private:
             Drop(connection);
             return;
         }
-        if (got < 0 || connection.Draining)
+        if (got < 0)
             return;
+        if (connection.Draining)
+        {
+            // Enough for the client to have read its answer; an upload that goes on is cut.
+            connection.Drained += static_cast<size_t>(got);
+            if (connection.Drained > kMaxDrained)
+                Drop(connection);
+            return;
+        }
         if (connection.Idle)
         {
             connection.Idle = false;
             connection.Deadline = now + Limits.RequestMs;
         }
+        Unidle(connection);
         connection.In.append(buffer, static_cast<size_t>(got));
         Process(connection, now);
+    }
+
+    // Hands work to the workers of its lane; the connection waits without its loop, for at most
+    // waitMs. False when the lane is full.
+    bool Hand(TConnection& connection, THttpAnswer& answer, int64_t now)
+    {
+        if (Stopping)
+            return false;
+        connection.Cancel = std::make_shared<std::atomic<bool>>(false);
+        TLaterJob job{
+            this,       connection.Fd,          connection.Id, connection.Parsed.KeepAlive, connection.Cancel,
+            answer.Key, std::move(answer.Later)};
+        if (!Lanes.Of(answer.Lane).Add(std::move(job)))
+            return false;
+        connection.Waiting = true;
+        connection.Deadline = now + WaitMs(answer);
+        Want(connection, EPOLLRDHUP);
+        return true;
+    }
+
+    int WaitMs(const THttpAnswer& answer) const
+    {
+        return answer.WaitMs > 0                  ? answer.WaitMs
+               : answer.Lane == TLaterLane::Rerun ? Limits.LaterMs
+                                                  : Limits.StoreWaitMs;
     }
 
     // Answers what the connection has received, as far as it goes.
     void Process(TConnection& connection, int64_t now)
     {
-        THttpRequest request;
-        const TParseResult parsed = ParseRequest(connection.In, Limits, request);
+        // Half a body when the server stops: nothing was asked yet.
+        if (connection.HaveHead)
+        {
+            if (Stopping)
+                Drop(connection);
+            return;
+        }
+        THttpRequest& head = connection.Head;
+        const TParseResult parsed = ParseHead(connection.In, Limits, head);
         if (parsed.State == TParse::Incomplete)
         {
             if (Stopping)
@@ -469,8 +759,94 @@ private:
                    false, now);
             return;
         }
-        connection.In.erase(0, parsed.Consumed);
-        request.Peer = connection.Peer;
+        connection.In.erase(0, parsed.HeadSize);
+        connection.HaveHead = true;
+        connection.Parsed = parsed;
+        head.Peer = connection.Peer;
+        head.Body.clear();
+        THeadCheck check;
+        check.BodyLimit = Limits.MaxBodyBytes;
+        if (Limits.HeadCheck)
+        {
+            try
+            {
+                check = Limits.HeadCheck(head);
+            }
+            catch (const std::exception& e)
+            {
+                ServerLog::Event("store-error", {{"message", e.what()}});
+                check.Answer = THttpAnswer{500, "text/plain", "ERROR|server error|"};
+            }
+        }
+        // Refused from the head: the body is never read, so the connection cannot go on.
+        if (parsed.BodyLength > check.BodyLimit)
+            check.Answer = THttpAnswer{413, "text/plain", "ERROR|Content Too Large|"};
+        if (check.Answer && check.Answer->Later)
+        {
+            if (Hand(connection, *check.Answer, now))
+                return;
+            check.Answer = Busy();
+        }
+        if (check.Answer && !check.Answer->Proceed)
+        {
+            connection.HaveHead = false;
+            Answer(connection, *check.Answer, parsed.BodyLength == 0 && parsed.KeepAlive && !Stopping, now);
+            return;
+        }
+        ReadBody(connection, now);
+    }
+
+    // The head has passed: the body is read within the budget, then the request handled.
+    void ReadBody(TConnection& connection, int64_t now)
+    {
+        const size_t length = connection.Parsed.BodyLength;
+        if (length > 0)
+        {
+            if (!Budget.Take(length))
+            {
+                connection.HaveHead = false;
+                Answer(connection, Busy(), false, now);
+                return;
+            }
+            connection.Reserved = length;
+            if (!connection.Body.Allocate(length))
+            {
+                ReleaseBody(connection);
+                connection.HaveHead = false;
+                Answer(connection, Busy(), false, now);
+                return;
+            }
+        }
+        // A client that waits to hear whether its body is wanted (curl does, for a replay) is told
+        // at once, in one small send, instead of sending after a second of waiting.
+        const std::string* expect = connection.Head.Header("expect");
+        if (expect && Lower(*expect) == "100-continue" && connection.In.size() < length)
+        {
+            static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            [[maybe_unused]] const ssize_t ignored =
+                send(connection.Fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+        }
+        const size_t already = std::min(connection.In.size(), length);
+        if (already > 0)
+        {
+            std::memcpy(connection.Body.Data, connection.In.data(), already);
+            connection.Body.Filled = already;
+            connection.In.erase(0, already);
+        }
+        if (connection.Body.Filled == length)
+            Dispatch(connection, now);
+    }
+
+    // A whole request: handled on the loop, or handed to a lane when the handler says so.
+    void Dispatch(TConnection& connection, int64_t now)
+    {
+        THttpRequest request = std::move(connection.Head);
+        request.Body = connection.Body.Text();
+        ReleaseBody(connection);
+        connection.HaveHead = false;
+        // A long head or a pipelined burst leaves a large buffer behind: give it back.
+        if (connection.In.capacity() > 2 * Limits.MaxHeaderBytes)
+            connection.In.shrink_to_fit();
         THttpAnswer answer;
         try
         {
@@ -483,17 +859,11 @@ private:
         }
         if (answer.Later)
         {
-            TLaterJob job{this, connection.Fd, connection.Id, parsed.KeepAlive, std::move(answer.Later)};
-            if (!Stopping && Workers.Add(std::move(job)))
-            {
-                connection.Waiting = true;
-                connection.Deadline = now + Limits.LaterMs;
-                Want(connection, EPOLLRDHUP);
+            if (Hand(connection, answer, now))
                 return;
-            }
-            answer = {503, "text/plain", "ERROR|busy, try again later|"};
+            answer = Busy();
         }
-        Answer(connection, answer, parsed.KeepAlive && !Stopping, now);
+        Answer(connection, answer, connection.Parsed.KeepAlive && !Stopping, now);
     }
 
     void SendCompleted(int64_t now)
@@ -511,7 +881,29 @@ private:
             if (found == Connections.end() || found->second->Id != item.Id || !found->second->Waiting)
                 continue;
             TConnection& connection = *found->second;
+            if (item.HandedOn)
+            {
+                connection.Deadline = now + WaitMs(item.Answer);
+                continue;
+            }
             connection.Waiting = false;
+            connection.Cancel.reset();
+            if (connection.HaveHead)
+            {
+                // The head's check: go on to the body, or refuse without reading it.
+                if (item.Answer.Proceed && !Stopping)
+                {
+                    connection.Deadline = now + Limits.RequestMs;
+                    Want(connection, EPOLLIN | EPOLLRDHUP);
+                    ReadBody(connection, now);
+                    continue;
+                }
+                connection.HaveHead = false;
+                const bool bodyless = connection.Parsed.BodyLength == 0;
+                Answer(connection, item.Answer.Proceed ? Busy() : item.Answer,
+                       bodyless && item.KeepAlive && !Stopping, now);
+                continue;
+            }
             Answer(connection, item.Answer, item.KeepAlive && !Stopping, now);
         }
     }
@@ -554,18 +946,20 @@ private:
             shutdown(connection.Fd, SHUT_WR);
             connection.Writing = false;
             connection.Draining = true;
-            connection.In.clear();
+            std::string().swap(connection.In);
             connection.Deadline = now + 1000;
             Want(connection, EPOLLIN | EPOLLRDHUP);
             return;
         }
         connection.Writing = false;
-        connection.Out.clear();
+        // An answer of a table page or a replay is large; the connection may idle a long while.
+        std::string().swap(connection.Out);
         Want(connection, EPOLLIN | EPOLLRDHUP);
         if (connection.In.empty())
         {
             connection.Idle = true;
             connection.Deadline = now + Limits.IdleMs;
+            connection.IdlePlace = IdleOrder.insert(IdleOrder.end(), connection.Fd);
             return;
         }
         // The client sent its next request before this answer: it starts now.
@@ -583,9 +977,22 @@ private:
         for (const int fd : late)
         {
             TConnection& connection = *Connections.at(fd);
+            if (connection.Waiting)
+            {
+                // The store (or the re-run) did not answer in time: the client is told so, and
+                // the work, if it ever ends, answers nothing.
+                connection.Cancel->store(true);
+                connection.Cancel.reset();
+                connection.Waiting = false;
+                connection.HaveHead = false;
+                ReleaseBody(connection);
+                Answer(connection, {503, "text/plain", "ERROR|the server could not answer in time|"}, false,
+                       now);
+                continue;
+            }
             // A request cut off half-way is told why, once, without waiting for the client.
-            if (!connection.Writing && !connection.Idle && !connection.Draining && !connection.Waiting &&
-                !connection.In.empty())
+            if (!connection.Writing && !connection.Idle && !connection.Draining &&
+                (!connection.In.empty() || connection.HaveHead))
             {
                 const std::string bytes = AnswerBytes({408, "text/plain", "ERROR|Request Timeout|"}, false);
                 [[maybe_unused]] const ssize_t ignored = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -599,7 +1006,10 @@ private:
     int ListenFd;
     int WakeFd;
     const std::atomic<bool>& Stopping;
-    TWorkers& Workers;
+    TLanes& Lanes;
+    TBodyBudget& Budget;
+    TAddressCounts& Addresses;
+    std::list<int> IdleOrder;
     int Epoll = -1;
     int DoneFd = -1;
     int64_t NextSweep = 0;
@@ -611,35 +1021,79 @@ private:
         uint64_t Id;
         bool KeepAlive;
         THttpAnswer Answer;
+        // No answer yet: the work went on to another lane, whose wait applies from now.
+        bool HandedOn = false;
     };
     std::mutex DoneLock;
     std::deque<TDone> Done;
 };
 
-void TWorkers::Work()
+void TWorkers::Work(TLanes& lanes)
 {
     while (true)
     {
         TLaterJob job;
         {
             std::unique_lock guard(Lock);
-            Ready.wait(guard, [this] { return Done || !Queue.empty(); });
+            Ready.wait(guard, [this] { return Done || !Turns.empty(); });
             if (Done)
                 return;
-            job = std::move(Queue.front());
-            Queue.pop_front();
+            const std::string key = std::move(Turns.front());
+            Turns.pop_front();
+            std::deque<TLaterJob>& queue = ByKey[key];
+            job = std::move(queue.front());
+            queue.pop_front();
+            --Waiting;
+            if (OnePerKey)
+                Running.insert(key);
+            else if (!queue.empty())
+                Turns.push_back(key);
+            if (queue.empty())
+                ByKey.erase(key);
         }
-        THttpAnswer answer;
-        try
+        // A client that left, or was answered 503 meanwhile, costs nothing more.
+        if (!job.Cancel->load())
         {
-            answer = job.Work(Stopping);
+            THttpAnswer answer;
+            try
+            {
+                answer = job.Work(*job.Cancel);
+            }
+            catch (const std::exception& e)
+            {
+                ServerLog::Event("store-error", {{"message", e.what()}});
+                answer = {500, "text/plain", "ERROR|server error|"};
+            }
+            bool handed = false;
+            if (answer.Later && !job.Cancel->load())
+            {
+                TLaterJob next{
+                    job.Loop, job.Fd, job.Id, job.KeepAlive, job.Cancel, answer.Key, std::move(answer.Later)};
+                handed = lanes.Of(answer.Lane).Add(std::move(next));
+                if (handed)
+                {
+                    // The connection now waits as long as the new lane's work may take.
+                    THttpAnswer wait;
+                    wait.Lane = answer.Lane;
+                    wait.WaitMs = answer.WaitMs;
+                    job.Loop->Complete(job.Fd, job.Id, job.KeepAlive, std::move(wait), true);
+                }
+                else
+                    answer = Busy();
+            }
+            if (!handed)
+                job.Loop->Complete(job.Fd, job.Id, job.KeepAlive, std::move(answer));
         }
-        catch (const std::exception& e)
+        if (OnePerKey)
         {
-            ServerLog::Event("store-error", {{"message", e.what()}});
-            answer = {500, "text/plain", "ERROR|server error|"};
+            std::lock_guard guard(Lock);
+            Running.erase(job.Key);
+            if (ByKey.count(job.Key))
+            {
+                Turns.push_back(job.Key);
+                Ready.notify_one();
+            }
         }
-        job.Loop->Complete(job.Fd, job.Id, job.KeepAlive, std::move(answer));
     }
 }
 } // namespace
@@ -729,11 +1183,14 @@ int THttpFront::Listen(const std::string& address, int port)
 
 void THttpFront::Run()
 {
-    TWorkers workers(Limits.MaxWaiting, Stopping);
+    TLanes lanes(Limits);
+    TBodyBudget budget(Limits.BodyBudget);
+    TAddressCounts addresses;
     std::vector<std::unique_ptr<TLoop>> loops;
     for (int i = 0; i < std::max(Limits.Loops, 1); ++i)
-        loops.push_back(std::make_unique<TLoop>(Limits, Handler, ListenFd, WakeFd, Stopping, workers));
-    workers.Start(Limits.Workers);
+        loops.push_back(
+            std::make_unique<TLoop>(Limits, Handler, ListenFd, WakeFd, Stopping, lanes, budget, addresses));
+    lanes.Start(Limits);
     std::vector<std::thread> threads;
     for (size_t i = 1; i < loops.size(); ++i)
         threads.emplace_back([&loop = *loops[i]] { loop.Run(); });
@@ -741,7 +1198,7 @@ void THttpFront::Run()
     for (std::thread& thread : threads)
         thread.join();
     // The loops are gone from the workers' view only once no worker can still answer into them.
-    workers.Finish();
+    lanes.Finish();
 }
 
 void THttpFront::Stop()

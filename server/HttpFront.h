@@ -5,7 +5,17 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+
+// What the front does with a request's head before it reads the body: how large a body it may
+// send, and an answer that takes its place (a refusal, or a look at the store given Later whose
+// answer either refuses or lets the request Proceed).
+struct THeadCheck
+{
+    size_t BodyLimit = 4096;
+    std::optional<THttpAnswer> Answer;
+};
 
 // What a connection may cost. A client that trickles its request byte by byte, or keeps a
 // connection open and silent, is cut off by time, not by what it sends.
@@ -21,18 +31,36 @@ struct THttpLimits
     size_t MaxHeaderLines = 100;
     size_t MaxHeaderBytes = 16 * 1024;
     size_t MaxBodyBytes = 4096;
-    // A larger limit for the requests it names (from their method, target and headers); the
-    // others keep MaxBodyBytes.
-    std::function<size_t(const THttpRequest& head)> BodyLimit;
-    // Open connections per event loop; more are closed at once.
+    // Looks at every request's head (its Peer set) on the event loop that read it; without it,
+    // every request may send MaxBodyBytes.
+    std::function<THeadCheck(const THttpRequest& head)> HeadCheck;
+    // The bodies being read, all connections together: a request whose body would pass this is
+    // answered 503 from its head, so stalled uploads cost the server this much at most.
+    size_t BodyBudget = 64 * 1024 * 1024;
+    // Open connections per event loop. When a loop is full, a new connection closes its oldest
+    // idle one (no request begun); only when none is idle is the new one refused.
     size_t MaxConnections = 2048;
+    // Open connections per client address, all loops together (0: no limit); past it, a new
+    // one is answered 503 and closed. The last quarter of each loop's slots is kept for
+    // addresses that hold at most FewConnections.
+    size_t MaxPerAddress = 1024;
+    size_t FewConnections = 8;
+    // Peers that no address limit applies to (a reverse proxy on this machine).
+    std::function<bool(const std::string& peer)> UnlimitedPeer;
     int Backlog = 4096;
     // Event loops, each a thread that reads, answers and writes its own connections.
     int Loops = 4;
-    // Workers for the answers given Later, and how many such answers may wait for one; past
-    // that a request is answered 503 at once. A waiting connection is dropped after LaterMs.
+    // The store's workers, how many store calls may wait for one (503 at once past that), and
+    // how long a client waits for a store that does not answer before it is answered 503.
+    int StoreWorkers = 4;
+    size_t MaxStoreWaiting = 1024;
+    int StoreWaitMs = 5000;
+    // The re-runs' workers, how many re-runs may wait for one in all and for one client address
+    // (503 at once past either), and how long a client may wait for its re-run's answer. Each
+    // address's re-runs run one at a time, the addresses in turn.
     int Workers = 2;
     size_t MaxWaiting = 64;
+    size_t MaxWaitingPerKey = 4;
     int LaterMs = 300000;
 };
 
@@ -40,7 +68,8 @@ struct THttpLimits
 // socket. No connection holds a thread while it waits for its client, so slow or idle clients
 // cost memory and a descriptor, never the answers of the others. The handler runs on the loop
 // that read the request and may run on several loops at once; what it hands on as Later runs on
-// the front's workers, and the connection waits without holding its loop.
+// the workers of its lane, and the connection waits without holding its loop (a hang-up while it
+// waits cancels the work).
 class THttpFront final
 {
 public:

@@ -20,6 +20,15 @@ struct THttpRequest
     const std::string* Header(std::string_view name) const;
 };
 
+// Where an answer given Later is made. Store calls wait on the database and must never hold an
+// event loop; re-runs wait on a process of their own for far longer, so they have workers of
+// their own and a slow database never queues behind a re-run, nor a re-run behind the database.
+enum class TLaterLane
+{
+    Store,
+    Rerun,
+};
+
 struct THttpAnswer
 {
     THttpAnswer() = default;
@@ -33,11 +42,22 @@ struct THttpAnswer
     std::string Body;
     // More header lines, such as a download's file name.
     std::vector<std::pair<std::string, std::string>> Headers;
-    // Work too slow for an event loop (re-running a game): when set, the answer above is not
-    // sent; a worker of the front runs this and sends what it returns. It should give up soon
-    // once stopping turns true.
-    std::function<THttpAnswer(const std::atomic<bool>& stopping)> Later;
+    // Work too slow or too uncertain for an event loop (the database, re-running a game): when
+    // set, the answer above is not sent; a worker of the lane runs this and sends what it
+    // returns, which may itself be given Later again (on another lane). It should give up soon
+    // once cancelled turns true: the client left, the wait ran out or the server is stopping.
+    std::function<THttpAnswer(const std::atomic<bool>& cancelled)> Later;
+    TLaterLane Lane = TLaterLane::Store;
+    // Jobs of one key (the client's address) wait in a queue of their own, and the lanes that
+    // run one job per key at a time take the keys in turn.
+    std::string Key;
+    // How long the client may wait for this work, from when it is handed to its lane (work handed
+    // on starts a wait of its own); past that it is answered 503. 0: the front's limit for the
+    // lane.
+    int WaitMs = 0;
+    // From a head check: the request may go on; its body is read and the whole request handed
+    // to the handler.
+    bool Proceed = false;
 };
-
 // The reason phrase of a status the server uses.
 const char* HttpReason(int status);

@@ -125,6 +125,30 @@ void LogIfRefused(const std::string& client, const THttpAnswer& answer)
 }
 } // namespace
 
+namespace
+{
+// Work given Later may hand on to more work (a store call, then a re-run): the line is written
+// for the answer that is finally given.
+THttpAnswer Logged(const std::string& client, THttpAnswer answer, std::chrono::steady_clock::time_point asked)
+{
+    if (!answer.Later)
+    {
+        LogIfRefused(client, answer);
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)
+                .count();
+        if (waited > kSlowWaitMs)
+            Event("slow-wait", {{"client", client},
+                                {"waited-ms", std::to_string(waited)},
+                                {"status", std::to_string(answer.Status)}});
+        return answer;
+    }
+    answer.Later = [client, work = std::move(answer.Later), asked](const std::atomic<bool>& stopping)
+    { return Logged(client, work(stopping), asked); };
+    return answer;
+}
+} // namespace
+
 THttpAnswer Submission(const std::string& client, THttpAnswer answer)
 {
     if (!answer.Later)
@@ -132,21 +156,7 @@ THttpAnswer Submission(const std::string& client, THttpAnswer answer)
         LogIfRefused(client, answer);
         return answer;
     }
-    answer.Later = [client, work = std::move(answer.Later),
-                    asked = std::chrono::steady_clock::now()](const std::atomic<bool>& stopping)
-    {
-        THttpAnswer given = work(stopping);
-        LogIfRefused(client, given);
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)
-                .count();
-        if (waited > kSlowWaitMs)
-            Event("slow-wait", {{"client", client},
-                                {"waited-ms", std::to_string(waited)},
-                                {"status", std::to_string(given.Status)}});
-        return given;
-    };
-    return answer;
+    return Logged(client, std::move(answer), std::chrono::steady_clock::now());
 }
 
 void RateLimited(const std::string& client, std::string_view what, int64_t nowMs)

@@ -2,7 +2,11 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -40,75 +44,205 @@ std::string FromHex(const char* hex, size_t length)
     return bytes;
 }
 
-// Every statement is one round trip and, outside an explicit transaction, one transaction.
-TResultPtr Run(PGconn* db, const char* sql, std::initializer_list<std::string> params = {})
+// How long a call waits on the database: to connect, and for each statement's answer. A database
+// that is stopped or cut off costs a request this long, then the call throws TStoreUnavailable
+// and the connection is dropped; the database itself ends a statement that runs longer.
+constexpr int kConnectSeconds = 2;
+constexpr int kStatementMs = 2000;
+// The schema's creation may wait for another server's, and is done once.
+constexpr int kMigrationMs = 30000;
+
+// The statements the server runs, prepared once on each connection.
+struct TStatementText
+{
+    const char* Name;
+    const char* Sql;
+};
+constexpr TStatementText kStatements[] = {
+    {"add_token", "INSERT INTO tokens (token, expires) VALUES ($1, $2)"},
+    // Sweeping on every insert would make the servers queue behind each other's deletes; now
+    // and then is enough to keep the table bounded. SKIP LOCKED leaves rows another server is
+    // using or sweeping to it, so sweeps never wait or deadlock.
+    {"sweep_expired", "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens WHERE expires <= $1 "
+                      "FOR UPDATE SKIP LOCKED)"},
+    {"sweep_oldest", "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens ORDER BY expires DESC "
+                     "OFFSET $1 FOR UPDATE SKIP LOCKED)"},
+    {"token_usable", "SELECT 1 FROM tokens WHERE token = $1 AND expires > $2"},
+    // A server that deletes the same token at the same moment waits for this one and then finds
+    // it gone, so a token is used once across every server.
+    {"use_token", "DELETE FROM tokens WHERE token = $1 AND expires > $2"},
+    {"state_taken", "SELECT 1 FROM start_states WHERE state = $1"},
+    // One statement: the score, its replay and its start state come in one transaction; a start
+    // state another server took first makes the whole statement fail on the key, and nothing is
+    // stored. An empty state takes none.
+    {"add_score",
+     "WITH added AS (INSERT INTO scores (name, score, add_text, created, client) "
+     "VALUES ($1, $2, $3, to_timestamp($4::bigint / 1000.0), $8) RETURNING id), "
+     "kept AS (INSERT INTO replays (score_id, bytes) SELECT id, $5::bytea FROM added WHERE $6), "
+     "taken AS (INSERT INTO start_states (state, score_id) SELECT $7, id FROM added WHERE $7 <> '') "
+     "SELECT id FROM added"},
+    {"top_scores", "SELECT name, score, add_text, id, EXISTS (SELECT 1 FROM replays WHERE score_id = id) "
+                   "FROM scores ORDER BY score DESC, id LIMIT $1"},
+    {"replay_of", "SELECT encode(bytes, 'hex') FROM replays WHERE score_id = $1"},
+    {"is_banned", "SELECT 1 FROM bans WHERE address = $1"},
+};
+
+[[noreturn]] void Unavailable(PGconn* db, const char* what)
+{
+    throw TStoreUnavailable(std::string("PostgreSQL ") + what + ": " + PQerrorMessage(db));
+}
+
+// Waits for the answer of what was sent, for at most timeoutMs; the last result, or throws.
+TResultPtr Await(PGconn* db, int timeoutMs, bool* uniqueViolation = nullptr)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto wait = [&](short events)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0)
+            throw TStoreUnavailable("PostgreSQL did not answer in time");
+        pollfd socket{PQsocket(db), events, 0};
+        const int ready = poll(&socket, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR)
+            Unavailable(db, "cannot be reached");
+    };
+    // A large replay may not go out in one piece.
+    while (true)
+    {
+        const int flushed = PQflush(db);
+        if (flushed == 0)
+            break;
+        if (flushed < 0)
+            Unavailable(db, "cannot be reached");
+        wait(POLLOUT | POLLIN);
+        if (!PQconsumeInput(db))
+            Unavailable(db, "cannot be reached");
+    }
+    TResultPtr last(nullptr, &PQclear);
+    while (true)
+    {
+        while (PQisBusy(db))
+        {
+            wait(POLLIN);
+            if (!PQconsumeInput(db))
+                Unavailable(db, "cannot be reached");
+        }
+        PGresult* next = PQgetResult(db);
+        if (!next)
+            break;
+        last.reset(next);
+    }
+    const ExecStatusType status = last ? PQresultStatus(last.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    {
+        const char* state = last ? PQresultErrorField(last.get(), PG_DIAG_SQLSTATE) : nullptr;
+        const std::string code = state ? state : "";
+        if (uniqueViolation && code == "23505")
+        {
+            *uniqueViolation = true;
+            return last;
+        }
+        const std::string reason = last ? PQresultErrorMessage(last.get()) : PQerrorMessage(db);
+        // 57014: the statement ran past its time; 08xxx and 57P0x: the connection or the server
+        // went away.
+        if (code == "57014" || code.starts_with("08") || code.starts_with("57P") ||
+            PQstatus(db) != CONNECTION_OK)
+            throw TStoreUnavailable("PostgreSQL: " + reason);
+        throw std::runtime_error("PostgreSQL: " + reason);
+    }
+    return last;
+}
+
+std::vector<const char*> Values(const std::vector<std::string>& params)
 {
     std::vector<const char*> values;
     for (const std::string& param : params)
         values.push_back(param.c_str());
-    TResultPtr result(
-        PQexecParams(db, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
-        &PQclear);
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw std::runtime_error(std::string("PostgreSQL: ") + PQerrorMessage(db));
-    return result;
+    return values;
+}
+
+// Every statement is one round trip and, outside an explicit transaction, one transaction.
+TResultPtr Run(PGconn* db, const char* sql, const std::vector<std::string>& params = {},
+               int timeoutMs = kStatementMs)
+{
+    const std::vector<const char*> values = Values(params);
+    if (!PQsendQueryParams(db, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr,
+                           0))
+        Unavailable(db, "cannot be reached");
+    return Await(db, timeoutMs);
+}
+
+// A statement of kStatements by its name.
+TResultPtr RunPrepared(PGconn* db, const char* name, const std::vector<std::string>& params,
+                       bool* uniqueViolation = nullptr)
+{
+    const std::vector<const char*> values = Values(params);
+    if (!PQsendQueryPrepared(db, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0))
+        Unavailable(db, "cannot be reached");
+    return Await(db, kStatementMs, uniqueViolation);
 }
 
 class TPostgresScoreStore final : public TScoreStore
 {
 public:
-    explicit TPostgresScoreStore(std::string uri) : Uri(std::move(uri))
+    TPostgresScoreStore(std::string uri, int64_t maxTokens) : Uri(std::move(uri)), MaxTokens(maxTokens)
     {
-        TConnection db(*this);
-        Schema = Migrate(db.Db);
+        // Its statements cannot be prepared before the tables exist: this connection is not kept.
+        PGconn* db = Take(false);
+        try
+        {
+            Schema = Migrate(db);
+        }
+        catch (...)
+        {
+            PQfinish(db);
+            throw;
+        }
+        PQfinish(db);
     }
 
     void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) override
     {
         TConnection db(*this);
-        Run(db.Db, "INSERT INTO tokens (token, expires) VALUES ($1, $2)", {token, std::to_string(expiresMs)});
-        // Sweeping on every insert would make the servers queue behind each other's deletes;
-        // now and then is enough to keep the table bounded. SKIP LOCKED leaves rows another
-        // server is using or sweeping to it, so sweeps never wait or deadlock.
+        RunPrepared(db.Db, "add_token", {token, std::to_string(expiresMs)});
         if (++Inserts % 256 == 0)
         {
-            Run(db.Db,
-                "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens WHERE expires <= $1 "
-                "FOR UPDATE SKIP LOCKED)",
-                {std::to_string(nowMs)});
-            Run(db.Db,
-                "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens ORDER BY expires DESC "
-                "OFFSET $1 FOR UPDATE SKIP LOCKED)",
-                {std::to_string(kMaxTokens)});
+            RunPrepared(db.Db, "sweep_expired", {std::to_string(nowMs)});
+            RunPrepared(db.Db, "sweep_oldest", {std::to_string(MaxTokens)});
         }
     }
 
     bool TokenUsable(const std::string& token, int64_t nowMs) override
     {
         TConnection db(*this);
-        const TResultPtr result = Run(db.Db, "SELECT 1 FROM tokens WHERE token = $1 AND expires > $2",
-                                      {token, std::to_string(nowMs)});
-        return PQntuples(result.get()) == 1;
+        return PQntuples(RunPrepared(db.Db, "token_usable", {token, std::to_string(nowMs)}).get()) == 1;
     }
 
-    std::optional<int64_t> AddScore(const std::string& token, int64_t nowMs,
-                                    const TStoredScore& score) override
+    bool UseToken(const std::string& token, int64_t nowMs) override
     {
         TConnection db(*this);
-        // One statement: the token goes and the score and its replay come in one transaction, and
-        // a server that deletes the same token at the same moment waits for this one and then
-        // finds it gone, so a token is used once across every server.
-        const TResultPtr result =
-            Run(db.Db,
-                "WITH used AS (DELETE FROM tokens WHERE token = $1 AND expires > $2 RETURNING token), "
-                "added AS (INSERT INTO scores (name, score, add_text, created, client) "
-                "SELECT $3, $4, $5, to_timestamp($2::bigint / 1000.0), $8 FROM used RETURNING id), "
-                "kept AS (INSERT INTO replays (score_id, bytes) SELECT id, $6::bytea FROM added WHERE $7) "
-                "SELECT id FROM added",
-                {token, std::to_string(nowMs), score.Name, std::to_string(score.Score), score.AddText,
-                 HexBytea(score.Replay), score.Replay.empty() ? "false" : "true", score.Client});
-        if (PQntuples(result.get()) != 1)
+        const TResultPtr result = RunPrepared(db.Db, "use_token", {token, std::to_string(nowMs)});
+        return std::string(PQcmdTuples(result.get())) == "1";
+    }
+
+    bool StartStateTaken(const std::string& state) override
+    {
+        TConnection db(*this);
+        return PQntuples(RunPrepared(db.Db, "state_taken", {state}).get()) == 1;
+    }
+
+    std::optional<int64_t> AddScore(int64_t nowMs, const TStoredScore& score) override
+    {
+        TConnection db(*this);
+        bool taken = false;
+        const TResultPtr result = RunPrepared(
+            db.Db, "add_score",
+            {score.Name, std::to_string(score.Score), score.AddText, std::to_string(nowMs),
+             HexBytea(score.Replay), score.Replay.empty() ? "false" : "true", score.StartState, score.Client},
+            &taken);
+        if (taken || PQntuples(result.get()) != 1)
             return std::nullopt;
         return std::stoll(PQgetvalue(result.get(), 0, 0));
     }
@@ -116,17 +250,13 @@ public:
     bool IsBanned(const std::string& client) override
     {
         TConnection db(*this);
-        return PQntuples(Run(db.Db, "SELECT 1 FROM bans WHERE address = $1", {client}).get()) == 1;
+        return PQntuples(RunPrepared(db.Db, "is_banned", {client}).get()) == 1;
     }
 
     std::vector<TStoredScore> TopScores(int count) override
     {
         TConnection db(*this);
-        const TResultPtr result = Run(db.Db,
-                                      "SELECT name, score, add_text, id, "
-                                      "EXISTS (SELECT 1 FROM replays WHERE score_id = id) "
-                                      "FROM scores ORDER BY score DESC, id LIMIT $1",
-                                      {std::to_string(count)});
+        const TResultPtr result = RunPrepared(db.Db, "top_scores", {std::to_string(count)});
         std::vector<TStoredScore> scores;
         for (int row = 0; row < PQntuples(result.get()); ++row)
         {
@@ -143,8 +273,7 @@ public:
     std::optional<std::string> ReplayOf(int64_t scoreId) override
     {
         TConnection db(*this);
-        const TResultPtr result = Run(db.Db, "SELECT encode(bytes, 'hex') FROM replays WHERE score_id = $1",
-                                      {std::to_string(scoreId)});
+        const TResultPtr result = RunPrepared(db.Db, "replay_of", {std::to_string(scoreId)});
         if (PQntuples(result.get()) != 1)
             return std::nullopt;
         return FromHex(PQgetvalue(result.get(), 0, 0), static_cast<size_t>(PQgetlength(result.get(), 0, 0)));
@@ -155,7 +284,7 @@ private:
     // given back, so the next call connects afresh (after a database restart, say).
     struct TConnection
     {
-        explicit TConnection(TPostgresScoreStore& store) : Store(store), Db(store.Take()) {}
+        explicit TConnection(TPostgresScoreStore& store) : Store(store), Db(store.Take(true)) {}
         ~TConnection()
         {
             if (PQstatus(Db) == CONNECTION_OK && PQtransactionStatus(Db) == PQTRANS_IDLE)
@@ -169,7 +298,7 @@ private:
         PGconn* Db;
     };
 
-    PGconn* Take()
+    PGconn* Take(bool prepared)
     {
         {
             std::lock_guard guard(Lock);
@@ -180,12 +309,18 @@ private:
                 return db;
             }
         }
-        PGconn* db = PQconnectdb(Uri.c_str());
+        // Our bounds come first, so the URI may set others; the server ends a statement that
+        // runs past its time itself, and libpq gives up connecting after its own.
+        const std::string connectSeconds = std::to_string(kConnectSeconds);
+        const std::string options = "-c statement_timeout=" + std::to_string(kStatementMs);
+        const char* keywords[] = {"connect_timeout", "options", "dbname", nullptr};
+        const char* values[] = {connectSeconds.c_str(), options.c_str(), Uri.c_str(), nullptr};
+        PGconn* db = PQconnectdbParams(keywords, values, 1);
         if (PQstatus(db) != CONNECTION_OK)
         {
             const std::string reason = PQerrorMessage(db);
             PQfinish(db);
-            throw std::runtime_error("cannot connect to PostgreSQL: " + reason);
+            throw TStoreUnavailable("cannot connect to PostgreSQL: " + reason);
         }
         // The scores are UTF-8 whatever the database's own encoding.
         PQsetClientEncoding(db, "UTF8");
@@ -193,6 +328,23 @@ private:
         // already exists, skipping") would be raw lines in it.
         PQsetNoticeProcessor(
             db, [](void*, const char*) {}, nullptr);
+        // Non-blocking, so a large statement never blocks its send past the statement's time.
+        PQsetnonblocking(db, 1);
+        if (prepared)
+            try
+            {
+                for (const TStatementText& statement : kStatements)
+                {
+                    if (!PQsendPrepare(db, statement.Name, statement.Sql, 0, nullptr))
+                        Unavailable(db, "cannot be reached");
+                    Await(db, kStatementMs);
+                }
+            }
+            catch (...)
+            {
+                PQfinish(db);
+                throw;
+            }
         return db;
     }
 
@@ -206,10 +358,12 @@ private:
     // brings the schema up to date and the others find it done.
     static TSchemaChange Migrate(PGconn* db)
     {
-        Run(db, "BEGIN");
+        Run(db, "BEGIN", {}, kMigrationMs);
         try
         {
-            Run(db, kSchemaLock);
+            // Waiting for another server's migration is no statement running too long.
+            Run(db, "SET LOCAL statement_timeout = 0", {}, kMigrationMs);
+            Run(db, kSchemaLock, {}, kMigrationMs);
             Run(db, "CREATE TABLE IF NOT EXISTS dravelo_schema (version INTEGER NOT NULL)");
             const TResultPtr found = Run(db, "SELECT max(version) FROM dravelo_schema");
             const int version = PQgetisnull(found.get(), 0, 0) ? 0 : std::stoi(PQgetvalue(found.get(), 0, 0));
@@ -226,32 +380,55 @@ private:
                 Run(db, "CREATE INDEX scores_by_rank ON scores (score DESC, id)");
             }
             if (version < 2)
-            {
                 Run(db, "CREATE TABLE replays (score_id BIGINT PRIMARY KEY REFERENCES scores (id), "
                         "bytes BYTEA NOT NULL)");
-                Run(db, "DELETE FROM dravelo_schema");
-                Run(db, "INSERT INTO dravelo_schema (version) VALUES (2)");
-            }
             if (version < 3)
             {
                 Run(db, "ALTER TABLE scores ADD COLUMN client TEXT NOT NULL DEFAULT ''");
                 Run(db, "ALTER TABLE scores ALTER COLUMN created TYPE timestamptz "
                         "USING to_timestamp(created / 1000.0)");
                 Run(db, "CREATE TABLE bans (address TEXT PRIMARY KEY, created timestamptz NOT NULL)");
+            }
+            if (version < 4)
+            {
+                // Each start of the game's generator is taken once; the replays stored before
+                // are read for theirs, the first score of a start keeping it.
+                // No key to the scores: a score the operator deletes keeps its start taken.
+                Run(db, "CREATE TABLE start_states (state TEXT PRIMARY KEY, score_id BIGINT NOT NULL)");
+                const TResultPtr replays =
+                    Run(db, "SELECT score_id, encode(bytes, 'hex') FROM replays ORDER BY score_id", {},
+                        kMigrationMs);
+                for (int row = 0; row < PQntuples(replays.get()); ++row)
+                {
+                    const std::string state =
+                        StartStateOf(FromHex(PQgetvalue(replays.get(), row, 1),
+                                             static_cast<size_t>(PQgetlength(replays.get(), row, 1))));
+                    if (!state.empty())
+                        Run(db,
+                            "INSERT INTO start_states (state, score_id) VALUES ($1, $2) ON CONFLICT DO "
+                            "NOTHING",
+                            {state, PQgetvalue(replays.get(), row, 0)}, kMigrationMs);
+                }
+            }
+            if (version < kSchemaVersion)
+            {
                 Run(db, "DELETE FROM dravelo_schema");
-                Run(db, "INSERT INTO dravelo_schema (version) VALUES (3)");
+                Run(db, "INSERT INTO dravelo_schema (version) VALUES ($1)", {std::to_string(kSchemaVersion)});
             }
             Run(db, "COMMIT");
             return {version, kSchemaVersion};
         }
         catch (...)
         {
-            PQclear(PQexec(db, "ROLLBACK"));
+            // A connection that timed out is dropped, its transaction with it.
+            if (PQtransactionStatus(db) == PQTRANS_INERROR || PQtransactionStatus(db) == PQTRANS_INTRANS)
+                PQclear(PQexec(db, "ROLLBACK"));
             throw;
         }
     }
 
     std::string Uri;
+    int64_t MaxTokens;
     std::mutex Lock;
     // The pool frees its connections itself, so a constructor that throws after its first
     // connection went back to the pool (a refused schema) leaks none.
@@ -277,7 +454,7 @@ bool IsPostgresUri(const std::string& where)
     return where.starts_with("postgresql://") || where.starts_with("postgres://");
 }
 
-std::unique_ptr<TScoreStore> OpenPostgresScoreStore(const std::string& uri)
+std::unique_ptr<TScoreStore> OpenPostgresScoreStore(const std::string& uri, int64_t maxTokens)
 {
-    return std::make_unique<TPostgresScoreStore>(uri);
+    return std::make_unique<TPostgresScoreStore>(uri, maxTokens);
 }

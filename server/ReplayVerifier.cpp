@@ -1,5 +1,6 @@
 #include "server/ReplayVerifier.h"
 
+#include "game/replay/ReplayFile.h"
 #include "platform/ProcessArguments.h"
 
 #include <nlohmann/json.hpp>
@@ -7,14 +8,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -41,40 +48,97 @@ struct TPipe
     bool Ok() const { return Fd[0] >= 0 && Fd[1] >= 0; }
 };
 
+// The working folder a re-run makes lives in one the server makes for it and removes when the
+// re-run has ended, however it ended; its name carries the server's process, so a server that
+// starts can tell the folders of servers that died (StaleRerunFolders).
+struct TRerunFolder
+{
+    std::string Path;
+    TRerunFolder()
+    {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) /
+                               (std::string(kRerunFolderPrefix) + std::to_string(getpid()) + "-XXXXXX"))
+                                  .string();
+        if (mkdtemp(pattern.data()))
+            Path = pattern;
+    }
+    ~TRerunFolder()
+    {
+        std::error_code ec;
+        if (!Path.empty())
+            std::filesystem::remove_all(Path, ec);
+    }
+    TRerunFolder(const TRerunFolder&) = delete;
+    TRerunFolder& operator=(const TRerunFolder&) = delete;
+};
+
+// The processor time a re-run may spend: a start-up allowance, then so much per step the replay
+// names, at most the re-run's own limit. A replay of a few steps cannot keep a worker long.
+double CpuAllowanceSeconds(const std::string& replay)
+{
+    TReplay decoded;
+    std::string error;
+    const double steps = DecodeReplay(replay, decoded, error) ? decoded.Steps : 0.0;
+    return std::min(kRerunStartCpuSeconds + steps * kRerunCpuSecondsPerStep, kRerunMaxCpuSeconds);
+}
+
+double CpuSecondsOf(clockid_t clock)
+{
+    timespec used{};
+    if (clock_gettime(clock, &used) != 0)
+        return 0;
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
 TReplayVerdict Verify(const std::string& executable, const std::string& gameRoot, int wallSeconds,
-                      const std::string& replay, int64_t claimedScore, const std::atomic<bool>& stopping)
+                      const std::string& replay, int64_t claimedScore, const std::atomic<bool>& cancelled)
 {
     TPipe in;
     TPipe out;
-    if (!in.Ok() || !out.Ok())
+    TRerunFolder folder;
+    if (!in.Ok() || !out.Ok() || folder.Path.empty())
         return {false, "the server cannot re-run replays now"};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.Fd[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out.Fd[1], 1);
-    // Nothing of the server (its sockets, its database) reaches the re-run.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> args = {executable, "--check", "-", "--claim", std::to_string(claimedScore),
                                      "--root",   gameRoot};
     const std::vector<char*> argv = ArgumentVector(args);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (!std::string_view(*variable).starts_with("TMPDIR="))
+            environment.emplace_back(*variable);
+    environment.push_back("TMPDIR=" + folder.Path);
+    const std::vector<char*> envp = ArgumentVector(environment);
+    const pid_t server = getpid();
+    sigset_t none;
+    sigemptyset(&none);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        // Only system calls from here to exec: the server has other threads. The re-run dies with
+        // the server, even when the server is killed; nothing of the server (its sockets, its
+        // database) reaches it; it starts with no signal blocked and SIGPIPE at its default.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != server)
+            _exit(127);
+        dup2(in.Fd[0], 0);
+        dup2(out.Fd[1], 1);
+        close_range(3, ~0u, 0);
+        struct sigaction defaults
+        {
+        };
+        defaults.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &defaults, nullptr);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(executable.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
     in.Close(0);
     out.Close(1);
-    if (spawned != 0)
+    if (pid < 0)
         return {false, "the server cannot re-run replays now"};
+    clockid_t cpuClock{};
+    const bool cpuKnown = clock_getcpuclockid(pid, &cpuClock) == 0;
+    const double cpuAllowance = CpuAllowanceSeconds(replay);
 
     // The re-run reads the whole replay before it starts, so this write never waits on its output.
     // A process that died early makes it fail (EPIPE; the server ignores SIGPIPE).
@@ -92,9 +156,13 @@ TReplayVerdict Verify(const std::string& executable, const std::string& gameRoot
     std::string output;
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(wallSeconds);
     bool killed = false;
+    bool tooLong = false;
     while (true)
     {
-        if (!killed && (stopping || std::chrono::steady_clock::now() >= giveUpAt))
+        if (!killed && !cancelled && std::chrono::steady_clock::now() < giveUpAt && cpuKnown &&
+            CpuSecondsOf(cpuClock) > cpuAllowance)
+            tooLong = true;
+        if (!killed && (cancelled || tooLong || std::chrono::steady_clock::now() >= giveUpAt))
         {
             kill(pid, SIGKILL);
             killed = true;
@@ -116,7 +184,7 @@ TReplayVerdict Verify(const std::string& executable, const std::string& gameRoot
     {
     }
     if (killed)
-        return {false, stopping ? "the server is stopping" : "the re-run took too long"};
+        return {false, cancelled && !tooLong ? "the re-run was called off" : "the re-run took too long"};
     if (WIFSIGNALED(status))
         return {false, WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL ? "the re-run took too long"
                                                                                   : "the re-run failed"};
@@ -129,11 +197,40 @@ TReplayVerdict Verify(const std::string& executable, const std::string& gameRoot
 }
 } // namespace
 
+std::vector<std::string> StaleRerunFolders(const std::string& tempDir)
+{
+    std::vector<std::string> stale;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(tempDir, ec))
+    {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kRerunFolderPrefix))
+            continue;
+        // "dravelo-check-PID-XXXXXX": the folders a re-run makes for itself have no process in
+        // their name and are left to it.
+        const std::string rest = name.substr(std::strlen(kRerunFolderPrefix));
+        const size_t dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash)
+            continue;
+        const long owner = std::strtol(rest.c_str(), nullptr, 10);
+        if (owner <= 0 || (kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH))
+            stale.push_back(entry.path().string());
+    }
+    return stale;
+}
+
+void RemoveStaleRerunFolders()
+{
+    std::error_code ec;
+    for (const std::string& folder : StaleRerunFolders(std::filesystem::temp_directory_path(ec).string()))
+        std::filesystem::remove_all(folder, ec);
+}
+
 TReplayVerifier ChildProcessVerifier(std::string executable, std::string gameRoot, int wallSeconds)
 {
     return {[executable = std::move(executable), gameRoot = std::move(gameRoot),
-             wallSeconds](const std::string& replay, int64_t claimedScore, const std::atomic<bool>& stopping)
-            { return Verify(executable, gameRoot, wallSeconds, replay, claimedScore, stopping); },
+             wallSeconds](const std::string& replay, int64_t claimedScore, const std::atomic<bool>& cancelled)
+            { return Verify(executable, gameRoot, wallSeconds, replay, claimedScore, cancelled); },
             true};
 }
 

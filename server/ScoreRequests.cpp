@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 namespace ScoreRules
@@ -224,11 +226,77 @@ TScoreService::TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now, 
 {
 }
 
-size_t TScoreService::BodyLimit(const THttpRequest& head)
+namespace
 {
-    const std::string_view target = head.Target;
-    return head.Method == "POST" && target.substr(0, target.find('?')) == "/cgi/version.pl" ? kMaxReplayBytes
-                                                                                            : 4096;
+TScoreAnswer Refused(const std::string& reason)
+{
+    return {400, "text/plain", "ERROR|" + reason + "|"};
+}
+
+// Work for the store's workers; a store that does not answer in time makes it a 503.
+TScoreAnswer OnStore(std::function<TScoreAnswer(const std::atomic<bool>& cancelled)> work)
+{
+    THttpAnswer answer;
+    answer.Lane = TLaterLane::Store;
+    answer.Later = [work = std::move(work)](const std::atomic<bool>& cancelled) -> THttpAnswer
+    {
+        try
+        {
+            return work(cancelled);
+        }
+        catch (const TStoreUnavailable& e)
+        {
+            ServerLog::Event("store-error", {{"message", e.what()}});
+            return {503, "text/plain", "ERROR|the score store did not answer, try again later|"};
+        }
+    };
+    return answer;
+}
+
+bool IsScorePath(std::string_view target)
+{
+    return target.substr(0, target.find('?')) == "/cgi/version.pl";
+}
+} // namespace
+
+THeadCheck TScoreService::CheckHead(const THttpRequest& head)
+{
+    THeadCheck check;
+    if (head.Method != "POST" || !IsScorePath(head.Target))
+        return check;
+    const std::optional<TParams> params = ScoreRules::ParseQuery(head.Target);
+    if (!params || params->size() != 3 || params->count("hs") != 1 || params->count("inf") != 1 ||
+        params->count("prg") != 1 || params->find("prg")->second != ScoreRules::kProgram)
+        return check; // the handler refuses it, with a small body at most
+    check.BodyLimit = kMaxReplayBytes;
+    // A score is counted, its line read and its token looked up from the head: a flood of
+    // replays, or of uploads that stall, costs no body unless each comes with a token of its own.
+    const std::string client = ClientOf(head);
+    if (!ScoreRate.Allow(client, Now()))
+    {
+        ServerLog::RateLimited(client, "scores", Now());
+        check.Answer = TScoreAnswer{429, "text/plain", "ERROR|too many requests|"};
+        return check;
+    }
+    // A banned client is told so whatever it sends; the ban is the store's, so it is looked up
+    // by the store's workers with the token.
+    check.Answer = ServerLog::Submission(
+        client,
+        OnStore(
+            [this, client, code = params->find("inf")->second](const std::atomic<bool>&) -> TScoreAnswer
+            {
+                if (Store.IsBanned(client))
+                    return {403, "text/plain", "ERROR|banned|"};
+                const std::optional<TScoreSubmission> submission = ScoreRules::ParseScoreCode(code);
+                if (!submission)
+                    return Refused("malformed score");
+                if (!Store.TokenUsable(submission->Token, Now()))
+                    return Refused("unknown or used token");
+                TScoreAnswer proceed;
+                proceed.Proceed = true;
+                return proceed;
+            }));
+    return check;
 }
 
 namespace
@@ -247,11 +315,14 @@ std::string ClientNetwork(const std::string& address)
 }
 } // namespace
 
+bool IsLoopbackAddress(const std::string& address)
+{
+    return address == "::1" || address.starts_with("127.") || address.starts_with("::ffff:127.");
+}
+
 std::string TScoreService::ClientOf(const THttpRequest& request) const
 {
-    const bool loopback =
-        request.Peer == "::1" || request.Peer.starts_with("127.") || request.Peer.starts_with("::ffff:127.");
-    if (Limits.BehindProxy && loopback)
+    if (Limits.BehindProxy && IsLoopbackAddress(request.Peer))
         if (const std::string* real = request.Header("x-real-ip");
             real && !real->empty() && real->size() < 64)
             return ClientNetwork(*real);
@@ -261,7 +332,7 @@ std::string TScoreService::ClientOf(const THttpRequest& request) const
 TScoreAnswer TScoreService::Handle(const THttpRequest& request)
 {
     const std::string_view target = request.Target;
-    if (target.substr(0, target.find('?')) != "/cgi/version.pl")
+    if (!IsScorePath(target))
         return {404, "text/plain", "ERROR|not found|"};
     if (request.Method != "GET" && request.Method != "POST")
         return {405, "text/plain", "ERROR|method not allowed|"};
@@ -304,21 +375,26 @@ TScoreAnswer TScoreService::Handle(const THttpRequest& request)
 
 TScoreAnswer TScoreService::Version(const std::string& client)
 {
-    const int64_t now = Now();
-    if (Store.IsBanned(client))
-        return {403, "text/plain", "ERROR|banned|"};
-    if (!TokenRate.Allow(client, now))
+    const int64_t asked = Now();
+    if (!TokenRate.Allow(client, asked))
     {
-        ServerLog::RateLimited(client, "tokens", now);
+        ServerLog::RateLimited(client, "tokens", asked);
         return {429, "text/plain", "ERROR|too many requests|"};
     }
-    const std::string token = ScoreRules::NewToken();
-    Store.AddToken(token, now + TokenLifeMs, now);
-    // The game takes the fifth piece; the ones between name the program, the exchange's version
-    // and how many seconds the token lasts.
-    return {200, "text/plain",
-            "OK|" + std::string(ScoreRules::kProgram) + "|1|" + std::to_string(TokenLifeMs / 1000) + "|" +
-                token + "|"};
+    return OnStore(
+        [this, client](const std::atomic<bool>&) -> TScoreAnswer
+        {
+            if (Store.IsBanned(client))
+                return {403, "text/plain", "ERROR|banned|"};
+            const int64_t now = Now();
+            const std::string token = ScoreRules::NewToken();
+            Store.AddToken(token, now + TokenLifeMs, now);
+            // The game takes the fifth piece; the ones between name the program, the exchange's
+            // version and how many seconds the token lasts.
+            return {200, "text/plain",
+                    "OK|" + std::string(ScoreRules::kProgram) + "|1|" + std::to_string(TokenLifeMs / 1000) +
+                        "|" + token + "|"};
+        });
 }
 
 namespace
@@ -339,77 +415,97 @@ bool SameName(std::string_view lineName, std::string_view replayName)
     }
     return true;
 }
-
-TScoreAnswer Refused(const std::string& reason)
-{
-    return {400, "text/plain", "ERROR|" + reason + "|"};
-}
 } // namespace
+
+bool ScoreRules::IsDegenerateStart(const std::array<uint32_t, 4>& state)
+{
+    int bits = 0;
+    for (const uint32_t word : state)
+        bits += std::popcount(word);
+    return bits < kMinStartBits || bits > 128 - kMinStartBits;
+}
 
 TScoreAnswer TScoreService::Submit(const std::string& client, const std::string& code,
                                    const std::string& replay)
 {
-    if (Store.IsBanned(client))
-        return {403, "text/plain", "ERROR|banned|"};
-    // Counted before the code is read, so refused codes cost a flood its quota as well.
-    if (!ScoreRate.Allow(client, Now()))
-    {
-        ServerLog::RateLimited(client, "scores", Now());
-        return {429, "text/plain", "ERROR|too many requests|"};
-    }
     const std::optional<TScoreSubmission> submission = ScoreRules::ParseScoreCode(code);
     if (!submission)
         return Refused("malformed score");
-    // What the file says is checked here, cheaply; the re-run then proves it.
-    TReplay decoded;
-    std::string error;
-    if (replay.empty())
-        return Refused("a score needs its replay");
-    if (!DecodeReplay(replay, decoded, error))
-        return Refused(error);
-    if (!SameName(submission->Name, decoded.Name) || decoded.Score != submission->Score)
-        return Refused("the replay is not of this score");
-    if (!Store.TokenUsable(submission->Token, Now()))
-        return Refused("unknown or used token");
-    auto verifyAndStore = [this, submission = *submission, replay, client,
-                           level = decoded.Level](const std::atomic<bool>& stopping) -> THttpAnswer
-    {
-        const auto started = std::chrono::steady_clock::now();
-        const TReplayVerdict verdict = Verifier.Verify(replay, submission.Score, stopping);
-        const auto rerunMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                .count();
-        // A re-run cut short by the server's stop says nothing against the score.
-        if (stopping)
-            return {503, "text/plain", "ERROR|the server is stopping|"};
-        if (!verdict.Ok)
-            return Refused(verdict.Reason);
-        // The page and the database hold UTF-8; the game sends code page 1252.
-        TStoredScore stored;
-        stored.Name = Cp1252::ToUtf8(submission.Name);
-        stored.Score = submission.Score;
-        stored.AddText = Cp1252::ToUtf8(submission.AddText);
-        stored.Replay = replay;
-        stored.Client = client;
-        const std::optional<int64_t> id = Store.AddScore(submission.Token, Now(), stored);
-        if (!id)
-            return Refused("unknown or used token");
-        ServerLog::Event("stored", {{"id", std::to_string(*id)},
-                                    {"name", stored.Name},
-                                    {"score", std::to_string(stored.Score)},
-                                    {"level", std::to_string(level)},
-                                    {"client", client},
-                                    {"rerun-ms", std::to_string(rerunMs)}});
-        return {200, "text/plain", "OK|"};
-    };
-    if (!Verifier.Slow)
-    {
-        const std::atomic<bool> running{false};
-        return verifyAndStore(running);
-    }
-    THttpAnswer answer;
-    answer.Later = std::move(verifyAndStore);
-    return answer;
+    // The token goes first, whatever the replay turns out to be: a refused replay costs its
+    // sender a token as a stored one does, so each re-run costs a version request.
+    return OnStore(
+        [this, client, submission = *submission, replay](const std::atomic<bool>&) -> TScoreAnswer
+        {
+            if (Store.IsBanned(client))
+                return {403, "text/plain", "ERROR|banned|"};
+            if (!Store.UseToken(submission.Token, Now()))
+                return Refused("unknown or used token");
+            // What the file says is checked here, cheaply; the re-run then proves it.
+            TReplay decoded;
+            std::string error;
+            if (replay.empty())
+                return Refused("a score needs its replay");
+            if (!DecodeReplay(replay, decoded, error))
+                return Refused(error);
+            if (!SameName(submission.Name, decoded.Name) || decoded.Score != submission.Score)
+                return Refused("the replay is not of this score");
+            if (ScoreRules::IsDegenerateStart(decoded.RandomState))
+                return Refused("the replay does not start from a state the game makes");
+            const std::string startState = StartStateOf(replay);
+            if (Store.StartStateTaken(startState))
+                return Refused("this game was sent before");
+            THttpAnswer rerun;
+            rerun.Lane = TLaterLane::Rerun;
+            rerun.Key = client;
+            rerun.Later = [this, submission, replay, startState, client,
+                           level = decoded.Level](const std::atomic<bool>& cancelled) -> THttpAnswer
+            {
+                const auto started = std::chrono::steady_clock::now();
+                const TReplayVerdict verdict = Verifier.Verify(replay, submission.Score, cancelled);
+                const auto rerunMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count();
+                // A re-run cut short by the server's stop or the client's leaving says nothing
+                // against the score.
+                if (cancelled)
+                    return {503, "text/plain", "ERROR|the server is stopping|"};
+                if (!verdict.Ok)
+                    return Refused(verdict.Reason);
+                // The page and the database hold UTF-8; the game sends code page 1252.
+                TStoredScore stored;
+                stored.Name = Cp1252::ToUtf8(submission.Name);
+                stored.Score = submission.Score;
+                stored.AddText = Cp1252::ToUtf8(submission.AddText);
+                stored.Replay = replay;
+                stored.StartState = startState;
+                stored.Client = client;
+                std::optional<int64_t> id;
+                try
+                {
+                    id = Store.AddScore(Now(), stored);
+                }
+                catch (const TStoreUnavailable& e)
+                {
+                    ServerLog::Event("store-error", {{"message", e.what()}});
+                    return {503, "text/plain", "ERROR|the score store did not answer, try again later|"};
+                }
+                if (!id)
+                    return Refused("this game was sent before");
+                ServerLog::Event("stored", {{"id", std::to_string(*id)},
+                                            {"name", stored.Name},
+                                            {"score", std::to_string(stored.Score)},
+                                            {"level", std::to_string(level)},
+                                            {"client", client},
+                                            {"rerun-ms", std::to_string(rerunMs)}});
+                return {200, "text/plain", "OK|"};
+            };
+            if (!Verifier.Slow)
+            {
+                const std::atomic<bool> running{false};
+                return rerun.Later(running);
+            }
+            return rerun;
+        });
 }
 
 TScoreAnswer TScoreService::Replay(const std::string& id)
@@ -418,16 +514,26 @@ TScoreAnswer TScoreService::Replay(const std::string& id)
     const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
     if (id.empty() || error != std::errc() || end != id.data() + id.size() || number <= 0)
         return Refused("bad request");
-    std::optional<std::string> bytes = Store.ReplayOf(number);
-    if (!bytes)
-        return {404, "text/plain", "ERROR|no such replay|"};
-    THttpAnswer answer{200, "application/octet-stream", std::move(*bytes)};
-    answer.Headers.emplace_back("Content-Disposition",
-                                "attachment; filename=\"dravelo-" + std::to_string(number) + ".dvr\"");
-    return answer;
+    return OnStore(
+        [this, number](const std::atomic<bool>&) -> TScoreAnswer
+        {
+            std::optional<std::string> bytes = Store.ReplayOf(number);
+            if (!bytes)
+                return {404, "text/plain", "ERROR|no such replay|"};
+            THttpAnswer answer{200, "application/octet-stream", std::move(*bytes)};
+            answer.Headers.emplace_back("Content-Disposition", "attachment; filename=\"dravelo-" +
+                                                                   std::to_string(number) + ".dvr\"");
+            return answer;
+        });
 }
 
 TScoreAnswer TScoreService::Table()
+{
+    return OnStore([this](const std::atomic<bool>&)
+                   { return TablePage(Store.TopScores(ScoreRules::kTableSize)); });
+}
+
+TScoreAnswer TScoreService::TablePage(const std::vector<TStoredScore>& scores)
 {
     using ScoreRules::HtmlText;
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -437,7 +543,7 @@ TScoreAnswer TScoreService::Table()
                        "</head>\n<body>\n<h1>Dravelo high scores</h1>\n<table>\n"
                        "<tr><th>Rank</th><th>Name</th><th>Score</th><th>Text</th><th>Replay</th></tr>\n";
     int rank = 0;
-    for (const TStoredScore& score : Store.TopScores(ScoreRules::kTableSize))
+    for (const TStoredScore& score : scores)
     {
         html += "<tr><td class=\"n\">" + std::to_string(++rank) + "</td><td>" + HtmlText(score.Name) +
                 "</td><td class=\"n\">" + std::to_string(score.Score) + "</td><td>" +

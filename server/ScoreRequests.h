@@ -1,9 +1,11 @@
 #pragma once
 
+#include "server/HttpFront.h"
 #include "server/HttpMessage.h"
 #include "server/RateLimiter.h"
 #include "server/ScoreStore.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using TScoreAnswer = THttpAnswer;
 
@@ -23,6 +26,9 @@ struct TScoreLimits
     // is the X-Real-IP header the proxy sets, taken only from loopback peers.
     bool BehindProxy = false;
 };
+
+// 127.0.0.0/8 or ::1, as the front names a peer.
+bool IsLoopbackAddress(const std::string& address);
 
 // A score line the game sent, checked field by field.
 struct TScoreSubmission
@@ -63,6 +69,12 @@ std::optional<std::map<std::string, std::string>> ParseQuery(std::string_view ta
 
 // A fresh token: 16 bytes from the kernel's random source, as 32 hexadecimal digits.
 std::string NewToken();
+
+// The game's generator starts from a 64-bit seed mixed by splitmix64 and stays spread: a start
+// with fewer than this many bits set (or cleared) of its 128 is none the game makes (all zeros
+// above all, which the generator would turn into a start of its own) but one made by hand.
+inline constexpr int kMinStartBits = 24;
+bool IsDegenerateStart(const std::array<uint32_t, 4>& state);
 } // namespace ScoreRules
 
 // What re-running a replay gave: whether it reached the claimed score (and its own recorded
@@ -72,11 +84,12 @@ struct TReplayVerdict
     bool Ok = false;
     std::string Reason;
 };
-// Re-runs a replay, and gives up once stopping is set. A slow one runs on a worker of the front.
+// Re-runs a replay, and gives up once cancelled is set (the client left or the server stops). A
+// slow one runs on a re-run worker of the front.
 struct TReplayVerifier
 {
     std::function<TReplayVerdict(const std::string& replay, int64_t claimedScore,
-                                 const std::atomic<bool>& stopping)>
+                                 const std::atomic<bool>& cancelled)>
         Verify;
     bool Slow = true;
 };
@@ -84,7 +97,10 @@ struct TReplayVerifier
 // The queries of /cgi/version.pl: the version (a token), the table page and a published replay as
 // GET requests, a score as a POST whose body is the game's replay. Anything else, or any
 // malformed request, is refused and changes nothing. A score is stored only when its replay,
-// re-run by the verifier, reaches the score the line claims under the line's name.
+// re-run by the verifier, reaches the score the line claims under the line's name, and no
+// stored score came from the same start of the game's generator (a replay of the table sent
+// again, under any name, is refused). Every store call and re-run is given Later: the event
+// loops never wait on the database or a re-run.
 class TScoreService final
 {
 public:
@@ -98,13 +114,15 @@ public:
     // The address a request counts against.
     std::string ClientOf(const THttpRequest& request) const;
 
-    // How large a body a request may send: a replay with a score, nothing much elsewhere.
-    static size_t BodyLimit(const THttpRequest& head);
+    // From a request's head, before its body is read: a score is counted against its address,
+    // its line read and its token looked up; only then may it send its replay.
+    THeadCheck CheckHead(const THttpRequest& head);
 
 private:
     TScoreAnswer Version(const std::string& client);
     TScoreAnswer Submit(const std::string& client, const std::string& code, const std::string& replay);
     TScoreAnswer Table();
+    static TScoreAnswer TablePage(const std::vector<TStoredScore>& scores);
     TScoreAnswer Replay(const std::string& id);
 
     TScoreStore& Store;

@@ -1,5 +1,6 @@
 #include "server/ScoreStore.h"
 
+#include "game/replay/ReplayFile.h"
 #include "platform/Cp1252.h"
 #include "server/PostgresStore.h"
 
@@ -12,7 +13,13 @@
 
 namespace
 {
-using TStatementPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+using TStatementPtr = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// For a kept statement borrowed for one call: it is reset when the call ends, never finalized.
+int ResetOnly(sqlite3_stmt* statement)
+{
+    return sqlite3_reset(statement);
+}
 
 TStatementPtr Prepare(sqlite3* db, const char* sql)
 {
@@ -29,8 +36,14 @@ void Bind(sqlite3_stmt* statement, int index, const std::string& text)
 
 void StepToEnd(sqlite3* db, sqlite3_stmt* statement)
 {
-    if (sqlite3_step(statement) != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(db));
+    if (sqlite3_step(statement) == SQLITE_DONE)
+        return;
+    const int code = sqlite3_errcode(db);
+    const std::string reason = std::string("SQLite: ") + sqlite3_errmsg(db);
+    sqlite3_reset(statement);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw TStoreUnavailable(reason);
+    throw std::runtime_error(reason);
 }
 
 std::string ColumnText(sqlite3_stmt* statement, int column)
@@ -44,15 +57,16 @@ std::string ColumnText(sqlite3_stmt* statement, int column)
 class TSqliteScoreStore final : public TScoreStore
 {
 public:
-    explicit TSqliteScoreStore(const std::string& path);
+    TSqliteScoreStore(const std::string& path, int64_t maxTokens);
     ~TSqliteScoreStore() override;
     TSqliteScoreStore(const TSqliteScoreStore&) = delete;
     TSqliteScoreStore& operator=(const TSqliteScoreStore&) = delete;
 
     void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) override;
     bool TokenUsable(const std::string& token, int64_t nowMs) override;
-    std::optional<int64_t> AddScore(const std::string& token, int64_t nowMs,
-                                    const TStoredScore& score) override;
+    bool UseToken(const std::string& token, int64_t nowMs) override;
+    bool StartStateTaken(const std::string& state) override;
+    std::optional<int64_t> AddScore(int64_t nowMs, const TStoredScore& score) override;
     bool IsBanned(const std::string& client) override;
     std::vector<TStoredScore> TopScores(int count) override;
     std::optional<std::string> ReplayOf(int64_t scoreId) override;
@@ -61,12 +75,37 @@ private:
     void Execute(const char* sql);
     void RollBack() noexcept;
     void Migrate();
+    // A statement prepared once and kept, reset and cleared for each use.
+    sqlite3_stmt* Statement(TStatementPtr& kept, const char* sql);
+    void SweepTokens(int64_t nowMs);
     sqlite3* Db = nullptr;
     std::mutex Lock;
+    TStatementPtr InsertToken{nullptr, &sqlite3_finalize};
+    TStatementPtr FindToken{nullptr, &sqlite3_finalize};
+    TStatementPtr UseTokenStatement{nullptr, &sqlite3_finalize};
+    TStatementPtr FindState{nullptr, &sqlite3_finalize};
+    TStatementPtr InsertState{nullptr, &sqlite3_finalize};
+    TStatementPtr FindBan{nullptr, &sqlite3_finalize};
+    TStatementPtr DeleteExpired{nullptr, &sqlite3_finalize};
+    TStatementPtr DeleteOldest{nullptr, &sqlite3_finalize};
+    TStatementPtr InsertScore{nullptr, &sqlite3_finalize};
+    TStatementPtr InsertReplay{nullptr, &sqlite3_finalize};
+    TStatementPtr SelectTop{nullptr, &sqlite3_finalize};
+    TStatementPtr SelectReplay{nullptr, &sqlite3_finalize};
+    // The tokens waiting, as this server counts them: counted once at the start, then kept by
+    // what its own statements add and delete, so the cap costs no scan of the table. Other
+    // processes on the same file make it drift; it is counted again at every sweep that finds
+    // more than the cap, which is rare.
+    int64_t Tokens = 0;
+    int64_t InsertsSinceSweep = 0;
+    int64_t MaxTokens;
 };
+
+// Expired tokens go in batches, so a version request is one insert.
+constexpr int64_t kSweepEvery = 512;
 } // namespace
 
-TSqliteScoreStore::TSqliteScoreStore(const std::string& path)
+TSqliteScoreStore::TSqliteScoreStore(const std::string& path, int64_t maxTokens) : MaxTokens(maxTokens)
 {
     if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     {
@@ -76,11 +115,16 @@ TSqliteScoreStore::TSqliteScoreStore(const std::string& path)
     }
     try
     {
-        sqlite3_busy_timeout(Db, 5000);
+        // Another process holding the file's lock makes a call wait this long at most; the client
+        // waits a little more for its answer (the front's store limit).
+        sqlite3_busy_timeout(Db, 3000);
         Execute("PRAGMA journal_mode=WAL");
         // With WAL a commit survives a crash of the server; only a power cut may lose the last ones.
         Execute("PRAGMA synchronous=NORMAL");
         Migrate();
+        auto count = Prepare(Db, "SELECT count(*) FROM tokens");
+        if (sqlite3_step(count.get()) == SQLITE_ROW)
+            Tokens = sqlite3_column_int64(count.get(), 0);
     }
     catch (...)
     {
@@ -91,11 +135,18 @@ TSqliteScoreStore::TSqliteScoreStore(const std::string& path)
 
 TSqliteScoreStore::~TSqliteScoreStore()
 {
+    // A connection with statements left open would not close.
+    for (TStatementPtr* kept :
+         {&InsertToken, &FindToken, &UseTokenStatement, &FindState, &InsertState, &DeleteExpired,
+          &DeleteOldest, &InsertScore, &InsertReplay, &SelectTop, &SelectReplay, &FindBan})
+        kept->reset();
     sqlite3_close(Db);
 }
 
 // The schema's version is SQLite's user_version. Version 0 is a new file, or one of the first
-// servers, which kept names as the game's code-page-1252 bytes; version 1 kept no replays.
+// servers, which kept names as the game's code-page-1252 bytes; version 1 kept no replays;
+// version 2 kept no clients, no bans and its times in milliseconds; version 3 did not keep the
+// start states taken.
 void TSqliteScoreStore::Migrate()
 {
     Execute("BEGIN IMMEDIATE");
@@ -153,6 +204,34 @@ void TSqliteScoreStore::Migrate()
             Execute("CREATE TABLE bans (address TEXT PRIMARY KEY, created TEXT NOT NULL)");
             Execute("PRAGMA user_version = 3");
         }
+        if (version < 4)
+        {
+            // Each start of the game's generator is taken once (see StartStateOf); the replays
+            // stored before are read for theirs, the first score of a start keeping it.
+            Execute("CREATE TABLE start_states (state TEXT PRIMARY KEY, score_id INTEGER NOT NULL)");
+            std::vector<std::pair<int64_t, std::string>> replays;
+            auto select = Prepare(Db, "SELECT score_id, bytes FROM replays ORDER BY score_id");
+            while (sqlite3_step(select.get()) == SQLITE_ROW)
+            {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select.get(), 1));
+                replays.emplace_back(sqlite3_column_int64(select.get(), 0),
+                                     std::string(bytes ? bytes : "",
+                                                 static_cast<size_t>(sqlite3_column_bytes(select.get(), 1))));
+            }
+            select.reset();
+            auto insert = Prepare(Db, "INSERT OR IGNORE INTO start_states (state, score_id) VALUES (?1, ?2)");
+            for (const auto& [id, bytes] : replays)
+            {
+                const std::string state = StartStateOf(bytes);
+                if (state.empty())
+                    continue;
+                Bind(insert.get(), 1, state);
+                sqlite3_bind_int64(insert.get(), 2, id);
+                StepToEnd(Db, insert.get());
+                sqlite3_reset(insert.get());
+            }
+            Execute("PRAGMA user_version = 4");
+        }
         Execute("COMMIT");
     }
     catch (...)
@@ -162,15 +241,34 @@ void TSqliteScoreStore::Migrate()
     }
 }
 
+namespace
+{
+[[noreturn]] void Fail(sqlite3* db)
+{
+    const int code = sqlite3_errcode(db);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw TStoreUnavailable(std::string("SQLite: ") + sqlite3_errmsg(db));
+    throw std::runtime_error(sqlite3_errmsg(db));
+}
+} // namespace
+
 void TSqliteScoreStore::Execute(const char* sql)
 {
     char* error = nullptr;
     if (sqlite3_exec(Db, sql, nullptr, nullptr, &error) != SQLITE_OK)
     {
-        const std::string reason = error ? error : sqlite3_errmsg(Db);
         sqlite3_free(error);
-        throw std::runtime_error(reason);
+        Fail(Db);
     }
+}
+
+sqlite3_stmt* TSqliteScoreStore::Statement(TStatementPtr& kept, const char* sql)
+{
+    if (!kept)
+        kept = Prepare(Db, sql);
+    sqlite3_reset(kept.get());
+    sqlite3_clear_bindings(kept.get());
+    return kept.get();
 }
 
 void TSqliteScoreStore::RollBack() noexcept
@@ -182,63 +280,108 @@ void TSqliteScoreStore::RollBack() noexcept
 void TSqliteScoreStore::AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs)
 {
     std::lock_guard guard(Lock);
-    Execute("BEGIN IMMEDIATE");
-    try
-    {
-        auto expired = Prepare(Db, "DELETE FROM tokens WHERE expires <= ?1");
-        sqlite3_bind_int64(expired.get(), 1, nowMs);
-        StepToEnd(Db, expired.get());
-        auto insert = Prepare(Db, "INSERT INTO tokens (token, expires) VALUES (?1, ?2)");
-        Bind(insert.get(), 1, token);
-        sqlite3_bind_int64(insert.get(), 2, expiresMs);
-        StepToEnd(Db, insert.get());
-        auto oldest =
-            Prepare(Db, "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens ORDER BY expires "
-                        "LIMIT max(0, (SELECT count(*) FROM tokens) - ?1))");
-        sqlite3_bind_int64(oldest.get(), 1, kMaxTokens);
-        StepToEnd(Db, oldest.get());
-        Execute("COMMIT");
-    }
-    catch (...)
-    {
-        RollBack();
-        throw;
-    }
+    sqlite3_stmt* insert = Statement(InsertToken, "INSERT INTO tokens (token, expires) VALUES (?1, ?2)");
+    Bind(insert, 1, token);
+    sqlite3_bind_int64(insert, 2, expiresMs);
+    StepToEnd(Db, insert);
+    sqlite3_reset(insert);
+    ++Tokens;
+    if (++InsertsSinceSweep >= kSweepEvery || Tokens > MaxTokens)
+        SweepTokens(nowMs);
 }
 
-std::optional<int64_t> TSqliteScoreStore::AddScore(const std::string& token, int64_t nowMs,
-                                                   const TStoredScore& score)
+// Both deletes go by the expiry index: the expired ones from its start, and when more than the
+// cap wait, a batch of the oldest, so the table stays near the cap without a scan.
+void TSqliteScoreStore::SweepTokens(int64_t nowMs)
+{
+    InsertsSinceSweep = 0;
+    sqlite3_stmt* expired = Statement(DeleteExpired, "DELETE FROM tokens WHERE expires <= ?1");
+    sqlite3_bind_int64(expired, 1, nowMs);
+    StepToEnd(Db, expired);
+    sqlite3_reset(expired);
+    Tokens -= sqlite3_changes(Db);
+    if (Tokens <= MaxTokens)
+        return;
+    auto count = Prepare(Db, "SELECT count(*) FROM tokens");
+    if (sqlite3_step(count.get()) == SQLITE_ROW)
+        Tokens = sqlite3_column_int64(count.get(), 0);
+    if (Tokens <= MaxTokens)
+        return;
+    sqlite3_stmt* oldest =
+        Statement(DeleteOldest,
+                  "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens ORDER BY expires LIMIT ?1)");
+    sqlite3_bind_int64(oldest, 1, Tokens - MaxTokens + kSweepEvery);
+    StepToEnd(Db, oldest);
+    sqlite3_reset(oldest);
+    Tokens -= sqlite3_changes(Db);
+}
+
+bool TSqliteScoreStore::UseToken(const std::string& token, int64_t nowMs)
+{
+    std::lock_guard guard(Lock);
+    sqlite3_stmt* use = Statement(UseTokenStatement, "DELETE FROM tokens WHERE token = ?1 AND expires > ?2");
+    Bind(use, 1, token);
+    sqlite3_bind_int64(use, 2, nowMs);
+    StepToEnd(Db, use);
+    sqlite3_reset(use);
+    const int used = sqlite3_changes(Db);
+    Tokens -= used;
+    return used == 1;
+}
+
+bool TSqliteScoreStore::StartStateTaken(const std::string& state)
+{
+    std::lock_guard guard(Lock);
+    sqlite3_stmt* find = Statement(FindState, "SELECT 1 FROM start_states WHERE state = ?1");
+    Bind(find, 1, state);
+    const int result = sqlite3_step(find);
+    sqlite3_reset(find);
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        Fail(Db);
+    return result == SQLITE_ROW;
+}
+
+std::optional<int64_t> TSqliteScoreStore::AddScore(int64_t nowMs, const TStoredScore& score)
 {
     std::lock_guard guard(Lock);
     Execute("BEGIN IMMEDIATE");
     try
     {
-        auto use = Prepare(Db, "DELETE FROM tokens WHERE token = ?1 AND expires > ?2");
-        Bind(use.get(), 1, token);
-        sqlite3_bind_int64(use.get(), 2, nowMs);
-        StepToEnd(Db, use.get());
-        if (sqlite3_changes(Db) != 1)
-        {
-            RollBack();
-            return std::nullopt;
-        }
-        auto insert =
-            Prepare(Db, "INSERT INTO scores (name, score, add_text, created, client) VALUES (?1, ?2, ?3, "
-                        "strftime('%Y-%m-%dT%H:%M:%fZ', ?4 / 1000.0, 'unixepoch'), ?5)");
-        Bind(insert.get(), 1, score.Name);
-        sqlite3_bind_int64(insert.get(), 2, score.Score);
-        Bind(insert.get(), 3, score.AddText);
-        sqlite3_bind_int64(insert.get(), 4, nowMs);
-        Bind(insert.get(), 5, score.Client);
-        StepToEnd(Db, insert.get());
+        sqlite3_stmt* insert = Statement(
+            InsertScore, "INSERT INTO scores (name, score, add_text, created, client) VALUES (?1, ?2, ?3, "
+                         "strftime('%Y-%m-%dT%H:%M:%fZ', ?4 / 1000.0, 'unixepoch'), ?5)");
+        Bind(insert, 1, score.Name);
+        sqlite3_bind_int64(insert, 2, score.Score);
+        Bind(insert, 3, score.AddText);
+        sqlite3_bind_int64(insert, 4, nowMs);
+        Bind(insert, 5, score.Client);
+        StepToEnd(Db, insert);
+        sqlite3_reset(insert);
         const int64_t id = sqlite3_last_insert_rowid(Db);
         if (!score.Replay.empty())
         {
-            auto replay = Prepare(Db, "INSERT INTO replays (score_id, bytes) VALUES (?1, ?2)");
-            sqlite3_bind_int64(replay.get(), 1, id);
-            sqlite3_bind_blob(replay.get(), 2, score.Replay.data(), static_cast<int>(score.Replay.size()),
+            sqlite3_stmt* replay =
+                Statement(InsertReplay, "INSERT INTO replays (score_id, bytes) VALUES (?1, ?2)");
+            sqlite3_bind_int64(replay, 1, id);
+            sqlite3_bind_blob(replay, 2, score.Replay.data(), static_cast<int>(score.Replay.size()),
                               SQLITE_TRANSIENT);
-            StepToEnd(Db, replay.get());
+            StepToEnd(Db, replay);
+            sqlite3_reset(replay);
+        }
+        if (!score.StartState.empty())
+        {
+            sqlite3_stmt* state = Statement(
+                InsertState, "INSERT OR IGNORE INTO start_states (state, score_id) VALUES (?1, ?2)");
+            Bind(state, 1, score.StartState);
+            sqlite3_bind_int64(state, 2, id);
+            StepToEnd(Db, state);
+            sqlite3_reset(state);
+            // Another submission of the same start was stored first: this one is not.
+            if (sqlite3_changes(Db) != 1)
+            {
+                RollBack();
+                return std::nullopt;
+            }
         }
         Execute("COMMIT");
         return id;
@@ -253,31 +396,34 @@ std::optional<int64_t> TSqliteScoreStore::AddScore(const std::string& token, int
 bool TSqliteScoreStore::TokenUsable(const std::string& token, int64_t nowMs)
 {
     std::lock_guard guard(Lock);
-    auto select = Prepare(Db, "SELECT 1 FROM tokens WHERE token = ?1 AND expires > ?2");
-    Bind(select.get(), 1, token);
-    sqlite3_bind_int64(select.get(), 2, nowMs);
-    const int result = sqlite3_step(select.get());
+    sqlite3_stmt* select = Statement(FindToken, "SELECT 1 FROM tokens WHERE token = ?1 AND expires > ?2");
+    Bind(select, 1, token);
+    sqlite3_bind_int64(select, 2, nowMs);
+    const int result = sqlite3_step(select);
+    sqlite3_reset(select);
     if (result != SQLITE_ROW && result != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(Db));
+        Fail(Db);
     return result == SQLITE_ROW;
 }
 
 bool TSqliteScoreStore::IsBanned(const std::string& client)
 {
     std::lock_guard guard(Lock);
-    auto select = Prepare(Db, "SELECT 1 FROM bans WHERE address = ?1");
-    Bind(select.get(), 1, client);
-    const int result = sqlite3_step(select.get());
+    sqlite3_stmt* select = Statement(FindBan, "SELECT 1 FROM bans WHERE address = ?1");
+    Bind(select, 1, client);
+    const int result = sqlite3_step(select);
+    sqlite3_reset(select);
     if (result != SQLITE_ROW && result != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(Db));
+        Fail(Db);
     return result == SQLITE_ROW;
 }
 
 std::vector<TStoredScore> TSqliteScoreStore::TopScores(int count)
 {
     std::lock_guard guard(Lock);
-    auto select = Prepare(Db, "SELECT name, score, add_text, id, id IN (SELECT score_id FROM replays) "
-                              "FROM scores ORDER BY score DESC, id LIMIT ?1");
+    TStatementPtr select(Statement(SelectTop, "SELECT name, score, add_text, id, id IN (SELECT score_id FROM "
+                                              "replays) FROM scores ORDER BY score DESC, id LIMIT ?1"),
+                         &ResetOnly);
     sqlite3_bind_int(select.get(), 1, count);
     std::vector<TStoredScore> scores;
     int result = SQLITE_ROW;
@@ -291,27 +437,42 @@ std::vector<TStoredScore> TSqliteScoreStore::TopScores(int count)
         score.HasReplay = sqlite3_column_int(select.get(), 4) != 0;
     }
     if (result != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(Db));
+        Fail(Db);
     return scores;
 }
 
 std::optional<std::string> TSqliteScoreStore::ReplayOf(int64_t scoreId)
 {
     std::lock_guard guard(Lock);
-    auto select = Prepare(Db, "SELECT bytes FROM replays WHERE score_id = ?1");
+    TStatementPtr select(Statement(SelectReplay, "SELECT bytes FROM replays WHERE score_id = ?1"),
+                         &ResetOnly);
     sqlite3_bind_int64(select.get(), 1, scoreId);
     const int result = sqlite3_step(select.get());
     if (result == SQLITE_DONE)
         return std::nullopt;
     if (result != SQLITE_ROW)
-        throw std::runtime_error(sqlite3_errmsg(Db));
+        Fail(Db);
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select.get(), 0));
     return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(select.get(), 0)));
 }
 
-std::unique_ptr<TScoreStore> OpenScoreStore(const std::string& where)
+std::string StartStateOf(const std::string& replayBytes)
+{
+    TReplay replay;
+    std::string error;
+    if (!DecodeReplay(replayBytes, replay, error))
+        return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const uint32_t word : replay.RandomState)
+        for (int shift = 28; shift >= 0; shift -= 4)
+            text += kHex[(word >> shift) & 15];
+    return text;
+}
+
+std::unique_ptr<TScoreStore> OpenScoreStore(const std::string& where, int64_t maxTokens)
 {
     if (IsPostgresUri(where))
-        return OpenPostgresScoreStore(where);
-    return std::make_unique<TSqliteScoreStore>(where);
+        return OpenPostgresScoreStore(where, maxTokens);
+    return std::make_unique<TSqliteScoreStore>(where, maxTokens);
 }

@@ -3,8 +3,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+// The store did not answer in time, or cannot be reached: the request may be tried again later.
+class TStoreUnavailable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // One score of the online table.
 struct TStoredScore
@@ -20,6 +28,8 @@ struct TStoredScore
     // The client's address (an IPv6 client's /64 network) as the rate limits count it, kept for
     // bans and for finding a cheater's other scores.
     std::string Client;
+    // Given to AddScore: the replay's start state (StartStateOf), taken by this score only.
+    std::string StartState;
 };
 
 // The schema a store found when it opened, and the one it left.
@@ -31,24 +41,33 @@ struct TSchemaChange
 
 // Where the server keeps the tokens it handed out and not yet used, and the scores. Every call
 // may come from several threads at once, and (on a shared database) from several processes.
+// No call waits on the database longer than a few seconds: past that it throws
+// TStoreUnavailable.
 class TScoreStore
 {
 public:
     virtual ~TScoreStore() = default;
 
     // Keeps a new token until it is used or nowMs reaches expiresMs. Expired tokens go, and the
-    // oldest go when many more than kMaxTokens wait, so a flood of version requests cannot fill
-    // the disk.
+    // oldest go when more than the store's cap (kMaxTokens unless opened with another) wait, so a
+    // flood of version requests cannot fill the disk. Both go in batches, now and then.
     virtual void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) = 0;
 
     // Whether a score could use the token now; it stays unused.
     virtual bool TokenUsable(const std::string& token, int64_t nowMs) = 0;
 
-    // Uses up the token (it must be stored and not expired) and stores the score with its replay
-    // (when it has one), all or nothing: the new score's id, or nothing when the token was not
-    // usable. A token is used once, however many servers share the store.
-    virtual std::optional<int64_t> AddScore(const std::string& token, int64_t nowMs,
-                                            const TStoredScore& score) = 0;
+    // Uses up the token (it must be stored and not expired): false when it was not there. A
+    // token is used once, however many servers share the store, whatever then becomes of the
+    // score it came with.
+    virtual bool UseToken(const std::string& token, int64_t nowMs) = 0;
+
+    // Whether a stored score already took this start state.
+    virtual bool StartStateTaken(const std::string& state) = 0;
+
+    // Stores the score with its replay (when it has one) and takes its start state (when it
+    // names one), all or nothing: the new score's id, or nothing (and nothing stored) when
+    // another score took that state.
+    virtual std::optional<int64_t> AddScore(int64_t nowMs, const TStoredScore& score) = 0;
 
     // Whether the operator banned the client address (dravelo-scored admin ban).
     virtual bool IsBanned(const std::string& client) = 0;
@@ -65,10 +84,16 @@ public:
     static constexpr int64_t kMaxTokens = 100000;
     // The layout of the tables this build reads and writes; a database with a newer one is refused.
     // 3: the client's address with each score, scores' times as timestamps, the bans.
-    static constexpr int kSchemaVersion = 3;
+    // 4: the start states of the game's generator that stored scores took.
+    static constexpr int kSchemaVersion = 4;
 };
+
+// The start state of the game's generator a replay names, as 32 hexadecimal digits: what makes
+// two replays one game, whatever their names. Empty for bytes that are no replay.
+std::string StartStateOf(const std::string& replayBytes);
 
 // "postgresql://..." or "postgres://...": a PostgreSQL connection URI; anything else: an SQLite
 // file, created when missing. The schema is created or brought up to date on opening. Throws
 // std::runtime_error with the database's reason.
-std::unique_ptr<TScoreStore> OpenScoreStore(const std::string& where);
+std::unique_ptr<TScoreStore> OpenScoreStore(const std::string& where,
+                                            int64_t maxTokens = TScoreStore::kMaxTokens);

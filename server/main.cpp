@@ -9,6 +9,7 @@
 #include "server/ScoreRequests.h"
 #include "server/ScoreStore.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     int64_t tokenLife = kDefaultTokenLifeSeconds;
     int64_t tokensPerMinute = 30;
     int64_t scoresPerMinute = 30;
+    int64_t connectionsPerAddress = 1024;
     bool behindProxy = false;
     bool trustReplays = false;
     bool logTime = false;
@@ -91,6 +93,8 @@ int main(int argc, char** argv)
           TakeWholeNumber(0, 1000000, into(tokensPerMinute))},
          {"scores-per-minute", "N", "score submissions per client address a minute (default 30; 0: any)",
           TakeWholeNumber(0, 1000000, into(scoresPerMinute))},
+         {"connections-per-address", "N", "open connections per client address (default 1024; 0: any)",
+          TakeWholeNumber(0, 1000000, into(connectionsPerAddress))},
          {"behind-proxy", nullptr, "count clients by the X-Real-IP header of a proxy on this machine",
           TakeFlag(behindProxy)},
          {"root", "DIR",
@@ -126,6 +130,11 @@ int main(int argc, char** argv)
     // A re-run that dies before it has read its replay must not take the server with it.
     signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit();
+    // Replays and pages of a megabyte come and go: in pages of their own, given back when freed,
+    // never left in a heap that grows with the most the server ever held.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Re-runs of a server that was killed died with it; their folders are left to the next one.
+    RemoveStaleRerunFolders();
 
     try
     {
@@ -139,7 +148,11 @@ int main(int argc, char** argv)
                          : ChildProcessVerifier(ExecutablePath(), gameRoot, kReplayWallSeconds),
             {static_cast<int>(tokensPerMinute), static_cast<int>(scoresPerMinute), behindProxy});
         THttpLimits limits;
-        limits.BodyLimit = &TScoreService::BodyLimit;
+        limits.HeadCheck = [&](const THttpRequest& head) { return service.CheckHead(head); };
+        limits.MaxPerAddress = static_cast<size_t>(connectionsPerAddress);
+        // Behind a proxy every client comes from it: the proxy limits connections per address.
+        if (behindProxy)
+            limits.UnlimitedPeer = [](const std::string& peer) { return IsLoopbackAddress(peer); };
         THttpFront front(limits, [&](const THttpRequest& request) { return service.Handle(request); });
         const int bound = front.Listen(bindAddress, static_cast<int>(port));
         // A stop that comes before Run is kept by the front and ends Run at once.

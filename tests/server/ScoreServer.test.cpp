@@ -1,6 +1,7 @@
 // The score server as the game meets it: a real process on a free loopback port.
 #include "game/BitTextCoder.h"
 #include "game/ScoreClient.h"
+#include "game/replay/ReplayFile.h"
 #include "platform/MessageBox.h"
 #include "server/ScoreRequests.h"
 #include "server/ScoreStore.h"
@@ -182,7 +183,18 @@ TEST_P(TScoreServerFixture, MalformedOrReplayedSubmissionsAreRefusedAndChangeNot
         SCOPED_TRACE(c.What);
         EXPECT_EQ(Post(Server, c.Query, replay), 400);
     }
-    // The good line with a replay that is not its own, or none.
+    long status = 0;
+    Get(Server, "hs&prg=Dravelo&inf=" + Code(good), &status);
+    EXPECT_EQ(status, 400) << "a score without its replay";
+    EXPECT_EQ(Rows(TablePage(Server)), 0);
+
+    // None of that used the token up; the good line does, once.
+    EXPECT_EQ(Submit(Server, Code(good), replay), 200);
+    EXPECT_EQ(Submit(Server, Code(good), replay), 400);
+    EXPECT_EQ(Rows(TablePage(Server)), 1);
+
+    // A good line with a replay that is not its own, or none, is refused and spends its token
+    // all the same: its own replay cannot follow on it.
     std::string truncated = replay.substr(0, replay.size() - 3);
     const struct
     {
@@ -198,16 +210,73 @@ TEST_P(TScoreServerFixture, MalformedOrReplayedSubmissionsAreRefusedAndChangeNot
     for (const auto& c : replays)
     {
         SCOPED_TRACE(c.What);
-        EXPECT_EQ(Submit(Server, Code(good), c.Body), 400);
+        const std::string line = "type=0|name=Cy|score=1230|key=D|p=" + NewToken(Server) + "|add=|z=";
+        EXPECT_EQ(Submit(Server, Code(line), c.Body), 400);
+        EXPECT_EQ(Submit(Server, Code(line), RecordedReplay("Cy", 1230)), 400);
     }
-    long status = 0;
-    Get(Server, "hs&prg=Dravelo&inf=" + Code(good), &status);
-    EXPECT_EQ(status, 400) << "a score without its replay";
-    EXPECT_EQ(Rows(TablePage(Server)), 0);
+    EXPECT_EQ(Rows(TablePage(Server)), 1);
+}
 
-    // None of that used the token up; the good line does, once.
-    EXPECT_EQ(Submit(Server, Code(good), replay), 200);
-    EXPECT_EQ(Submit(Server, Code(good), replay), 400);
+TEST_P(TScoreServerFixture, APublishedReplayIsNotAcceptedAgainUnderAnyName)
+{
+    ASSERT_EQ(Submit(Server, Code("type=0|name=Ann|score=1230|key=D|p=" + NewToken(Server) + "|add=|z="),
+                     RecordedReplay("Ann", 1230)),
+              200);
+    // What anyone can download from the table page.
+    const std::string page = TablePage(Server);
+    const size_t id = page.find("replay=") + 7;
+    ASSERT_NE(id, std::string::npos + 7) << page;
+    const std::string published =
+        Get(Server, "prg=Dravelo&replay=" + page.substr(id, page.find('"', id) - id));
+    TReplay leader;
+    std::string error;
+    ASSERT_TRUE(DecodeReplay(published, leader, error)) << error;
+
+    auto changed = [&](auto change)
+    {
+        TReplay copy = leader;
+        change(copy);
+        return copy;
+    };
+    const struct
+    {
+        const char* What;
+        TReplay Replay;
+    } cases[] = {
+        {"the same again", leader},
+        {"renamed", changed([](TReplay& r) { r.Name = "Bo"; })},
+        {"renamed, with inputs added", changed(
+                                           [](TReplay& r)
+                                           {
+                                               r.Name = "Bo";
+                                               r.Inputs.push_back({0, {TMessageKind::KeyDown, 40, 0, 0}});
+                                           })},
+        {"a start of all zeros", changed(
+                                     [](TReplay& r) {
+                                         r.Name = "Cy", r.RandomState = {0, 0, 0, 0};
+                                     })},
+        {"a start the game never makes", changed(
+                                             [](TReplay& r) {
+                                                 r.Name = "Cy", r.RandomState = {1, 0, 0, 0};
+                                             })},
+        {"a start of all ones", changed(
+                                    [](TReplay& r) {
+                                        r.Name = "Cy", r.RandomState = {~0u, ~0u, ~0u, ~0u};
+                                    })},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const std::string line =
+            "type=0|name=" + c.Replay.Name + "|score=1230|key=D|p=" + NewToken(Server) + "|add=|z=";
+        std::string body;
+        EXPECT_EQ(HttpStatusPost(Server.Address + "/cgi/version.pl?hs&prg=Dravelo&inf=" + Code(line),
+                                 EncodeReplay(c.Replay), body),
+                  400);
+        EXPECT_NE(body.find(c.Replay.RandomState == leader.RandomState ? "sent before" : "state"),
+                  std::string::npos)
+            << body;
+    }
     EXPECT_EQ(Rows(TablePage(Server)), 1);
 }
 

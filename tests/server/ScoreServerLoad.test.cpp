@@ -4,12 +4,14 @@
 #include "game/ScoreClient.h"
 #include "server/ScoreStore.h"
 #include "tests/support/RawHttp.h"
+#include "tests/support/ReplayProcess.h"
 #include "tests/support/ScoreServerProcess.h"
 
 #include <curl/curl.h>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <thread>
@@ -329,6 +332,174 @@ TEST_F(TRawServer, ABurstOfAThousandConnectionsIsAnsweredEveryOne)
     std::printf("burst of %d connections: %d answered in %lld ms\n", kBurst, answered,
                 static_cast<long long>(MsSince(start)));
     EXPECT_EQ(answered, kBurst);
+}
+
+namespace
+{
+// The memory the server holds now, in MiB, from its /proc status: its anonymous pages (heap,
+// stacks, buffers), not the pages of its program file, which a sanitized build makes large.
+int64_t HeldMib(pid_t pid, const char* field = "RssAnon:")
+{
+    const std::string status = ReadWholeFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find(field);
+    return at == std::string::npos
+               ? -1
+               : std::strtoll(status.c_str() + at + std::strlen(field), nullptr, 10) / 1024;
+}
+
+// Version requests one after another from another loopback address, while something else goes
+// on: the time of each, in milliseconds, and how many were answered 200.
+struct THonestClient
+{
+    std::vector<int64_t> Times;
+    int Answered = 0;
+    void Ask(int port, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto start = TClock::now();
+            Answered += StatusOf(RawExchange(port, kVersion, 5000, "127.0.0.2")) == 200;
+            Times.push_back(MsSince(start));
+        }
+    }
+    int64_t P99() const
+    {
+        std::vector<int64_t> sorted = Times;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100 - (sorted.size() % 100 == 0)];
+    }
+};
+} // namespace
+
+// A server whose sanitizer keeps few freed blocks for its checks, so that what it holds is
+// what the server itself holds, as in a build without the sanitizer.
+struct TLeanServer : ::testing::Test
+{
+    static std::unique_ptr<TScoreServerProcess> Start()
+    {
+        setenv("ASAN_OPTIONS", "quarantine_size_mb=4", 1);
+        auto server = std::make_unique<TScoreServerProcess>();
+        unsetenv("ASAN_OPTIONS");
+        return server;
+    }
+    void SetUp() override
+    {
+        RaiseDescriptorLimitForTests();
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        ASSERT_FALSE(Lean->Address.empty()) << "the server did not start";
+    }
+    std::unique_ptr<TScoreServerProcess> Lean = Start();
+};
+
+TEST_F(TLeanServer, StalledUploadsWithTokensKeepTheServerSmallAndOthersAnswered)
+{
+    TScoreServerProcess& Server = *Lean;
+    // Each upload has a token of its own, so only the server's budget for bodies stands in its
+    // way: it sends all but one byte of a 1 MiB replay and stalls.
+    constexpr int kUploads = 1000;
+    constexpr size_t kBody = (1u << 20) - 1;
+    TKeptAliveClient tokens;
+    std::vector<std::string> heads;
+    for (int i = 0; i < kUploads; ++i)
+    {
+        const std::string token =
+            ScoreClient::TokenOf(tokens.Get(Server.Address + "/cgi/version.pl?version&prg=Dravelo").second);
+        ASSERT_EQ(token.size(), 32u);
+        heads.push_back(
+            "POST /cgi/version.pl?hs&prg=Dravelo&inf=" +
+            Code("type=0|name=s" + std::to_string(i) + "|score=10|key=D|p=" + token + "|add=|z=") +
+            " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n");
+    }
+    const int64_t before = HeldMib(Server.Pid);
+    const std::string filler(kBody - 1, 'x');
+    std::atomic<bool> attacking{true};
+    std::atomic<int64_t> peak{before};
+    std::thread watcher(
+        [&]
+        {
+            while (attacking)
+            {
+                peak = std::max(peak.load(), HeldMib(Server.Pid));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    THonestClient honest;
+    std::thread asking([&] { honest.Ask(Server.Port, 100); });
+    {
+        // Non-blocking, so one stalled reader holds up none of the others.
+        struct TUpload
+        {
+            int Fd;
+            size_t Sent;
+        };
+        std::vector<TUpload> uploads;
+        for (const std::string& head : heads)
+        {
+            const int fd = ConnectLoopback(Server.Port);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+            fcntl(fd, F_SETFL, O_NONBLOCK);
+            uploads.push_back({fd, 0});
+        }
+        // Within the server's 5 s for a whole request, or it would cut them off by time alone.
+        const auto start = TClock::now();
+        size_t open = uploads.size();
+        while (open > 0 && MsSince(start) < 4000)
+        {
+            open = 0;
+            for (TUpload& upload : uploads)
+            {
+                if (upload.Fd < 0 || upload.Sent == filler.size())
+                    continue;
+                const ssize_t put =
+                    send(upload.Fd, filler.data() + upload.Sent,
+                         std::min<size_t>(filler.size() - upload.Sent, 256 * 1024), MSG_NOSIGNAL);
+                if (put > 0)
+                    upload.Sent += static_cast<size_t>(put);
+                else if (put < 0 && errno != EAGAIN)
+                {
+                    close(upload.Fd);
+                    upload.Fd = -1;
+                }
+                open += upload.Fd >= 0 && upload.Sent < filler.size();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        asking.join();
+        attacking = false;
+        watcher.join();
+        for (const TUpload& upload : uploads)
+            if (upload.Fd >= 0)
+                close(upload.Fd);
+    }
+    // What the cut connections held goes back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int64_t after = HeldMib(Server.Pid);
+    std::printf(
+        "%d stalled uploads of 1 MiB: server holds %lld MiB before, %lld MiB at most, %lld MiB after "
+        "(with its program's pages %lld MiB); honest version requests p99 %lld ms, %d of %zu answered\n",
+        kUploads, static_cast<long long>(before), static_cast<long long>(peak.load()),
+        static_cast<long long>(after), static_cast<long long>(HeldMib(Server.Pid, "VmRSS:")),
+        static_cast<long long>(honest.P99()), honest.Answered, honest.Times.size());
+    EXPECT_LT(peak, 200);
+    EXPECT_LT(after, 200);
+    EXPECT_EQ(honest.Answered, 100);
+    EXPECT_LT(honest.P99(), 1000);
+}
+
+TEST_F(TRawServer, EightThousandIdleConnectionsFromOneAddressLeaveAnotherAnswered)
+{
+    // Whatever the server cuts is opened again at once, as an attacker would.
+    TBadCrowd crowd(Server.Port, 8000, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    THonestClient honest;
+    honest.Ask(Server.Port, 200);
+    std::printf(
+        "beside 8,000 idle connections from 127.0.0.1 (%d reopened): requests from 127.0.0.2 p99 %lld "
+        "ms, %d of %zu answered\n",
+        crowd.Reopened(), static_cast<long long>(honest.P99()), honest.Answered, honest.Times.size());
+    EXPECT_EQ(honest.Answered, 200);
+    EXPECT_LT(honest.P99(), 1000);
 }
 
 struct TStoreLoad : ::testing::TestWithParam<TStoreKind>

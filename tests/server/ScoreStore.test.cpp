@@ -1,5 +1,6 @@
 // The stores' schemas: created on first start, brought up to date, refused when newer.
 #include "server/ScoreStore.h"
+#include "game/replay/ReplayFile.h"
 #include "tests/support/PostgresCluster.h"
 #include "tests/support/ReplayProcess.h"
 
@@ -95,8 +96,11 @@ TEST(ScoreStore, ScoresStoredBeforeReplaysKeepTheirPlaceWithoutOneAndNewOnesKeep
         score.Replay = replay;
         EXPECT_TRUE(store->TokenUsable("t", 50));
         EXPECT_FALSE(store->TokenUsable("t", 100));
-        ASSERT_TRUE(store->AddScore("t", 50, score));
+        EXPECT_FALSE(store->UseToken("t", 100));
+        EXPECT_TRUE(store->UseToken("t", 50));
         EXPECT_FALSE(store->TokenUsable("t", 50));
+        EXPECT_FALSE(store->UseToken("t", 50));
+        ASSERT_TRUE(store->AddScore(50, score).has_value());
         const std::vector<TStoredScore> scores = store->TopScores(10);
         ASSERT_EQ(scores.size(), 2u);
         EXPECT_EQ(scores[0].Name, "New");
@@ -125,4 +129,106 @@ TEST(ScoreStore, ADatabaseWithANewerSchemaIsRefused)
         db.get(),
         ("UPDATE dravelo_schema SET version = " + std::to_string(TScoreStore::kSchemaVersion + 1)).c_str()));
     EXPECT_THROW(OpenScoreStore(uri), std::runtime_error);
+}
+
+TEST(ScoreStore, StartStatesOfStoredReplaysAreTakenOnUpdateAndEachIsTakenOnce)
+{
+    // Schema 2 stored the same replay twice; the start state it names becomes taken, once.
+    TReplay game;
+    game.Name = "Ann";
+    game.Score = 20;
+    game.Steps = 1;
+    game.RandomState = {0x12345678u, 0x9abcdef0u, 0x0fedcba9u, 0x87654321u};
+    const std::string replay = EncodeReplay(game);
+    const std::string state = StartStateOf(replay);
+    ASSERT_EQ(state, "123456789abcdef00fedcba987654321");
+    std::string hex;
+    for (const unsigned char b : replay)
+    {
+        static const char kHex[] = "0123456789abcdef";
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    TTempDir temp;
+    const std::string path = temp.Dir + "/scores.db";
+    Sqlite(
+        path,
+        ("CREATE TABLE tokens (token TEXT PRIMARY KEY, expires INTEGER NOT NULL);"
+         "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL, "
+         "add_text TEXT NOT NULL, created INTEGER NOT NULL);"
+         "CREATE TABLE replays (score_id INTEGER PRIMARY KEY REFERENCES scores (id), bytes BLOB NOT NULL);"
+         "INSERT INTO scores (name, score, add_text, created) VALUES ('Ann', 20, '', 0), ('Ann', 20, '', 1);"
+         "INSERT INTO replays VALUES (1, x'" +
+         hex + "'), (2, x'" + hex +
+         "');"
+         "PRAGMA user_version = 2;")
+            .c_str());
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    const std::string uri = cluster.NewDatabase();
+    ASSERT_FALSE(uri.empty()) << cluster.Error();
+    {
+        std::unique_ptr<PGconn, decltype(&PQfinish)> db(PQconnectdb(uri.c_str()), &PQfinish);
+        PQclear(PQexec(db.get(),
+                       ("CREATE TABLE dravelo_schema (version INTEGER NOT NULL);"
+                        "INSERT INTO dravelo_schema VALUES (2);"
+                        "CREATE TABLE tokens (token TEXT PRIMARY KEY, expires BIGINT NOT NULL);"
+                        "CREATE TABLE scores (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                        "name TEXT NOT NULL, score BIGINT NOT NULL, add_text TEXT NOT NULL, "
+                        "created BIGINT NOT NULL);"
+                        "CREATE TABLE replays (score_id BIGINT PRIMARY KEY REFERENCES scores (id), "
+                        "bytes BYTEA NOT NULL);"
+                        "INSERT INTO scores (name, score, add_text, created) VALUES ('Ann', 20, '', 0), "
+                        "('Ann', 20, '', 1);"
+                        "INSERT INTO replays VALUES (1, '\\x" +
+                        hex + "'), (2, '\\x" + hex + "');")
+                           .c_str()));
+    }
+    for (const std::string& where : {path, uri})
+    {
+        SCOPED_TRACE(where);
+        const std::unique_ptr<TScoreStore> store = OpenScoreStore(where);
+        EXPECT_TRUE(store->StartStateTaken(state));
+        TStoredScore again;
+        again.Name = "Bo";
+        again.Score = 30;
+        again.Replay = replay;
+        again.StartState = state;
+        EXPECT_FALSE(store->AddScore(5, again).has_value());
+        again.StartState = "00000000000000000000000000000001";
+        EXPECT_FALSE(store->StartStateTaken(again.StartState));
+        EXPECT_TRUE(store->AddScore(5, again).has_value());
+        EXPECT_FALSE(store->AddScore(6, again).has_value()) << "a state is taken once";
+        EXPECT_EQ(store->TopScores(10).size(), 3u);
+    }
+}
+
+TEST(ScoreStore, TheTokenTableStaysNearItsCapAndKeepsTheNewest)
+{
+    TTempDir temp;
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    const std::string uri = cluster.NewDatabase();
+    ASSERT_FALSE(uri.empty()) << cluster.Error();
+    constexpr int64_t kCap = 1000;
+    for (const std::string& where : {temp.Dir + "/scores.db", uri})
+    {
+        SCOPED_TRACE(where);
+        const std::unique_ptr<TScoreStore> store = OpenScoreStore(where, kCap);
+        // Far past the cap, none expired: the oldest go, in batches; the newest stay.
+        constexpr int64_t kTotal = 4 * kCap;
+        int64_t usable = 0;
+        for (int64_t i = 0; i < kTotal; ++i)
+            store->AddToken("t" + std::to_string(i), 1000000 + i, 0);
+        for (int64_t i = 0; i < kTotal; ++i)
+            usable += store->TokenUsable("t" + std::to_string(i), 0);
+        EXPECT_LE(usable, kCap + 512);
+        EXPECT_GE(usable, kCap / 2);
+        EXPECT_TRUE(store->TokenUsable("t" + std::to_string(kTotal - 1), 0));
+        EXPECT_FALSE(store->TokenUsable("t0", 0));
+        // Expired ones go as well, however few are left.
+        store->AddToken("late", 5000000, 4000000);
+        for (int i = 0; i < 600; ++i)
+            store->AddToken("x" + std::to_string(i), 5000000, 4000000);
+        EXPECT_FALSE(store->TokenUsable("t" + std::to_string(kTotal - 1), 0));
+        EXPECT_TRUE(store->TokenUsable("late", 4000000));
+    }
 }

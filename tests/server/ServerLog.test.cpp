@@ -2,6 +2,7 @@
 #include "game/BitTextCoder.h"
 #include "game/ScoreClient.h"
 #include "server/Log.h"
+#include "server/ScoreStore.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/ScoreServerProcess.h"
 
@@ -100,7 +101,8 @@ TEST(ServerLog, AServerRunLogsItsStartEachScoreItsRefusalsAndItsStop)
         events.push_back(match[1].str() + match[2].str());
     }
     ASSERT_EQ(events.size(), 7u) << server.Log();
-    EXPECT_EQ(events[0], "schema store=" + server.DbPath + " found=0 left=3");
+    EXPECT_EQ(events[0], "schema store=" + server.DbPath +
+                             " found=0 left=" + std::to_string(TScoreStore::kSchemaVersion));
     EXPECT_TRUE(events[1].starts_with("start address=127.0.0.1:" + std::to_string(server.Port) +
                                       " store=" + server.DbPath + " "))
         << events[1];

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -133,6 +134,39 @@ TPostgresCluster::~TPostgresCluster()
         std::error_code ignored;
         fs::remove_all(Dir, ignored);
     }
+}
+
+bool TPostgresCluster::SignalAll(int signal)
+{
+    if (!Started)
+        return false;
+    // The first line of postmaster.pid is the server's process; its children are the backends.
+    std::ifstream pidFile(Dir + "/data/postmaster.pid");
+    pid_t server = 0;
+    if (!(pidFile >> server) || server <= 0)
+        return false;
+    std::vector<pid_t> all = {server};
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (comm) state ppid ...": the name may hold blanks, so read after its last ')'.
+        const std::string stat = ReadWholeFile(entry.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == server)
+            all.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    bool sent = true;
+    for (const pid_t pid : all)
+        sent = kill(pid, signal) == 0 && sent;
+    return sent;
 }
 
 std::string TPostgresCluster::NewDatabase()

@@ -17,6 +17,10 @@ public:
     // A connection URI of a new, empty database of the cluster.
     std::string NewDatabase();
 
+    // Sends the signal to the server and every process it started (SIGSTOP: a database that
+    // hangs, SIGCONT: back again); false when the server's process is not known.
+    bool SignalAll(int signal);
+
     ~TPostgresCluster();
     TPostgresCluster(const TPostgresCluster&) = delete;
     TPostgresCluster& operator=(const TPostgresCluster&) = delete;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -178,5 +179,32 @@ std::string RecordedReplay(const std::string& name, int64_t score)
     replay.Score = static_cast<int32_t>(score);
     replay.Level = 1;
     replay.Steps = 1;
+    // A start of the generator of its own for each name and score: the server takes each once.
+    replay.RandomState = SpreadStartState(std::hash<std::string>{}(name) ^
+                                          static_cast<uint64_t>(score) * 0x9E3779B97F4A7C15ull);
+    return EncodeReplay(replay);
+}
+
+std::array<uint32_t, 4> SpreadStartState(uint64_t seed)
+{
+    std::array<uint32_t, 4> state{};
+    for (uint32_t& word : state)
+    {
+        uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        word = static_cast<uint32_t>(z ^ (z >> 31));
+    }
+    return state;
+}
+
+std::string PausedReplay(const std::string& name, uint64_t seed)
+{
+    TReplay replay;
+    replay.Name = name;
+    replay.Level = 1;
+    replay.Steps = kMaxReplaySteps;
+    replay.RandomState = SpreadStartState(seed);
+    replay.Inputs.push_back({1, {TMessageKind::FocusLost, 0, 0, 0}});
     return EncodeReplay(replay);
 }

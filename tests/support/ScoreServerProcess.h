@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -62,3 +63,10 @@ long HttpStatusPost(const std::string& url, const std::string& requestBody, std:
 // A well-formed replay file that records a game of this name and score but holds no input: only a
 // server started with --trust-replays takes its word; a re-run refuses it.
 std::string RecordedReplay(const std::string& name, int64_t score);
+
+// A start of the game's generator as spread as the game's own, one for each seed.
+std::array<uint32_t, 4> SpreadStartState(uint64_t seed);
+
+// The costliest replay there is to re-run: a game of score 0 that loses the window's focus at
+// once, so it stays paused, and names two hours of steps.
+std::string PausedReplay(const std::string& name, uint64_t seed);
