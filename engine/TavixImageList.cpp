@@ -22,14 +22,6 @@ namespace
 // Larger files are not archives of this game; reading them whole would only waste memory.
 constexpr std::uintmax_t kMaxArchiveFileSize = 512u << 20;
 
-int32_t PowerOfTwoAtLeast(int32_t size)
-{
-    int32_t p = 2;
-    while (p < size && p < (1 << 30))
-        p *= 2;
-    return p;
-}
-
 std::string Trim(const std::string& s)
 {
     const auto first = s.find_first_not_of(" \t\r\n");
@@ -278,9 +270,9 @@ void TImageListItem::SetPicture(const TPicture& picture)
     SetTileWidth(PictureWidth);
     SetTileHeight(PictureHeight);
     if (TextureWidth == 0)
-        TextureWidth = PowerOfTwoAtLeast(PictureWidth);
+        TextureWidth = std::max(2, PictureWidth);
     if (TextureHeight == 0)
-        TextureHeight = PowerOfTwoAtLeast(PictureHeight);
+        TextureHeight = std::max(2, PictureHeight);
 }
 
 TTavixScreen* TImageListItem::Screen() const
@@ -357,14 +349,12 @@ void TImageListItem::CreateTexture()
     if (!Texture)
     {
         const int32_t w = Picture.Width(), h = Picture.Height();
-        const int32_t tw = PowerOfTwoAtLeast(w);
-        const int32_t th = PowerOfTwoAtLeast(h);
         if (!Device)
         {
             // No display device (the game's logic re-run headless): the pictures' sizes and tiles,
             // which the sprites' shapes and animations use, are all there is to prepare.
-            TextureWidth = std::max(2, tw);
-            TextureHeight = std::max(2, th);
+            TextureWidth = std::max(2, w);
+            TextureHeight = std::max(2, h);
             return;
         }
         TPicture decoded;
@@ -376,8 +366,38 @@ void TImageListItem::CreateTexture()
                 return;
             source = &decoded;
         }
-        if (Device)
-            Texture = SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
+        // The colour key and what the pixels say of themselves: which are set, whether all opaque.
+        const size_t rowWords = (static_cast<size_t>(w) + 63) / 64;
+        SetTexels.assign(rowWords * h, 0);
+        SetTexelsWidth = w;
+        const uint32_t key = ColorAlphaToARGB(TransparentColor, 0xFF);
+        const uint32_t* pixels = source->Image.Pixels.data();
+        std::vector<uint32_t> keyed;
+        if (Transparent && std::find(pixels, pixels + static_cast<size_t>(w) * h, key) != pixels + w * h)
+        {
+            keyed.assign(pixels, pixels + static_cast<size_t>(w) * h);
+            std::replace(keyed.begin(), keyed.end(), key, 0u);
+            pixels = keyed.data();
+        }
+        bool opaque = true;
+        for (int y = 0; y < h; ++y)
+        {
+            const uint32_t* row = pixels + static_cast<size_t>(y) * w;
+            uint64_t* bits = &SetTexels[static_cast<size_t>(y) * rowWords];
+            for (int x = 0; x < w; ++x)
+            {
+                if (row[x] != 0)
+                    bits[x / 64] |= uint64_t{1} << (x % 64);
+                opaque = opaque && row[x] >> 24 == 0xFF;
+            }
+        }
+        // Sized to the picture. Filtering at an edge reads beyond it: an opaque picture's texture
+        // ends with the picture, so its edge repeats itself and the picture stays opaque to its
+        // rim; any other gets a transparent column and row beyond its right and bottom edges, which
+        // those edges fade into as they did in the power-of-two textures of old.
+        const int32_t tw = opaque ? w : w + 1;
+        const int32_t th = opaque ? h : h + 1;
+        Texture = SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
         if (!Texture)
         {
             ShowMessageBox("Error creating texture " + Name, "Error");
@@ -386,30 +406,22 @@ void TImageListItem::CreateTexture()
             return;
         }
         TextureOwner = Device;
-        // Every texel is written once: the picture's, colour key applied, and 0 around it,
-        // which is what filtering at the picture's edges blends with.
-        const size_t rowWords = (static_cast<size_t>(w) + 63) / 64;
-        SetTexels.assign(rowWords * h, 0);
-        SetTexelsWidth = w;
-        const std::unique_ptr<uint32_t[]> texels(new uint32_t[static_cast<size_t>(tw) * th]);
-        const uint32_t key = ColorAlphaToARGB(TransparentColor, 0xFF);
-        for (int y = 0; y < h; ++y)
+        const SDL_Rect picture{0, 0, w, h};
+        SDL_UpdateTexture(Texture, &picture, pixels, w * 4);
+        if (!opaque)
         {
-            const uint32_t* in = &source->Image.Pixels[static_cast<size_t>(y) * w];
-            uint32_t* out = &texels[static_cast<size_t>(y) * tw];
-            uint64_t* bits = &SetTexels[static_cast<size_t>(y) * rowWords];
-            for (int x = 0; x < w; ++x)
-            {
-                const uint32_t texel = Transparent && in[x] == key ? 0 : in[x];
-                out[x] = texel;
-                if (texel != 0)
-                    bits[x / 64] |= uint64_t{1} << (x % 64);
-            }
-            std::fill(out + w, out + tw, 0u);
+            const std::vector<uint32_t> clear(static_cast<size_t>(std::max(tw, th)), 0u);
+            const SDL_Rect column{w, 0, 1, th};
+            const SDL_Rect row{0, h, w, 1};
+            SDL_UpdateTexture(Texture, &column, clear.data(), 4);
+            SDL_UpdateTexture(Texture, &row, clear.data(), w * 4);
         }
-        std::fill(&texels[static_cast<size_t>(h) * tw], &texels[static_cast<size_t>(tw) * th], 0u);
-        SDL_UpdateTexture(Texture, nullptr, texels.get(), tw * 4);
         SDL_SetTextureBlendMode(Texture, SDL_BLENDMODE_BLEND);
+        Shape = TTavixTextureShape{};
+        Shape.Opaque = opaque;
+        if (opaque)
+            Shape.Interior = picture;
+        TTavixScreen::SetTextureShape(Texture, &Shape);
         if (screen)
             screen->Invalidate();
     }
@@ -437,6 +449,18 @@ void TImageListItem::ReleaseTexture(bool destroy)
     }
 }
 
+void TImageListItem::DropTexture()
+{
+    if (!Texture || Stored.Data.empty())
+        return;
+    if (TTavixScreen* screen = Screen())
+        screen->ForgetTexture(Texture);
+    SDL_DestroyTexture(Texture);
+    Texture = nullptr;
+    TextureOwner = nullptr;
+    SetTexels.clear();
+}
+
 bool TImageListItem::TexelSet(int32_t x, int32_t y) const
 {
     const size_t rowWords = (static_cast<size_t>(SetTexelsWidth) + 63) / 64;
@@ -451,6 +475,8 @@ void TImageListItem::DrawTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, fl
                               const uint32_t (&colors)[4], bool flipVertical, bool flipHorizontal,
                               int32_t pattern, int32_t blendMode)
 {
+    if (!Texture && Renderer && Device)
+        CreateTexture();
     if (!Renderer || !Texture || !Renderer->Screen)
         return;
     if (scaleX == 0)
@@ -554,6 +580,8 @@ void TImageListItem::DrawPart(const TRect& sourceRect, int32_t x, int32_t y, flo
                               uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, bool flipVertical,
                               bool flipHorizontal, int32_t, int32_t blendMode)
 {
+    if (!Texture && Renderer && Device)
+        CreateTexture();
     if (!Renderer || !Texture || !Renderer->Screen)
         return;
     if (scaleX == 0)
@@ -801,6 +829,16 @@ void TTavixImageList::CreateTextures()
     // Without a display device the items still take their pictures' sizes and tiles.
     for (int i = 0; i < ImageList.Count(); ++i)
         ImageList.Items(i)->CreateTexture();
+}
+
+void TTavixImageList::DropTextures(int64_t minimumPixels)
+{
+    for (int i = 0; i < ImageList.Count(); ++i)
+    {
+        TImageListItem* item = ImageList.Items(i);
+        if (static_cast<int64_t>(item->PictureWidth) * item->PictureHeight >= minimumPixels)
+            item->DropTexture();
+    }
 }
 
 void TTavixImageList::ReleaseTextures()

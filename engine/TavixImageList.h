@@ -54,13 +54,15 @@ public:
     // is known.
     void SetTileWidth(int32_t value);
     void SetTileHeight(int32_t value);
-    // Takes the picture's size as tile size and the power-of-two texture size it will need.
+    // Takes the picture's size as tile size, and as the texture's until the texture says.
     void SetPicture(const TPicture& picture);
     const TPicture& GetPicture() const { return Picture; }
 
     void CreateTexture();
     // Drops the device links; the texture stays unless the device objects are gone.
     void ReleaseTexture(bool destroy);
+    // Destroys the texture alone; the next draw makes it again (a picture with an archive's copy).
+    void DropTexture();
 
     void Draw(int32_t x, int32_t y, int32_t pattern);
     void DrawRotated(int32_t x, int32_t y, float angle, float rotationCenterX, float rotationCenterY,
@@ -125,6 +127,8 @@ private:
     // One bit per texel of the picture: set where the texture's texel is not 0.
     std::vector<uint64_t> SetTexels;
     int32_t SetTexelsWidth = 0;
+    // What the display knows of the texture's picture.
+    TTavixTextureShape Shape;
     SDL_Renderer* TextureOwner = nullptr;
 };
 
@@ -217,6 +221,9 @@ public:
 
     void CreateTextures();
     void ReleaseTextures();
+    // Destroys the textures of the pictures with at least that many pixels, to save their memory
+    // while nothing draws them; each is made again, from the archive's copy, when it is next drawn.
+    void DropTextures(int64_t minimumPixels);
     void BeginDraw() {}
     void EndDraw() {}
 

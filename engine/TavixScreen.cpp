@@ -314,6 +314,10 @@ void TTavixScreen::DestroyDevice()
     ShownDraws.clear();
     DrawsRun = 0;
     Invalidate();
+    if (Canvas)
+        SDL_DestroyTexture(Canvas);
+    Canvas = nullptr;
+    CanvasInUse = false;
     SDL_DestroyRenderer(Device);
     Device = nullptr;
 }
@@ -448,6 +452,52 @@ void TTavixScreen::BeginScene()
     // The viewport is given in whole units; one more keeps a cut fraction of a pixel in.
     VisibleWidth = static_cast<float>(viewport.w + 1);
     VisibleHeight = static_cast<float>(viewport.h + 1);
+    ChooseCanvas();
+}
+
+void TTavixScreen::ChooseCanvas()
+{
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(Device, &outputWidth, &outputHeight);
+    const bool sameSize = outputWidth == BackBufferWidth && outputHeight == BackBufferHeight;
+    // A frame drawn to no renderer (a long headless ride) needs no canvas either.
+    CanvasInUse = !sameSize && DrawingEnabled && SDL_RenderTargetSupported(Device);
+    if (CanvasInUse && !Canvas)
+    {
+        Canvas = SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   BackBufferWidth, BackBufferHeight);
+        if (Canvas)
+        {
+            // Its pixels replace the window's; what blending left in its alpha means nothing.
+            SDL_SetTextureBlendMode(Canvas, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(Canvas, SDL_ScaleModeLinear);
+        }
+    }
+    if (Canvas && !CanvasInUse)
+    {
+        SDL_DestroyTexture(Canvas);
+        Canvas = nullptr;
+    }
+    CanvasInUse = Canvas != nullptr;
+    PixelExact = sameSize || CanvasInUse;
+}
+
+void TTavixScreen::ShowCanvas()
+{
+    if (!CanvasInUse || SDL_GetRenderTarget(Device) != Canvas)
+        return;
+    SDL_SetRenderTarget(Device, nullptr);
+    // The bars around the drawing area take the colour the frame was cleared with.
+    SDL_Color bars{0, 0, 0, 255};
+    for (const TDraw& draw : ShownDraws)
+        if (draw.IsClear)
+        {
+            bars = draw.Vertices[0].color;
+            break;
+        }
+    SDL_SetRenderDrawColor(Device, bars.r, bars.g, bars.b, bars.a);
+    SDL_RenderClear(Device);
+    SDL_RenderCopy(Device, Canvas, nullptr, nullptr);
 }
 
 void TTavixScreen::EndScene()
@@ -467,13 +517,14 @@ void TTavixScreen::EndScene()
     }
     PictureStale = false;
     RunDraws();
+    std::swap(Draws, ShownDraws);
+    Draws.clear();
+    DrawsRun = 0;
+    ShowCanvas();
     if (PresentHook)
         PresentHook(Device);
     SDL_RenderPresent(Device);
     ++PresentedFrames;
-    std::swap(Draws, ShownDraws);
-    Draws.clear();
-    DrawsRun = 0;
     // A window without a screen (the offscreen driver's pbuffer) ignores the buffer swap, and
     // with it the flush it implies: the driver then keeps every frame's commands, about a
     // quarter of a megabyte a frame. Flushing is what a real swap does anyway.
@@ -575,6 +626,12 @@ void TTavixScreen::ResetAfterDeviceLoss(bool objectsLost)
 {
     PendingReset = false;
     PendingObjectsLost = false;
+    // A renderer made anew took its textures, the canvas among them, with the old one.
+    if (objectsLost)
+    {
+        Canvas = nullptr;
+        CanvasInUse = false;
+    }
     ObjectsLost = objectsLost;
     Reset();
     ObjectsLost = false;
@@ -735,6 +792,8 @@ void TTavixScreen::SubmitQuad(const TTavixVertex* vertices, int count)
     const double c = std::cos(a), s = std::sin(a);
     const SDL_BlendMode blend = CurrentSdlBlendMode();
     const SDL_ScaleMode scale = Filtering ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    const TTavixTextureShape* shape = BoundTexture ? TextureShape(BoundTexture) : nullptr;
+    const bool opaqueTexture = shape && shape->Opaque;
     for (int q = 0; q + 4 <= count; q += 4)
     {
         TDraw draw;
@@ -771,8 +830,30 @@ void TTavixScreen::SubmitQuad(const TTavixVertex* vertices, int count)
         // that covers no pixel centre of the drawing area changes nothing on it.
         if (maxX <= 0 || maxY <= 0 || minX >= VisibleWidth || minY >= VisibleHeight)
             continue;
+        // An opaque picture at full alpha (254 here: the screen colour's 255/256 rule) covers what
+        // is under it: it is drawn without blending, at full alpha, which changes its pixels by less
+        // than a level and saves blending every one of them.
+        if (opaqueTexture && blend == SDL_BLENDMODE_BLEND &&
+            std::all_of(draw.Vertices.begin(), draw.Vertices.end(),
+                        [](const SDL_Vertex& v) { return v.color.a >= 254; }))
+        {
+            draw.Blend = SDL_BLENDMODE_NONE;
+            for (SDL_Vertex& v : draw.Vertices)
+                v.color.a = 255;
+        }
         Draws.push_back(draw);
     }
+}
+
+void TTavixScreen::SetTextureShape(SDL_Texture* texture, const TTavixTextureShape* shape)
+{
+    if (texture)
+        SDL_SetTextureUserData(texture, const_cast<TTavixTextureShape*>(shape));
+}
+
+const TTavixTextureShape* TTavixScreen::TextureShape(SDL_Texture* texture)
+{
+    return texture ? static_cast<const TTavixTextureShape*>(SDL_GetTextureUserData(texture)) : nullptr;
 }
 
 void TTavixScreen::ForgetTexture(SDL_Texture* texture)
@@ -796,12 +877,180 @@ void TTavixScreen::RefuseBlendMode(SDL_BlendMode blend)
         RefusedBlendModes.push_back(blend);
 }
 
+namespace
+{
+// Whole pixels of the drawing area, right and bottom exclusive.
+struct TPixelBox
+{
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    bool Empty() const { return X0 >= X1 || Y0 >= Y1; }
+    bool Holds(const TPixelBox& b) const { return X0 <= b.X0 && Y0 <= b.Y0 && b.X1 <= X1 && b.Y1 <= Y1; }
+};
+
+// An axis-aligned quad: its edges and the affine map from a point to its texture coordinates and
+// colour, read from its corners.
+struct TFlatQuad
+{
+    float X0, Y0, X1, Y1;
+    SDL_FPoint Uv0, UvX, UvY; // at (X0, Y0), and the change across the whole width and height
+    SDL_Color Color;
+
+    // The pixels whose centres it covers, within the area.
+    TPixelBox Pixels(int width, int height) const
+    {
+        const auto first = [](float edge) { return static_cast<int>(std::ceil(edge - 0.5f)); };
+        return {std::max(0, first(X0)), std::max(0, first(Y0)), std::min(width, first(X1)),
+                std::min(height, first(Y1))};
+    }
+    SDL_Vertex At(float x, float y) const
+    {
+        const float fx = (x - X0) / (X1 - X0), fy = (y - Y0) / (Y1 - Y0);
+        return {{x, y}, Color, {Uv0.x + fx * UvX.x + fy * UvY.x, Uv0.y + fx * UvX.y + fy * UvY.y}};
+    }
+};
+
+// The quad as a rectangle of the screen with one colour, when it is one.
+bool AsFlatQuad(const std::array<SDL_Vertex, 4>& v, TFlatQuad& quad)
+{
+    float xs[2] = {v[0].position.x, v[0].position.x}, ys[2] = {v[0].position.y, v[0].position.y};
+    for (const SDL_Vertex& p : v)
+    {
+        xs[0] = std::min(xs[0], p.position.x), xs[1] = std::max(xs[1], p.position.x);
+        ys[0] = std::min(ys[0], p.position.y), ys[1] = std::max(ys[1], p.position.y);
+    }
+    const SDL_Vertex* corner[2][2] = {};
+    for (const SDL_Vertex& p : v)
+    {
+        const int cx = p.position.x == xs[0] ? 0 : p.position.x == xs[1] ? 1 : -1;
+        const int cy = p.position.y == ys[0] ? 0 : p.position.y == ys[1] ? 1 : -1;
+        if (cx < 0 || cy < 0 || corner[cy][cx] || std::memcmp(&p.color, &v[0].color, sizeof p.color) != 0)
+            return false;
+        corner[cy][cx] = &p;
+    }
+    if (xs[0] == xs[1] || ys[0] == ys[1])
+        return false;
+    const auto uv = [](const SDL_Vertex* p) { return p->tex_coord; };
+    quad = {xs[0],
+            ys[0],
+            xs[1],
+            ys[1],
+            uv(corner[0][0]),
+            {uv(corner[0][1]).x - uv(corner[0][0]).x, uv(corner[0][1]).y - uv(corner[0][0]).y},
+            {uv(corner[1][0]).x - uv(corner[0][0]).x, uv(corner[1][0]).y - uv(corner[0][0]).y},
+            v[0].color};
+    // The far corner must follow from the others, or the texture is not spread evenly.
+    const SDL_FPoint far = uv(corner[1][1]);
+    return std::fabs(far.x - (quad.Uv0.x + quad.UvX.x + quad.UvY.x)) < 1e-5f &&
+           std::fabs(far.y - (quad.Uv0.y + quad.UvX.y + quad.UvY.y)) < 1e-5f;
+}
+
+// A part of a quad: its edges, each the quad's own or a cut along a pixel border.
+struct TPart
+{
+    float X0, Y0, X1, Y1;
+};
+
+// What is left of the part once the pixels of the cover are taken out: up to four parts.
+void Subtract(const TPart& part, const TPixelBox& cover, int width, int height, std::vector<TPart>& out)
+{
+    const TPixelBox pixels =
+        TFlatQuad{part.X0, part.Y0, part.X1, part.Y1, {}, {}, {}, {}}.Pixels(width, height);
+    const TPixelBox common{std::max(pixels.X0, cover.X0), std::max(pixels.Y0, cover.Y0),
+                           std::min(pixels.X1, cover.X1), std::min(pixels.Y1, cover.Y1)};
+    if (common.Empty())
+    {
+        out.push_back(part);
+        return;
+    }
+    const auto f = [](int edge) { return static_cast<float>(edge); };
+    if (common.Y0 > pixels.Y0)
+        out.push_back({part.X0, part.Y0, part.X1, f(common.Y0)});
+    if (common.Y1 < pixels.Y1)
+        out.push_back({part.X0, f(common.Y1), part.X1, part.Y1});
+    const float y0 = common.Y0 > pixels.Y0 ? f(common.Y0) : part.Y0;
+    const float y1 = common.Y1 < pixels.Y1 ? f(common.Y1) : part.Y1;
+    if (common.X0 > pixels.X0)
+        out.push_back({part.X0, y0, f(common.X0), y1});
+    if (common.X1 < pixels.X1)
+        out.push_back({f(common.X1), y0, part.X1, y1});
+}
+
+// More parts than this and the quad is drawn whole: cutting it would cost more than it saves.
+constexpr size_t kMaxParts = 8;
+} // namespace
+
+std::vector<TTavixScreen::TDraw> TTavixScreen::VisibleParts(size_t first) const
+{
+    std::vector<TDraw> shown;
+    if (!PixelExact)
+    {
+        shown.assign(Draws.begin() + static_cast<std::ptrdiff_t>(first), Draws.end());
+        return shown;
+    }
+    const int width = BackBufferWidth, height = BackBufferHeight;
+    // The pixels that opaque draws later in the frame cover.
+    std::vector<TPixelBox> covers;
+    std::vector<TPart> parts, rest;
+    for (size_t i = Draws.size(); i-- > first;)
+    {
+        const TDraw& draw = Draws[i];
+        if (draw.IsClear)
+        {
+            // A clear hides every draw before it.
+            shown.push_back(draw);
+            break;
+        }
+        TFlatQuad quad{};
+        if (!AsFlatQuad(draw.Vertices, quad))
+        {
+            shown.push_back(draw);
+            continue;
+        }
+        const TPixelBox pixels = quad.Pixels(width, height);
+        if (pixels.Empty() ||
+            std::any_of(covers.begin(), covers.end(), [&](const TPixelBox& c) { return c.Holds(pixels); }))
+            continue;
+        parts.assign(1, {quad.X0, quad.Y0, quad.X1, quad.Y1});
+        for (const TPixelBox& cover : covers)
+        {
+            rest.clear();
+            for (const TPart& part : parts)
+                Subtract(part, cover, width, height, rest);
+            parts.swap(rest);
+            if (parts.size() > kMaxParts)
+                break;
+        }
+        if (parts.size() == 1 && parts[0].X0 == quad.X0 && parts[0].Y0 == quad.Y0 && parts[0].X1 == quad.X1 &&
+            parts[0].Y1 == quad.Y1)
+            shown.push_back(draw);
+        else if (parts.size() > kMaxParts)
+            shown.push_back(draw);
+        else
+            for (const TPart& part : parts)
+            {
+                TDraw cut = draw;
+                cut.Vertices = {quad.At(part.X0, part.Y0), quad.At(part.X1, part.Y0),
+                                quad.At(part.X1, part.Y1), quad.At(part.X0, part.Y1)};
+                shown.push_back(cut);
+            }
+        if (draw.Blend == SDL_BLENDMODE_NONE && draw.Texture)
+            covers.push_back(pixels);
+    }
+    std::reverse(shown.begin(), shown.end());
+    return shown;
+}
+
 void TTavixScreen::RunDraws()
 {
     static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
-    for (; DrawsRun < Draws.size(); ++DrawsRun)
+    if (DrawsRun >= Draws.size())
+        return;
+    if (CanvasInUse && SDL_GetRenderTarget(Device) != Canvas)
+        SDL_SetRenderTarget(Device, Canvas);
+    const std::vector<TDraw> shown = VisibleParts(DrawsRun);
+    DrawsRun = Draws.size();
+    for (const TDraw& draw : shown)
     {
-        TDraw& draw = Draws[DrawsRun];
         if (draw.IsClear)
         {
             const SDL_Color& c = draw.Vertices[0].color;

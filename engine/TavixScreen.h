@@ -61,6 +61,17 @@ extern const char* const kDirect3DErrorText;
 extern const char* const kDeviceErrorText;
 extern const char* const kGenericErrorText;
 
+// What the display may know of a texture's picture, kept by whoever made the texture and handed
+// to the display as the texture's user data (TTavixScreen::SetTextureShape). An opaque picture is
+// drawn without blending, and whatever it hides is left out; so is whatever lies under the
+// interior, a rectangle of texels (right and bottom exclusive) that filtering can only ever show
+// opaque. A texture without a shape is drawn as it always was.
+struct TTavixTextureShape
+{
+    bool Opaque = false;
+    SDL_Rect Interior{};
+};
+
 // A component that holds device resources (textures, fonts, glyphs): the screen tells it
 // when to drop them and when to make them again.
 class TTavixResourceListener
@@ -117,6 +128,9 @@ public:
     // Applies the screen-wide transform to count vertices (a multiple of four: quads in the
     // order top-left, top-right, bottom-right, bottom-left) and draws them with the bound texture.
     void SubmitQuad(const TTavixVertex* vertices, int count);
+    // The shape lives as long as the texture and is not owned by the display.
+    static void SetTextureShape(SDL_Texture* texture, const TTavixTextureShape* shape);
+    static const TTavixTextureShape* TextureShape(SDL_Texture* texture);
     // Stage 0's texture, used by the next SubmitQuad.
     void SetTexture(SDL_Texture* texture) { BoundTexture = texture; }
     SDL_Texture* Texture() const { return BoundTexture; }
@@ -240,6 +254,15 @@ private:
     void RefuseBlendMode(SDL_BlendMode blend);
 
     // One draw of a frame: a clear of the drawing area, or a quad with its texture and states.
+    struct TDraw;
+    // The parts of the draws from first on that show in the finished picture, in order: what an
+    // opaque draw after them covers is left out (a quad wholly, or a band of it).
+    std::vector<TDraw> VisibleParts(size_t first) const;
+    // The frame is drawn into the canvas, the size of the drawing area, when the window's own pixels
+    // are another size: the quads are rasterised once at 800 x 600, and the canvas is scaled to the
+    // window in one copy.
+    void ChooseCanvas();
+    void ShowCanvas();
     struct TDraw
     {
         SDL_Texture* Texture = nullptr;
@@ -300,6 +323,11 @@ private:
     // The drawing area in the quads' coordinates: a quad wholly outside it draws nothing.
     float VisibleWidth = 0;
     float VisibleHeight = 0;
+    // The drawing area's pixels are the renderer's own (a canvas, or a window of the same size):
+    // then what a quad hides is known pixel for pixel.
+    bool PixelExact = false;
+    SDL_Texture* Canvas = nullptr;
+    bool CanvasInUse = false;
 };
 
 // Writes the frame drawn so far (before it is presented) as a PNG file.

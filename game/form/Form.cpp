@@ -475,8 +475,24 @@ const TForm1::TScreenRoutines* TForm1::Routines(int id)
     return &ScreenTable()[static_cast<size_t>(id)];
 }
 
+void TForm1::HoldPicturesFor(int id)
+{
+    // Pictures of the drawing area's size and more: the menus' backgrounds.
+    constexpr int64_t kScreenSizedTexels = 800 * 600;
+    if (id == scrRace)
+        TavixImageList1->DropTextures(kScreenSizedTexels);
+    else if ((id == scrMainMenu || id == scrHighScores) && !Shell.RaceImagesPending && !Race.Player)
+    {
+        GameImageList->ImageList.Clear();
+        if (RaceImageList == GameImageList.get())
+            RaceImageList = nullptr;
+        Shell.RaceImagesPending = true;
+    }
+}
+
 void TForm1::EnterScreen(int id)
 {
+    HoldPicturesFor(id);
     if (const auto* r = Routines(id); r && r->Enter)
         (this->*(r->Enter))();
 }

@@ -289,6 +289,10 @@ public:
     // The race flow. A game on a day's road (today's road) when a day is given, else a classic one.
     void StartGame(std::optional<int32_t> day = std::nullopt);
     void LoadRaceImages();
+    // Holds the textures of one archive at a time where the other is not drawn: before a race the
+    // menus' screen-sized pictures go (made again when a menu draws them), and when a menu comes back
+    // after a game the race's pictures go (read again, behind the loading picture, at the next race).
+    void HoldPicturesFor(int id);
     void SwitchMusic(const char* from, const char* to);
     void RaceTimerTimer();
     void EnterRace();

@@ -79,8 +79,8 @@ TEST_F(TImageListTest, TilesOfASheetAndThePatternRules)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->Columns, 3);
     EXPECT_EQ(sheet->Rows, 2);
-    EXPECT_EQ(sheet->TextureWidth, 128);
-    EXPECT_EQ(sheet->TextureHeight, 64);
+    EXPECT_EQ(sheet->TextureWidth, 100); // an opaque picture's texture is exactly its size
+    EXPECT_EQ(sheet->TextureHeight, 60);
     EXPECT_EQ(sheet->PictureWidth, 100);
 
     struct TCase
@@ -113,6 +113,55 @@ TEST_F(TImageListTest, TilesOfASheetAndThePatternRules)
     EXPECT_TRUE(ColorNear(Pixel(220, 120), OnScreen(TileColor(5))));
     EXPECT_TRUE(ColorNear(Pixel(229, 110), OnScreen(0xFFFF00FF)));
     EXPECT_EQ(Pixel(231, 110), kBackground);
+}
+
+TEST_F(TImageListTest, TexturesAreSizedToTheirPicturesAndOnlyPicturesWithClearTexelsFadeAtTheirEdges)
+{
+    constexpr uint32_t kRed = 0xFFFF0000;
+    const struct
+    {
+        const char* Name;
+        uint32_t Corner; // the top-left texel; the rest is red
+        int TextureSize;
+        bool Opaque;
+        bool EdgeFades;
+    } cases[] = {
+        // Nothing to fade into: the edge repeats itself under filtering, and the picture covers
+        // what is under it to its rim.
+        {"opaque", kRed, 8, true, false},
+        // A transparent column and row beyond the right and bottom edges, as the padding of a
+        // power-of-two texture was, for those edges to fade into.
+        {"with a clear texel", 0, 9, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        List = std::make_unique<TTavixImageList>(Screen.get());
+        const uint32_t corner = c.Corner;
+        Load({PngItem("p",
+                      MakePicture(8, 8, [corner](int x, int y) { return x + y == 0 ? corner : kRed; }).Image,
+                      8, 8)});
+        StartFrame();
+        Screen->SetFiltering(true);
+        List->CreateTextures();
+        TImageListItem* item = List->Find("p");
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->TextureWidth, c.TextureSize);
+        EXPECT_EQ(item->TextureHeight, c.TextureSize);
+        const TTavixTextureShape* shape = TTavixScreen::TextureShape(item->Texture);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->Opaque, c.Opaque);
+        // Four times larger: the last screen pixels of the right edge lie past its last texel's centre.
+        item->DrawRotated(100, 100, 0, 0, 0, 4, 4, 0xFFFFFFFF, false, false, 0, 0);
+        const uint32_t edge = Pixel(131, 116);
+        const int red = static_cast<int>(edge >> 16 & 0xFF);
+        if (c.EdgeFades)
+            EXPECT_LT(red, 240) << std::hex << edge;
+        else
+            EXPECT_TRUE(ColorNear(edge, OnScreen(kRed))) << std::hex << edge;
+        EXPECT_TRUE(ColorNear(Pixel(116, 116), OnScreen(kRed)));
+        Screen->EndScene();
+    }
 }
 
 TEST_F(TImageListTest, TileSizeZeroMeansThePictureSize)
@@ -482,6 +531,28 @@ TEST_F(TImageListTest, AnArchiveReadForSizesAloneGivesTheGameWhatDecodingWouldAn
     Screen->EndScene();
 }
 
+TEST_F(TImageListTest, LargePicturesGiveUpTheirTexturesUntilTheyAreDrawnAgain)
+{
+    Load({PngItem("small", Image(4, 4, SheetPixel), 4, 4),
+          PngItem("sheet", Image(100, 60, SheetPixel), 30, 30)});
+    StartFrame();
+    List->CreateTextures();
+    TImageListItem* small = List->Find("small");
+    TImageListItem* sheet = List->Find("sheet");
+    ASSERT_TRUE(small && sheet);
+    SDL_Texture* kept = small->Texture;
+    List->DropTextures(100 * 60);
+    EXPECT_EQ(small->Texture, kept);
+    EXPECT_EQ(sheet->Texture, nullptr);
+    for (int tile = 0; tile < 6; ++tile)
+    {
+        sheet->Draw(40 * tile, 0, tile);
+        EXPECT_TRUE(ColorNear(Pixel(40 * tile + 15, 15), OnScreen(TileColor(tile)))) << tile;
+    }
+    EXPECT_NE(sheet->Texture, nullptr);
+    Screen->EndScene();
+}
+
 TEST_F(TImageListTest, LoadHookGivesTheBytesToRead)
 {
     auto archive = WriteOilArchive({PngItem("hooked", Image(4, 4, SheetPixel), 4, 4)});
@@ -542,7 +613,7 @@ TEST_F(TImageListTest, ThePictureSetterTakesTheSizesFromThePicture)
     EXPECT_EQ(item->TileWidth, 1);
     EXPECT_EQ(item->TileHeight, 33);
     EXPECT_EQ(item->TextureWidth, 2);
-    EXPECT_EQ(item->TextureHeight, 64);
+    EXPECT_EQ(item->TextureHeight, 33);
     item->SetTileHeight(0);
     EXPECT_EQ(item->TileHeight, 33);
     EXPECT_EQ(item->Rows, 1);

@@ -156,7 +156,7 @@ TEST_F(TRaceFixture, AStepThatIsNotShownMovesTheWorldAndDrawsNoneOfItsSprites)
     watched->Dead();
 }
 
-TEST_F(TRaceFixture, StartingLoadsTheRaceImagesWithTheLoadingPictureOnlyOnce)
+TEST_F(TRaceFixture, StartingLoadsTheRaceImagesWithTheLoadingPictureAndTheMenusLetThemGo)
 {
     int presents = 0;
     Form->TavixScreen1->SetPresentHook([&](SDL_Renderer*) { ++presents; });
@@ -169,6 +169,10 @@ TEST_F(TRaceFixture, StartingLoadsTheRaceImagesWithTheLoadingPictureOnlyOnce)
     EXPECT_FALSE(ModulePlaying("menumusic"));
     EXPECT_EQ(Progress.Level, 1);
     EXPECT_EQ(Progress.Lives, 3);
+    // The menus' screen-sized background gives up its texture while the race runs.
+    TImageListItem* background = Form->TavixImageList1->Find("mainback");
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->Texture, nullptr);
 
     // Quit from the dialog: the race is torn down to the pointer and the two menu lights.
     Release(VK_ESCAPE);
@@ -179,10 +183,17 @@ TEST_F(TRaceFixture, StartingLoadsTheRaceImagesWithTheLoadingPictureOnlyOnce)
     EXPECT_EQ(Form->TavixSprite1->Count(), 3);
     EXPECT_TRUE(ModulePlaying("menumusic"));
     EXPECT_FALSE(ModulePlaying("gamemusic"));
+    Frames(1);
+    EXPECT_NE(background->Texture, nullptr); // made again as the main menu draws it
 
+    // Back in the menus the race's pictures are let go; the next race reads them again behind the
+    // loading picture.
+    EXPECT_EQ(Form->GameImageList->ImageList.Count(), 0);
     presents = 0;
     Form->StartGame();
-    EXPECT_EQ(presents, 0);
+    EXPECT_EQ(presents, 1);
+    EXPECT_NE(Form->GameImageList->Find("biker1"), nullptr);
+    EXPECT_EQ(RaceImageList, Form->GameImageList.get());
     EXPECT_EQ(Shell.CurrentScreen, scrRace);
     Form->TavixScreen1->SetPresentHook(nullptr);
 }
