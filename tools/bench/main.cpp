@@ -28,11 +28,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -49,6 +51,9 @@ struct TBenchGame
     TBenchGame()
     {
         App.SetHeadless(true);
+        // Room for a full-screen window of a large display, which the drawn frame is also timed in.
+        App.OffscreenCanvasWidth = 1920;
+        App.OffscreenCanvasHeight = 1080;
         std::string error;
         if (!TForm1::CreateWindow(App, error))
         {
@@ -179,11 +184,28 @@ void KeepRacing(benchmark::State& state, int32_t level)
     }
 }
 
+// The window's size for a benchmark: the drawing area is scaled to it, aspect kept, as in the game.
+struct TWindowSizeFor
+{
+    explicit TWindowSizeFor(int width)
+    {
+        const int height = width == 800 ? 600 : width * 9 / 16;
+        SDL_SetWindowSize(Game().App.Window(), width, height);
+        Game().App.ProcessMessages();
+    }
+    ~TWindowSizeFor()
+    {
+        SDL_SetWindowSize(Game().App.Window(), 800, 600);
+        Game().App.ProcessMessages();
+    }
+};
+
 void BM_RaceFrame(benchmark::State& state)
 {
     const auto level = static_cast<int32_t>(state.range(0));
     const bool draw = state.range(1) != 0;
     const bool full = state.range(2) != 0;
+    const TWindowSizeFor window(static_cast<int>(state.range(3)));
     StartRace(level);
     // Ride a while first, so the road ahead carries its hazards and the opponents are out.
     for (int frame = 0; frame < 400; ++frame)
@@ -244,55 +266,161 @@ void BM_VerifyGame(benchmark::State& state)
     state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
 
+// Runs a program with its output thrown away; true when it ran and exited with 0.
+bool RunQuietly(std::vector<std::string> args)
+{
+    const std::vector<char*> argv = ArgumentVector(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program and gives what it wrote on its standard output.
+std::string RunForOutput(std::vector<std::string> args)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const std::vector<char*> argv = ArgumentVector(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (spawned == 0)
+        waitpid(pid, &status, 0);
+    return output;
+}
+
+// The processor time of the finished child processes, all threads.
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Start-up as the player meets it: a whole harness process from its start to its first frame
 // presented and its exit.
 void BM_StartToFirstFrame(benchmark::State& state)
 {
     const std::string harness = std::filesystem::current_path() / "dravelo-replay";
     const std::string root = std::filesystem::current_path();
-    rusage before{};
-    getrusage(RUSAGE_CHILDREN, &before);
+    const double before = ChildrenCpuSeconds();
     for (auto _ : state)
-    {
-        std::vector<std::string> args{harness, "--root", root, "--frames", "1"};
-        const std::vector<char*> argv = ArgumentVector(args);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, harness.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!RunQuietly({harness, "--root", root, "--frames", "1"}))
         {
             state.SkipWithError("the harness did not run");
             break;
         }
-    }
-    rusage after{};
-    getrusage(RUSAGE_CHILDREN, &after);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    const double cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
-                       seconds(before.ru_stime);
     // The processor time of the harness processes, all threads, per start.
-    state.counters["cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] =
+        1000 * (ChildrenCpuSeconds() - before) / static_cast<double>(state.iterations());
+}
+
+// A replay of a game the harness plays: the main menu's start button, then the script's keys until
+// the game ends. Made once per run; empty when the harness could not make it.
+std::string MakeReplay(const std::string& name, const std::string& keys)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("dravelo-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir / "root");
+    std::error_code error;
+    for (const char* folder : {"Data", "Sounds"})
+        fs::create_directory_symlink(fs::current_path() / folder, dir / "root" / folder, error);
+    const fs::path script = dir / (name + ".txt");
+    {
+        std::FILE* out = std::fopen(script.c_str(), "w");
+        if (!out)
+            return {};
+        std::fprintf(out, "455 text Ann\n460 press 13\n480 click 268 174\n%s", keys.c_str());
+        std::fclose(out);
+    }
+    const std::string replay = (dir / (name + ".dvr")).string();
+    std::vector<std::string> args{(fs::current_path() / "dravelo-replay").string(),
+                                  "--root",
+                                  (dir / "root").string(),
+                                  "--seed",
+                                  "7",
+                                  "--frames",
+                                  "20000",
+                                  "--script",
+                                  script.string(),
+                                  "--save-replay",
+                                  replay};
+    return RunQuietly(args) ? replay : std::string();
+}
+
+// What the score server pays to check a game: `dravelo-scored --check` as a process of its own, from
+// its start to its verdict (processor time of the process as `cpu_ms`, the steps it re-ran as
+// `steps`). Two games: the rider waits at the start until the race clock runs out (8,001 steps,
+// 89 s of play), or rides into the wall until the last life is gone (a short game); the two give
+// the check's cost beyond its steps.
+void BM_CheckReplay(benchmark::State& state, const char* name, const char* keys)
+{
+    static std::map<std::string, std::string> replays;
+    if (!replays.count(name))
+        replays[name] = MakeReplay(name, keys);
+    const std::string& replay = replays[name];
+    if (replay.empty())
+    {
+        state.SkipWithError("the harness did not make the replay");
+        return;
+    }
+    const std::string checker = std::filesystem::current_path() / "dravelo-scored";
+    const std::string root = std::filesystem::current_path();
+    // The steps the check re-ran, from its verdict: {"ok": true, ..., "frames": N, ...}.
+    const std::string verdict = RunForOutput({checker, "--check", replay, "--root", root});
+    const size_t frames = verdict.find("\"frames\": ");
+    const double steps = frames == std::string::npos ? 0 : std::atof(verdict.c_str() + frames + 10);
+    const double before = ChildrenCpuSeconds();
+    for (auto _ : state)
+        if (!RunQuietly({checker, "--check", replay, "--root", root}))
+        {
+            state.SkipWithError("the check did not pass");
+            break;
+        }
+    state.counters["cpu_ms"] =
+        1000 * (ChildrenCpuSeconds() - before) / static_cast<double>(state.iterations());
+    state.counters["steps"] = steps;
 }
 } // namespace
 
-// Arguments: level, drawing (0 or 1), opponents kept at the level's MaxEnemies (0 or 1).
+// Arguments: level, drawing (0 or 1), opponents kept at the level's MaxEnemies (0 or 1), and the
+// window's width (800: the drawing area's own 800 x 600; 1920: a 1920 x 1080 full screen).
 BENCHMARK(BM_RaceFrame)
-    ->ArgNames({"level", "draw", "full"})
-    ->Args({1, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({11, 0, 0})
-    ->Args({11, 1, 0})
-    ->Args({11, 0, 1})
-    ->Args({11, 1, 1})
+    ->ArgNames({"level", "draw", "full", "window"})
+    ->Args({1, 0, 0, 800})
+    ->Args({1, 1, 0, 800})
+    ->Args({11, 0, 0, 800})
+    ->Args({11, 1, 0, 800})
+    ->Args({11, 0, 1, 800})
+    ->Args({11, 1, 1, 800})
+    ->Args({11, 1, 1, 1920})
     // The renderer draws on threads of its own (llvmpipe), so the whole process's time counts.
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VerifyGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckReplay, timeout, "timeout", "")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckReplay, crashes, "crashes", "700 down 38\n700 down 37\n")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadArchive, data1, "Data/data1.oil")
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
