@@ -11,6 +11,7 @@
 #include "engine/TavixSprite.h"
 #include "engine/TavixTimer.h"
 #include "game/ScoreClient.h"
+#include "game/TodaysRuns.h"
 #include "game/form/PictureSprites.h"
 #include "game/form/ScreenIds.h"
 #include "game/form/Shell.h"
@@ -413,6 +414,10 @@ public:
     void EndGhostRecording();
     void DrawGhost();
     void DrawGhostGap();
+    // The day's own small table beside the classic one on the high-score screen.
+    std::vector<TTodaysRun> TodaysTable;
+    void ReadTodaysTable();
+    void DrawTodaysTable();
     // The ghost's lead in steps at the bike's place, while one rides the race.
     std::optional<int32_t> GhostGap() const;
 

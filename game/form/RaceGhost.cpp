@@ -7,6 +7,7 @@
 #include "game/form/RaceScreens.h"
 #include "game/race/Bike.h"
 #include "game/race/RaceState.h"
+#include "game/replay/LocalReplays.h"
 
 #include <algorithm>
 
@@ -34,8 +35,11 @@ void TForm1::StartGhosts(std::optional<int32_t> day)
     if (!day || Playback)
         return;
     GhostRecording.emplace(*day);
+    // The ghost given for the day, or else the player's own best run of the day.
     if (NextGhost && NextGhost->Day == *day)
         Ghost.emplace(*NextGhost);
+    else if (std::optional<TGhostPath> best = BestGhostOf(kReplaysFolder, *day, Shell.CurrentPlayerName))
+        Ghost.emplace(std::move(*best));
 }
 
 void TForm1::StartGhostLevel()
@@ -67,9 +71,13 @@ void TForm1::StepGhosts()
 
 void TForm1::EndGhostRecording()
 {
-    if (GhostRecording)
-        LastGhostPath = GhostRecording->Recorded();
+    if (!GhostRecording)
+        return;
+    LastGhostPath = GhostRecording->Recorded();
     GhostRecording.reset();
+    // The game just recorded enters the day's table when it reaches it, with its ghost.
+    if (LastReplay && LastReplay->PlayMode == TPlayMode::Daily)
+        KeepTodaysRun(kReplaysFolder, static_cast<int32_t>(LastReplay->Day), *LastReplay, *LastGhostPath);
 }
 
 std::optional<int32_t> TForm1::GhostGap() const

@@ -51,6 +51,7 @@ void TForm1::EnterHighScores()
             replay.reset();
     }
     WatchPressed = false;
+    ReadTodaysTable();
 }
 
 int32_t TForm1::WatchControlAt(int32_t x, int32_t y) const
@@ -114,6 +115,7 @@ void TForm1::DrawHighScores()
         DrawCentered(378, y, entry.Name);
         DrawCentered(540, y, entry.ScoreText);
     }
+    DrawTodaysTable();
     // Rows with a replay get their "Watch" control, lit while the pointer is on it.
     const int32_t hover = WatchControlAt(TavixGUI1->MouseX, TavixGUI1->MouseY);
     TavixFont1->SetFont("Verdana", kWatchFontSize, fsBold);

@@ -1,6 +1,7 @@
 // Recording every game, watching a replay and re-running one headless.
 #include "game/GameRandom.h"
 #include "game/form/Form.h"
+#include "game/race/DailyRoad.h"
 #include "game/race/RaceState.h"
 #include "platform/VirtualKeys.h"
 
@@ -76,6 +77,9 @@ void TForm1::BeginRecording()
     Recording.emplace();
     Recording->Name = Shell.CurrentPlayerName;
     Recording->RandomState = GetRandomState();
+    // The road the game is played on: the checker lays the same one.
+    Recording->PlayMode = RoadGenerator.Daily() ? TPlayMode::Daily : TPlayMode::Classic;
+    Recording->Day = RoadGenerator.Daily() ? static_cast<uint32_t>(RoadGenerator.Day()) : 0;
     for (int key = 0; key < 256; ++key)
         if (Shell.KeyHeld[static_cast<size_t>(key)] != 0)
             Recording->HeldKeys.push_back(static_cast<uint8_t>(key));
@@ -107,7 +111,6 @@ void TForm1::RecordInput(const TMessage& message, bool consumed)
 void TForm1::EndOfGame()
 {
     const uint32_t digest = GameStateDigest(*TavixSprite1);
-    EndGhostRecording();
     if (Recording)
     {
         // The name as the score goes out: the end of a game takes trailing "%" off it.
@@ -126,6 +129,7 @@ void TForm1::EndOfGame()
         Playback->EndStep = static_cast<uint32_t>(FramesRun - Playback->StartStep);
         Playback->EndDigest = digest;
     }
+    EndGhostRecording();
 }
 
 void TForm1::PlayReplay(const TReplay& replay, bool watching)
@@ -149,7 +153,8 @@ void TForm1::PlayReplay(const TReplay& replay, bool watching)
     TavixGUI1->ThrottleMouseMoves = false;
     SetRandomState(replay.RandomState);
     Playback->StartStep = FramesRun;
-    StartGame();
+    StartGame(replay.PlayMode == TPlayMode::Daily ? std::optional<int32_t>(static_cast<int32_t>(replay.Day))
+                                                  : std::nullopt);
 }
 
 bool TForm1::ReplayedGameLeft() const

@@ -1,0 +1,92 @@
+// A game on today's road as a replay: it says how it was played and on which day, and the
+// checker re-runs it on that day's road.
+#include "game/replay/ReplayFile.h"
+#include "tests/support/GameProcess.h"
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace
+{
+constexpr uint32_t kNewYearsEve = 20818; // 2026-12-31
+
+// The name typed on the first start, "Today's road" clicked, then full throttle and hard right
+// into the wall until the game is over, by frame 2500.
+const char* const kRideIntoTheWall =
+    "455 text Ann\n460 press 13\n500 click 486 174\n805 down 38\n805 down 39\n"
+    "2300 up 38\n2300 up 39\n";
+
+nlohmann::json Check(const std::string& file)
+{
+    const TProgramRun run = RunProgram({std::string(DRAVELO_GAME_ROOT) + "/dravelo-scored", "--check", file},
+                                       ".", {}, std::chrono::seconds(120));
+    EXPECT_FALSE(run.TimedOut);
+    return nlohmann::json::parse(run.Out);
+}
+} // namespace
+
+TEST(DailyReplayEndToEnd, ADaysReplayReRunsOnItsDaysRoadAndOnNoOther)
+{
+    TFreshRoot root("daily-replay");
+    const std::string file = root.Dir + "/daily.dvr";
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "5", "--daily", "2026-12-31",
+                                             "--frames", "2500", "--save-replay", file},
+                                            kRideIntoTheWall);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TReplay replay;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
+    EXPECT_EQ(replay.PlayMode, TPlayMode::Daily);
+    EXPECT_EQ(replay.Day, kNewYearsEve);
+
+    const nlohmann::json ok = Check(file);
+    EXPECT_EQ(ok["ok"], true) << ok.dump();
+    EXPECT_EQ(ok["frames"], replay.Steps);
+
+    // The run entered the day's own table with its ghost, which rides the player's next game of
+    // the day; a classic game rides with none, and neither does another player's.
+    EXPECT_TRUE(std::filesystem::exists(root.Dir + "/Replays/today-1.dvr"));
+    EXPECT_TRUE(std::filesystem::exists(root.Dir + "/Replays/today-1.dvg"));
+    const char* const kAgain = "480 click 486 174\n1000 state\n";
+    const char* const kClassic = "480 click 268 174\n1000 state\n";
+    for (const auto& [script, rides] : {std::pair{kAgain, true}, std::pair{kClassic, false}})
+    {
+        const TReplayRun again =
+            RunReplayProcess({"--root", root.Dir, "--daily", "2026-12-31", "--frames", "1000"}, script);
+        ASSERT_EQ(again.ExitCode, 0) << again.Err;
+        EXPECT_EQ(JsonField(again.StateLines().front(), "ghost") != "null", rides) << script;
+    }
+
+    // Played back, it is on that day's road again.
+    const TReplayRun played = RunReplayProcess({"--root", root.Dir, "--replay", file});
+    ASSERT_EQ(played.ExitCode, 0) << played.Err;
+    const std::string last = played.StateLines().back();
+    EXPECT_EQ(JsonField(last, "mode"), "\"daily\"");
+    EXPECT_EQ(JsonField(last, "day"), "\"2026-12-31\"");
+
+    // The same inputs claimed for another day's road, or for a classic game, do not re-run to
+    // the replay's end.
+    struct TCase
+    {
+        const char* What;
+        TPlayMode Mode;
+        uint32_t Day;
+    };
+    for (const TCase& c : {TCase{"the next day", TPlayMode::Daily, kNewYearsEve + 1},
+                           TCase{"a classic game", TPlayMode::Classic, 0}})
+    {
+        SCOPED_TRACE(c.What);
+        TReplay claimed = replay;
+        claimed.PlayMode = c.Mode;
+        claimed.Day = c.Day;
+        const std::string other = root.Dir + "/other.dvr";
+        ASSERT_TRUE(WriteReplayFile(other, claimed, error)) << error;
+        const nlohmann::json refused = Check(other);
+        EXPECT_EQ(refused["ok"], false) << refused.dump();
+    }
+}
