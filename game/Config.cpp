@@ -1,6 +1,7 @@
 #include "game/Config.h"
 
 #include "game/BitTextCoder.h"
+#include "platform/SafeFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -254,6 +255,7 @@ void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadRe
     reader.Number(options.SoundVolumeLevel);
     options.AddText = reader.Stripped();
     options.CurrentPlayerName = reader.Stripped();
+    const int currentNameLine = reader.LineNumber();
 
     for (THighScoreEntry& entry : values.Scores)
     {
@@ -282,135 +284,74 @@ void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadRe
     reader.Number(current);
     const int currentLine = reader.LineNumber();
 
+    // A name the name entry could not have made (too long, a control character, blanks around
+    // it) would be refused by the score server with every score: its profile is damage and is
+    // left out, and the profiles after it move up, as a deleted profile's do.
     int32_t found = 0;
+    int32_t kept = 0;
+    bool currentDropped = false;
     for (int32_t i = 0; i < slots; ++i)
     {
-        TGamePlayer& player = profiles.Players[static_cast<size_t>(i)];
+        TGamePlayer player;
         player.Name = reader.Stripped();
+        const int nameLine = reader.LineNumber();
         if (!counted && player.Name.empty())
-        {
-            player = {};
             break;
-        }
         reader.Number(player.Tag);
         found = i + 1;
+        if (!IsPlayerName(player.Name))
+        {
+            reader.DamageAt(nameLine, "profile " + std::to_string(i + 1) + " has no name the game takes");
+            // The current profile keeps its place among those that are left; when it went
+            // itself, the first one takes over.
+            if (current == kept)
+                currentDropped = true;
+            else if (current > kept)
+                --current;
+            continue;
+        }
+        profiles.Players[static_cast<size_t>(kept++)] = player;
     }
-    profiles.PlayerCount = counted ? slots : found;
+    const int32_t dropped = found - kept;
+    for (int32_t i = kept; i < kMaxPlayers; ++i)
+        profiles.Players[static_cast<size_t>(i)].Name.clear();
+    profiles.PlayerCount = (counted ? slots : found) - dropped;
     const int32_t lastSlot = std::max(profiles.PlayerCount - 1, 0);
-    if (current < 0 || current > lastSlot)
+    if (currentDropped)
+    {
+        current = 0;
+        if (profiles.PlayerCount > 0)
+            options.CurrentPlayerName = profiles.Players[0].Name;
+    }
+    else if (current < 0 || current > lastSlot)
         reader.DamageAt(currentLine, "the current profile " + std::to_string(current) + " does not exist");
     profiles.CurrentPlayer = std::clamp(current, 0, lastSlot);
+    // The name scores are sent under is the current profile's, whatever the file said.
+    if (profiles.PlayerCount > 0 && !IsPlayerName(options.CurrentPlayerName))
+    {
+        reader.DamageAt(currentNameLine, "the current player has no name the game takes");
+        options.CurrentPlayerName = profiles.Players[static_cast<size_t>(profiles.CurrentPlayer)].Name;
+    }
 
     ReadLaterSettings(reader, options);
-}
-
-std::string SystemError(int error)
-{
-    return std::strerror(error);
-}
-
-// The temporary file of a save: Config.cfg.XXXXXX.tmp, a name of its own for every save, so two
-// games saving at once never write into one file.
-constexpr const char* kTemporarySuffix = ".tmp";
-constexpr size_t kUniquePartLength = 7; // ".XXXXXX"
-
-bool WriteTemporary(const std::string& path, const std::string& text, std::string& temporary,
-                    std::string& error)
-{
-    std::string name = path + ".XXXXXX" + kTemporarySuffix;
-    const int fd = mkstemps(name.data(), static_cast<int>(std::strlen(kTemporarySuffix)));
-    if (fd < 0)
-    {
-        error = SystemError(errno);
-        return false;
-    }
-    temporary = name;
-    // mkstemps makes the file for its owner alone; the settings file has always been an ordinary one.
-    fchmod(fd, 0644);
-    size_t written = 0;
-    bool ok = true;
-    while (ok && written < text.size())
-    {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    int savedErrno = errno;
-    if (close(fd) != 0 && ok)
-    {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok)
-        error = SystemError(savedErrno != 0 ? savedErrno : EIO);
-    return ok;
-}
-
-// After the rename the folder's entry must reach the disk too, or a power cut could leave the old
-// file, or none.
-void SyncFolderOf(const std::string& path)
-{
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty())
-        folder = ".";
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
 }
 
 // Whether a name in the settings file's folder is a save's temporary file: the plain ".tmp" of
 // older builds or the unique one.
 bool IsTemporaryOf(const std::string& fileName, const std::string& name)
 {
-    if (name == fileName + kTemporarySuffix)
+    if (name == fileName + kTemporaryFileSuffix)
         return true;
-    const std::string suffix = kTemporarySuffix;
-    return name.size() == fileName.size() + kUniquePartLength + suffix.size() &&
+    const std::string suffix = kTemporaryFileSuffix;
+    return name.size() == fileName.size() + kTemporaryUniqueLength + suffix.size() &&
            name.starts_with(fileName + ".") && name.ends_with(suffix);
 }
 
 // A save takes milliseconds: a temporary file older than this was left by a save that never ended.
 constexpr auto kLeftoverAge = std::chrono::minutes(1);
 
-// Reads the whole file, bounded: far more than SaveConfig ever writes, far less than a hostile
-// file could ask for.
+// Far more than SaveConfig ever writes, far less than a hostile file could ask for.
 constexpr size_t kMaxFileSize = 1 << 20;
-
-bool ReadWhole(const std::string& path, std::string& text, std::string& error)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-    {
-        error = SystemError(errno);
-        return false;
-    }
-    text.clear();
-    char buffer[8192];
-    bool ok = true;
-    while (text.size() < kMaxFileSize)
-    {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            error = SystemError(errno);
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return ok;
-}
 } // namespace
 
 bool SaveConfig(const std::string& path, const TConfigValues& values, std::string& error)
@@ -454,23 +395,12 @@ bool SaveConfig(const std::string& path, const TConfigValues& values, std::strin
     options.AddText = StripPercent(options.AddText);
     options.CurrentPlayerName = StripPercent(options.CurrentPlayerName);
 
-    std::string temporary;
     std::string reason;
-    if (!WriteTemporary(path, text, temporary, reason))
+    if (!ReplaceFile(path, text, reason))
     {
-        if (!temporary.empty())
-            std::remove(temporary.c_str());
         error = "Cannot write " + path + ": " + reason;
         return false;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        reason = SystemError(errno);
-        std::remove(temporary.c_str());
-        error = "Cannot write " + path + ": " + reason;
-        return false;
-    }
-    SyncFolderOf(path);
     return true;
 }
 
@@ -507,31 +437,27 @@ TConfigReadResult LoadConfig(const std::string& path, const TConfigValues& value
 {
     namespace fs = std::filesystem;
     RemoveConfigLeftovers(path);
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status))
-        return {};
-    TConfigReadResult result;
-    result.Found = true;
-    if (fs::is_directory(status))
-    {
-        result.Unreadable = true;
-        result.Problem = "it is a folder, not a file";
-        return result;
-    }
     std::string text;
     std::string reason;
-    if (!ReadWhole(path, text, reason))
+    // Only a regular file is read: a named pipe there would hold the start for ever.
+    if (!ReadRegularFile(path, kMaxFileSize, text, reason))
     {
+        if (IsMissingFileError(reason))
+            return {};
+        TConfigReadResult result;
+        result.Found = true;
         result.Unreadable = true;
         result.Problem = reason;
         return result;
     }
+    if (text.size() > kMaxFileSize)
+        text.resize(kMaxFileSize);
     std::istringstream in(text);
-    result = ReadConfig(in, values);
+    TConfigReadResult result = ReadConfig(in, values);
     if (result.Damaged)
     {
         // Kept before any SaveConfig can replace the file, so no profile or score is lost unseen.
+        std::error_code ec;
         fs::copy_file(path, path + ".bad", fs::copy_options::overwrite_existing, ec);
         result.BadCopyKept = !ec;
     }

@@ -1,5 +1,7 @@
 #include "game/Profiles.h"
 
+#include "platform/Cp1252.h"
+
 TPlayerProfiles PlayerProfiles;
 
 namespace
@@ -24,6 +26,17 @@ std::string TrimPlayerName(const std::string& text)
     while (last > first && IsBlank(text[last - 1]))
         --last;
     return text.substr(first, last - first);
+}
+
+bool IsPlayerName(const std::string& name)
+{
+    // Blanks at an end pass: a name that ended in "%" has always come back without it.
+    if (name.size() > kMaxPlayerNameLength || !HasPlayerName(name))
+        return false;
+    for (const char c : name)
+        if (!Cp1252::IsPrintable(static_cast<unsigned char>(c)))
+            return false;
+    return true;
 }
 
 bool HasPlayerName(const std::string& text)

@@ -53,3 +53,9 @@ void DeleteSelectedProfile(TPlayerProfiles& profiles, std::string& currentPlayer
 bool CanMoveSelection(const TPlayerProfiles& profiles);
 bool CanUseProfile(const TPlayerProfiles& profiles);
 bool CanAddProfile(const TPlayerProfiles& profiles);
+
+// The longest name the name entry takes, in the game's bytes (code page 1252).
+inline constexpr size_t kMaxPlayerNameLength = 12;
+// Whether a name is one the game could have made: 1 to 12 characters a player can type, not
+// blanks alone. The score server holds names to the same rules.
+bool IsPlayerName(const std::string& name);

@@ -1,27 +1,54 @@
 #include "game/replay/LocalReplays.h"
 
+#include "platform/GameFolders.h"
+#include "platform/SafeFiles.h"
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
+namespace
+{
+std::string ReplaysFolder()
+{
+    return UserFilePath(kReplaysFolder);
+}
+} // namespace
+
 std::string LocalReplayPath(int32_t place)
 {
-    return std::string(kReplaysFolder) + "/" + std::to_string(place) + ".dvr";
+    return UserFilePath(std::string(kReplaysFolder) + "/" + std::to_string(place) + ".dvr");
 }
 
-void KeepReplayAtPlace(int32_t place, const TReplay* replay)
+bool KeepReplayAtPlace(int32_t place, const TReplay* replay, std::string& error)
 {
     if (place < 1 || place > kHighScoreCount)
-        return;
+        return true;
+    const std::string folder = ReplaysFolder();
     std::error_code ec;
-    fs::create_directories(kReplaysFolder, ec);
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder))
+    {
+        error = "The replay of this game could not be kept: " + folder + " " +
+                (fs::exists(folder) ? std::string("is a file, not a folder")
+                                    : "cannot be made: " + ec.message()) +
+                ".";
+        return false;
+    }
     fs::remove(LocalReplayPath(kHighScoreCount), ec);
     for (int32_t from = kHighScoreCount - 1; from >= place; --from)
         if (fs::exists(LocalReplayPath(from), ec))
             fs::rename(LocalReplayPath(from), LocalReplayPath(from + 1), ec);
-    std::string error;
-    if (replay != nullptr)
-        WriteReplayFile(LocalReplayPath(place), *replay, error);
+    if (replay == nullptr)
+        return true;
+    // Written aside and renamed: a full disk leaves no empty or half replay behind.
+    std::string reason;
+    if (!ReplaceFile(LocalReplayPath(place), EncodeReplay(*replay), reason))
+    {
+        error = "The replay of this game could not be kept: " + LocalReplayPath(place) + ": " + reason + ".";
+        return false;
+    }
+    return true;
 }
 
 void DropLocalReplays()

@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <string>
 
-// The replays of the local table's entries, one file per place beside Config.cfg.
+// The replays of the local table's entries, one file per place in the user's folder, beside
+// Config.cfg (the game root of a build, ~/.config/dravelo once installed).
 inline constexpr const char* kReplaysFolder = "Replays";
 
 std::string LocalReplayPath(int32_t place);
 // A new entry took place (1..10): the replays below it move down one place with their entries,
 // the tenth's is dropped, and the new game's replay takes the place (none when replay is null).
-void KeepReplayAtPlace(int32_t place, const TReplay* replay);
+// False, with what the player is told, when the new replay could not be kept; the table's other
+// replays have still moved with their entries.
+bool KeepReplayAtPlace(int32_t place, const TReplay* replay, std::string& error);
 // The table was cleared: its replays go with it.
 void DropLocalReplays();
 // The replay of an entry: the file of its place, when it holds this entry's name and score.

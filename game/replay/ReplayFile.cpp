@@ -1,5 +1,7 @@
 #include "game/replay/ReplayFile.h"
 
+#include "platform/SafeFiles.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -276,17 +278,13 @@ bool DecodeReplay(const std::string& bytes, TReplay& replay, std::string& error)
 
 bool ReadReplayFile(const std::string& path, TReplay& replay, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string bytes;
+    // Only a regular file, and never more than one byte beyond the limit, whatever it holds.
+    if (!ReadRegularFile(path, kMaxReplayBytes, bytes, error))
     {
-        error = "cannot be read";
+        error = "cannot be read: " + error;
         return false;
     }
-    std::string bytes;
-    // Never more than one byte beyond the limit is read, whatever the file's size.
-    bytes.resize(kMaxReplayBytes + 1);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(file.gcount()));
     return DecodeReplay(bytes, replay, error);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -140,8 +141,7 @@ TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
     }
     TPlayerProfiles profiles;
     for (int i = 0; i < kMaxPlayers; ++i)
-        profiles.Players[static_cast<size_t>(i)] = {"Player " + std::string(static_cast<size_t>(i), '#'),
-                                                    i * 7};
+        profiles.Players[static_cast<size_t>(i)] = {"P y" + std::string(static_cast<size_t>(i), '#'), i * 7};
     profiles.PlayerCount = kMaxPlayers;
     profiles.CurrentPlayer = 6;
     std::string error;
@@ -287,10 +287,15 @@ TEST_F(TConfigFixture, DamagedFiles)
              EXPECT_EQ(f.Profiles.PlayerCount, 3);
              EXPECT_EQ(f.Profiles.Players[2].Name, "Cy");
          }},
+        // Ten slots are read; the lines after the three profiles give no names the game takes
+        // but the odd short setting line.
         {"a profile count above ten is clamped", 25, Code("15%%%%%%%%"), false,
          [](TConfigFixture& f)
          {
-             EXPECT_EQ(f.Profiles.PlayerCount, 10);
+             EXPECT_GE(f.Profiles.PlayerCount, 3);
+             EXPECT_LE(f.Profiles.PlayerCount, 10);
+             for (int32_t i = 0; i < f.Profiles.PlayerCount; ++i)
+                 EXPECT_TRUE(IsPlayerName(f.Profiles.Players[static_cast<size_t>(i)].Name)) << i;
              EXPECT_EQ(f.Profiles.Players[0].Name, "Ann");
              EXPECT_EQ(f.Profiles.Players[2].Tag, 1);
          }},
@@ -326,6 +331,38 @@ TEST_F(TConfigFixture, DamagedFiles)
              EXPECT_EQ(f.Profiles.PlayerCount, 3);
              EXPECT_EQ(f.Profiles.Players[2].Name, "Cy");
              EXPECT_EQ(f.Profiles.CurrentPlayer, 1);
+         }},
+        // Names the name entry could not have made: the score server would refuse every score.
+        {"a profile name with a control character leaves its profile out", 29,
+         Code("Bo\x01"
+              "b%%%%%%"),
+         false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Profiles.PlayerCount, 2);
+             EXPECT_EQ(f.Profiles.Players[0].Name, "Ann");
+             EXPECT_EQ(f.Profiles.Players[1].Name, "Cy");
+             EXPECT_EQ(f.Profiles.Players[1].Tag, 1);
+             EXPECT_EQ(f.Profiles.Players[2].Name, "");
+             // The current profile was the one left out: the first takes over, under its name.
+             EXPECT_EQ(f.Profiles.CurrentPlayer, 0);
+             EXPECT_EQ(f.Options.CurrentPlayerName, "Ann");
+         }},
+        {"a profile name of 25 bytes leaves its profile out", 27, Code(std::string(25, 'A') + "%%%%%"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Profiles.PlayerCount, 2);
+             EXPECT_EQ(f.Profiles.Players[0].Name, "Bob");
+             EXPECT_EQ(f.Profiles.CurrentPlayer, 0);
+             EXPECT_EQ(f.Options.CurrentPlayerName, "Bob");
+         }},
+        {"a current player's name with a NUL gives way to the current profile's", 4,
+         Code(std::string("B\0b", 3) + "%%"), false,
+         [](TConfigFixture& f)
+         {
+             EXPECT_EQ(f.Profiles.PlayerCount, 3);
+             EXPECT_EQ(f.Profiles.CurrentPlayer, 1);
+             EXPECT_EQ(f.Options.CurrentPlayerName, "Bob");
          }},
         {"characters outside the alphabet are skipped but noticed", 4, "??" + Code("Zed%%") + "!", false,
          [](TConfigFixture& f)
@@ -464,6 +501,9 @@ TEST_F(TConfigFixture, AFileThatCannotBeReadIsReportedWithTheReasonAndLeftAlone)
     };
     const TCase cases[] = {
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "folder"},
+        // Opening a named pipe for reading waits for a writer: the start would hang for ever.
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "named pipe"},
+        {"a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "character device"},
         // Reading the first page of a process's memory fails the way a broken disk does.
         {"a read error", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
          "Input/output error"},

@@ -163,3 +163,28 @@ TEST(Profiles, TheSelectionStaysInsideTheList)
     EXPECT_FALSE(CanMoveSelection(one));
     EXPECT_TRUE(CanUseProfile(one));
 }
+
+TEST(Profiles, ANameReadBackIsHeldToTheNameEntrysRules)
+{
+    const struct
+    {
+        std::string Name;
+        bool Taken;
+    } cases[] = {
+        {"Ann", true},
+        {"Jos\xe9 \x80", true},       // code page 1252 letters and the euro sign, as typed
+        {std::string(12, 'x'), true}, // the entry's longest
+        {std::string(13, 'x'), false},
+        {"", false},
+        {"Top ", true}, // "Top %" comes back so from the settings file, as it always has
+        {"   ", false},
+        {std::string("A\0n", 3), false},
+        {"A\tn", false},
+        {"A\x81n", false}, // a byte the code page leaves undefined
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(IsPlayerName(c.Name), c.Taken);
+    }
+}
