@@ -5,10 +5,10 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
+#include "platform/Cp1252.h"
 #include "platform/GameFolders.h"
 
 #include <cstdio>
-#include <cstring>
 #include <malloc.h>
 #include <optional>
 #include <string>
@@ -19,26 +19,36 @@ int main(int argc, char** argv)
     // its own that keeps the freed pictures resident after they become textures (some 8 MB).
     // The game's threads allocate little once it runs, so one arena costs nothing measurable.
     mallopt(M_ARENA_MAX, 1);
-    const TCommandLine line{"dravelo", "", "Dravelo, a top-down road race with combat.", {}, ""};
+    std::string replayPath;
+    bool printVersion = false;
+    const TCommandLine line{
+        "dravelo",
+        "",
+        "Dravelo, a top-down road race with combat.",
+        {{"replay", "FILE", "play the replay in FILE, then show the high scores", TakeText(replayPath)},
+         {"version", nullptr, "print the game's version and its replays' version, then exit",
+          TakeFlag(printVersion)}},
+        ""};
     TCommandLineResult arguments = ReadCommandLine(line, {argv + 1, argv + argc});
     if (!arguments.Run)
         return ReportCommandLine(arguments);
+    if (printVersion)
+    {
+        // The package's version, and the one a replay must carry to be played by this game.
+        std::printf("dravelo %s\nreplays: %s\n", DRAVELO_PACKAGE_VERSION, kGameVersion);
+        return 0;
+    }
     std::string error;
     // Read before the working directory changes, so a relative path means what the user meant.
     std::optional<TReplay> replay;
-    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0)
+    if (!replayPath.empty())
     {
         replay.emplace();
-        if (!ReadReplayFile(argv[2], *replay, error))
+        if (!ReadReplayFile(replayPath, *replay, error))
         {
-            std::fprintf(stderr, "Dravelo: %s: %s\n", argv[2], error.c_str());
+            std::fprintf(stderr, "Dravelo: %s: %s\n", replayPath.c_str(), error.c_str());
             return 1;
         }
-    }
-    else if (argc != 1)
-    {
-        std::fprintf(stderr, "usage: dravelo [--replay FILE]\n");
-        return 2;
     }
     // Before anything reads a file: the data folder becomes the working directory.
     const TGameFolders folders =
@@ -66,7 +76,18 @@ int main(int argc, char** argv)
             return application.ExitCode();
         form.FormShow();
         if (replay)
+        {
+            // Who runs a replay from a terminal learns how it ended there too.
+            form.WatchEnded = [](const TReplay& played, bool endedAsRecorded)
+            {
+                std::printf("Dravelo: the replay of %s ended %s: score %d, level %d, kills %d\n",
+                            Cp1252::ToUtf8(played.Name).c_str(),
+                            endedAsRecorded ? "as recorded" : "elsewhere than recorded", played.Score,
+                            played.Level, played.Kills);
+                std::fflush(stdout);
+            };
             form.PlayReplay(*replay, true);
+        }
         application.Run();
     }
     return application.ExitCode();

@@ -20,7 +20,7 @@ int StopWhenCancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off
 
 // One request with the game's headers; a body makes it a POST.
 bool HttpRequest(const std::string& url, const std::string* body, long totalSeconds, std::string& reply,
-                 const std::atomic<bool>* cancel);
+                 long* status, const std::atomic<bool>* cancel);
 
 size_t AppendReply(char* data, size_t size, size_t count, void* user)
 {
@@ -86,21 +86,23 @@ std::string UrlEncode(std::string_view text)
 
 bool HttpGet(const std::string& url, std::string& reply, const std::atomic<bool>* cancel)
 {
-    return HttpRequest(url, nullptr, kTotalTimeoutSeconds, reply, cancel);
+    return HttpRequest(url, nullptr, kTotalTimeoutSeconds, reply, nullptr, cancel);
 }
 
 bool HttpPost(const std::string& url, const std::string& body, long totalSeconds, std::string& reply,
-              const std::atomic<bool>* cancel)
+              long& status, const std::atomic<bool>* cancel)
 {
-    return HttpRequest(url, &body, totalSeconds, reply, cancel);
+    return HttpRequest(url, &body, totalSeconds, reply, &status, cancel);
 }
 
 namespace
 {
 bool HttpRequest(const std::string& url, const std::string* body, long totalSeconds, std::string& reply,
-                 const std::atomic<bool>* cancel)
+                 long* status, const std::atomic<bool>* cancel)
 {
     reply.clear();
+    if (status)
+        *status = 0;
     // Once, and thread-safe: the score server's tests ask from several threads.
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!curlReady)
@@ -133,7 +135,8 @@ bool HttpRequest(const std::string& url, const std::string* body, long totalSeco
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &StopWhenCancelled);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    // A caller that reads the status reads the body of a refusal too: it holds the reason.
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, status ? 0L : 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendReply);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     if (curl_easy_perform(c) != CURLE_OK)
@@ -141,13 +144,54 @@ bool HttpRequest(const std::string& url, const std::string* body, long totalSeco
         reply.clear();
         return false;
     }
+    if (status)
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, status);
     return true;
+}
+
+// The "|"-separated piece after the first, as the server's answers carry their detail.
+std::string_view SecondPiece(std::string_view reply)
+{
+    const size_t first = reply.find('|');
+    if (first == std::string_view::npos)
+        return {};
+    reply.remove_prefix(first + 1);
+    return reply.substr(0, reply.find('|'));
+}
+
+// A reason from the server is shown as text: printable ASCII only, and not a page of it.
+std::string ShownText(std::string_view text)
+{
+    constexpr size_t kLongest = 100;
+    std::string shown;
+    for (const char c : text.substr(0, kLongest))
+        shown += c >= ' ' && c <= '~' ? c : '?';
+    return shown;
 }
 
 } // namespace
 
-TSendResult Exchange(const std::string& server, std::string_view name, int32_t score,
-                     std::string_view addText, const std::string& replay, const std::atomic<bool>* cancel)
+TSendOutcome ScoreAnswerOutcome(bool answered, long status, std::string_view reply)
+{
+    if (answered && status == 200 && reply.starts_with("OK|"))
+    {
+        const std::string_view place = SecondPiece(reply);
+        const bool named = !place.empty() && place.size() <= 9 &&
+                           place.find_first_not_of("0123456789") == std::string_view::npos && place != "0";
+        return {TSendResult::Sent, named
+                                       ? std::string(kScoreSent) + ": place " + std::string(place) + " online"
+                                       : std::string(kScoreSent)};
+    }
+    if (answered && reply.starts_with("ERROR|") && !SecondPiece(reply).empty())
+        return {TSendResult::Refused, kScoreRefused + ShownText(SecondPiece(reply))};
+    if (answered)
+        return {TSendResult::Refused,
+                kScoreRefused + std::string("the server answered ") + std::to_string(status)};
+    return {TSendResult::Refused, kNoAnswer};
+}
+
+TSendOutcome Exchange(const std::string& server, std::string_view name, int32_t score,
+                      std::string_view addText, const std::string& replay, const std::atomic<bool>* cancel)
 {
     // 1. Ask the server for its version and a token.
     std::string reply;
@@ -155,24 +199,24 @@ TSendResult Exchange(const std::string& server, std::string_view name, int32_t s
         HttpGet(server + kVersionPath, reply, cancel);
     // 2. No answer, or not ours.
     if (reply.rfind("OK", 0) != 0)
-        return TSendResult::CannotConnect;
+        return {};
     // 3. - 5. The coded score line with the token, and the replay that proves it.
     const std::string code = BitTextCoder::Encode(ScoreLine(name, score, TokenOf(reply), addText));
-    // 6. The reply says nothing more the game uses.
+    // 6. The answer: taken, with the place when the server tells it, or refused with its reason.
     std::string answer;
-    return HttpPost(server + kScorePath + UrlEncode(code), replay, kScoreTimeoutSeconds, answer, cancel)
-               ? TSendResult::Sent
-               : TSendResult::Refused;
+    long status = 0;
+    const bool answered =
+        HttpPost(server + kScorePath + UrlEncode(code), replay, kScoreTimeoutSeconds, answer, status, cancel);
+    return ScoreAnswerOutcome(answered, status, answer);
 }
 
 void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
-               const std::string& replay, const std::function<void()>& beforeCannotConnect)
+               const std::string& replay, const std::function<void()>& beforeMessage)
 {
-    if (Exchange(server, name, score, addText, replay) != TSendResult::CannotConnect)
-        return;
-    if (beforeCannotConnect)
-        beforeCannotConnect();
-    ShowMessageBox(kCannotConnect, "Information");
+    const TSendOutcome outcome = Exchange(server, name, score, addText, replay);
+    if (beforeMessage)
+        beforeMessage();
+    ShowMessageBox(outcome.Message, "Information");
 }
 
 TScoreSender::TScoreSender(std::string server, std::string name, int32_t score, std::string addText,

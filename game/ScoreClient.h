@@ -11,12 +11,16 @@
 // the coded score line.
 namespace ScoreClient
 {
-inline constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+// Operators see which versions of the game reach them.
+inline constexpr const char* kUserAgent = "Dravelo/" DRAVELO_PACKAGE_VERSION;
 inline constexpr const char* kVersionPath = "/cgi/version.pl?version&prg=Dravelo";
 inline constexpr const char* kScorePath = "/cgi/version.pl?hs&prg=Dravelo&inf=";
 // The one-character key field; the same in every request.
 inline constexpr const char* kKey = "D";
 inline constexpr const char* kCannotConnect = "Can't connect to server!";
+inline constexpr const char* kScoreSent = "Score sent";
+inline constexpr const char* kScoreRefused = "Score refused: ";
+inline constexpr const char* kNoAnswer = "The server did not answer: the score may not have been kept.";
 
 // A server that does not answer must not hold the game for long: both limits are per request.
 inline constexpr long kConnectTimeoutSeconds = 3;
@@ -44,9 +48,11 @@ std::string UrlEncode(std::string_view text);
 // One GET with the game's headers and time-outs. Any failure (no connection, time-out, an HTTP
 // error status, an over-long reply, cancel turning true) gives false and an empty reply.
 bool HttpGet(const std::string& url, std::string& reply, const std::atomic<bool>* cancel = nullptr);
-// The same as a POST of the body given (application/octet-stream), within totalSeconds.
+// A POST of the body given (application/octet-stream), within totalSeconds: true when an answer
+// came, whatever its status (given in status), with its body in reply; false, with an empty reply,
+// when none came.
 bool HttpPost(const std::string& url, const std::string& body, long totalSeconds, std::string& reply,
-              const std::atomic<bool>* cancel = nullptr);
+              long& status, const std::atomic<bool>* cancel = nullptr);
 
 enum class TSendResult
 {
@@ -55,17 +61,28 @@ enum class TSendResult
     Refused,       // the score request failed: the server refused it or did not answer
 };
 
+// How an exchange ended, and what the player is told of it.
+struct TSendOutcome
+{
+    TSendResult Result = TSendResult::CannotConnect;
+    std::string Message = kCannotConnect;
+};
+
+// What the player is told of the score request's answer: "Score sent" (with the place when the
+// server names one, "OK|4|"), "Score refused: " and the server's reason ("ERROR|REASON|"), or that
+// no answer came.
+TSendOutcome ScoreAnswerOutcome(bool answered, long status, std::string_view reply);
+
 // The whole exchange with the server at the base address given (empty: no server): the version
 // request for a token, then the coded score line in the query of a POST whose body is the game's
 // replay. Shows nothing; cancel (when given) ends it early.
-TSendResult Exchange(const std::string& server, std::string_view name, int32_t score,
-                     std::string_view addText, const std::string& replay,
-                     const std::atomic<bool>* cancel = nullptr);
+TSendOutcome Exchange(const std::string& server, std::string_view name, int32_t score,
+                      std::string_view addText, const std::string& replay,
+                      const std::atomic<bool>* cancel = nullptr);
 
-// The exchange, then "Can't connect to server!" in a box when it could not connect, after calling
-// beforeCannotConnect when one is given; a failed score request is not reported.
+// The exchange, then its outcome's message in a box, after calling beforeMessage when one is given.
 void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
-               const std::string& replay, const std::function<void()>& beforeCannotConnect = nullptr);
+               const std::string& replay, const std::function<void()>& beforeMessage = nullptr);
 
 // The exchange on a thread of its own, so the game goes on drawing while it runs. Destroying it
 // cancels what still runs and waits for the thread (at most a moment: curl checks often).
@@ -80,12 +97,12 @@ public:
 
     bool Finished() const { return Done.load(std::memory_order_acquire); }
     // Once Finished.
-    TSendResult Result() const { return Outcome; }
+    const TSendOutcome& Result() const { return Outcome; }
 
 private:
     std::atomic<bool> Cancel{false};
     std::atomic<bool> Done{false};
-    TSendResult Outcome = TSendResult::CannotConnect;
+    TSendOutcome Outcome;
     std::thread Worker;
 };
 } // namespace ScoreClient

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <chrono>
+#include <utility>
 
 namespace
 {
@@ -452,7 +453,12 @@ void TForm1::RunStep(bool drawn)
     // game that was left without its end has nothing more to show.
     if (Playback && Playback->Watching &&
         ((Shell.CurrentScreen == scrYourScore && NextButton && NextButton->Visible) || ReplayedGameLeft()))
+    {
+        if (const auto watchEnded = std::exchange(WatchEnded, nullptr))
+            watchEnded(Playback->Replay, Playback->Ended && Playback->EndStep == Playback->Replay.Steps &&
+                                             Playback->EndDigest == Playback->Replay.EndDigest);
         StopWatching();
+    }
 }
 
 void TForm1::RumbleOnHurt(int screenBefore)

@@ -342,8 +342,9 @@ public:
     void LeaveSendScore();
     void BeginScoreDialog(ScreenId id);
     void EndScoreDialog(const char* image, const char* name);
-    // "b_yes1" and "b_no1": tear the race down, enter the score, and send it when asked.
-    void FinishGame(bool send);
+    // "b_yes1" and "b_no1" (and "bro_next" for a score of 0, which is not offered): tear the race
+    // down, enter the score, and send it when asked.
+    void FinishGame(bool send, ScreenId from = scrSendScore);
     void SendScore();
     // The exchange runs off the frame loop: until it ends every frame shows "Sending...", and the
     // player's keys and clicks wait for it (they are delivered once it has ended).
@@ -389,6 +390,9 @@ public:
     void PlayReplay(const TReplay& replay, bool watching);
     // Leaves a watched replay for the main menu, wherever it stands.
     void StopWatching();
+    // Called (then forgotten) once a watched replay has shown its score, before the table: the
+    // replay, and whether the game ended in the very step and state the replay recorded.
+    std::function<void(const TReplay& replay, bool endedAsRecorded)> WatchEnded;
     void BeginRecording();
     // The game ended (game over or time-out): the recording, or the re-run, is complete.
     void EndOfGame();

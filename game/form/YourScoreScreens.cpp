@@ -49,8 +49,16 @@ void TForm1::EnterYourScore()
     EndOfGame();
     SwitchMusic("gamemusic", "losemusic");
     BeginScoreDialog(scrYourScore);
+    // A score of 0 is not worth sending: the game goes on to the table as after "No".
     NextButton = MakeButton(
-        "bro_next", 343, 349, [this] { ChangeScreen(scrYourScore, scrSendScore, "check"); },
+        "bro_next", 343, 349,
+        [this]
+        {
+            if (Progress.Score > 0)
+                ChangeScreen(scrYourScore, scrSendScore, "check");
+            else
+                FinishGame(false, scrYourScore);
+        },
         GameImageList.get());
     NextButton->Visible = false;
     EndScoreDialog("scr_yourscore", "yourscore");
@@ -110,11 +118,11 @@ void TForm1::LeaveSendScore()
     TavixSprite1->ClearDead();
 }
 
-void TForm1::FinishGame(bool send)
+void TForm1::FinishGame(bool send, ScreenId from)
 {
     SwitchMusic("losemusic", "menumusic");
     PlaySound("check");
-    LeaveScreen(scrSendScore);
+    LeaveScreen(from);
     LeaveScreen(scrRace);
     LatestHighScore = RecordScorePlace(Progress.Score, Shell.CurrentPlayerName);
     const bool entered = LatestHighScore >= 0;
@@ -122,7 +130,9 @@ void TForm1::FinishGame(bool send)
     if (entered)
     {
         SaveConfig();
-        KeepReplayAtPlace(LatestHighScore + 1, LastReplay ? &*LastReplay : nullptr);
+        std::string error;
+        if (!KeepReplayAtPlace(LatestHighScore + 1, LastReplay ? &*LastReplay : nullptr, error))
+            ShowMessageBox(error, "Error");
     }
     CreateMenuLights();
     EnterScreen(entered ? scrHighScores : scrMainMenu);
@@ -149,15 +159,12 @@ bool TForm1::RunSending()
             DrawSendingFrame();
         return true;
     }
-    const ScoreClient::TSendResult result = Sending->Result();
+    const ScoreClient::TSendOutcome outcome = Sending->Result();
     Sending.reset();
-    if (result == ScoreClient::TSendResult::CannotConnect)
-    {
-        // The game's own picture says it too: a box the desktop puts out of sight must not leave
-        // the player without the news.
-        DrawSendingFrame(ScoreClient::kCannotConnect);
-        ShowMessageBox(ScoreClient::kCannotConnect, "Information");
-    }
+    // The game's own picture says how it went too: a box the desktop puts out of sight must not
+    // leave the player without the news.
+    DrawSendingFrame(outcome.Message.c_str());
+    ShowMessageBox(outcome.Message, "Information");
     for (const TMessage& message : std::exchange(InputWhileSending, {}))
         Application.PostMessage(message);
     return false;

@@ -374,3 +374,22 @@ TEST(ReplaysWatching, AWatchedReplayPlaysOnlyItsRaceAndLeavesTheTableTheSettings
     ASSERT_TRUE(ReadReplayFile(replayFile, still, error)) << error;
     EXPECT_EQ(still, hostile);
 }
+
+TEST(ReplaysKeeping, AReplayThatCannotBeKeptIsReportedAndTheTableGoesOn)
+{
+    // The scoring game of the watching test, "bro_next" and "b_no1": its score enters the
+    // table, but a file stands where the replays' folder belongs.
+    const std::string script = "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n"
+                               "2500 down 37\n3450 click 395 367\n3470 click 476 359\n3480 state\n";
+    TFreshRoot root("keepreplay");
+    std::ofstream(root.Dir + "/Replays") << "a file";
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "11", "--frames", "3480"}, script);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::string end = StatesByFrame(run)[3480];
+    EXPECT_EQ(JsonField(end, "screen"), "\"scrHighScores\"");
+    const nlohmann::json messages = nlohmann::json::parse(JsonField(end, "messages"));
+    ASSERT_EQ(messages.size(), 1u) << messages.dump();
+    const std::string told = messages[0];
+    EXPECT_NE(told.find("The replay of this game could not be kept"), std::string::npos) << told;
+    EXPECT_NE(told.find("is a file, not a folder"), std::string::npos) << told;
+}

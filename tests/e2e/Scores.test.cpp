@@ -23,16 +23,17 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The name typed on the first start, "b_stgame" clicked, then full throttle and hard right into
-// the wall three times: the game is over and its score (0) shown by frame kYourScore.
-const char* const kRideIntoTheWall = "455 text Ann\n"
-                                     "460 press 13\n"
-                                     "500 click 268 174\n"
-                                     "805 down 38\n"
-                                     "805 down 39\n"
-                                     "2300 up 38\n"
-                                     "2300 up 39\n";
-constexpr int kYourScore = 2500;
+// The name typed on the first start, "b_stgame" clicked, then full throttle and fire, and from
+// frame 2500 left into the wall as well: with the draws of seed 11 the bike wrecks a car (a score
+// of 0 is not offered for sending) and the game is over, its score shown, by frame kYourScore.
+const char* const kScoringRide = "455 text Ann\n"
+                                 "460 press 13\n"
+                                 "500 click 268 174\n"
+                                 "805 down 38\n"
+                                 "805 down 17\n"
+                                 "2500 down 37\n";
+constexpr const char* kScoringSeed = "11";
+constexpr int kYourScore = 3300;
 
 // A table whose every score is 0, so that a game that scores nothing enters it at the top.
 void WriteZeroTable(const fs::path& root)
@@ -86,7 +87,7 @@ TEST(ScoresEndToEnd, AGameOverSentWithYesReachesTheLocalTableAndTheServer)
 
     const auto at = [](int frame, const std::string& event)
     { return std::to_string(frame) + " " + event + "\n"; };
-    std::string script = kRideIntoTheWall;
+    std::string script = kScoringRide;
     script += at(kYourScore, "state");
     script += at(kYourScore + 10, "click 395 367"); // "bro_next"
     script += at(kYourScore + 12, "state");
@@ -96,8 +97,8 @@ TEST(ScoresEndToEnd, AGameOverSentWithYesReachesTheLocalTableAndTheServer)
     script += at(kYourScore + 30, "press 27");
     script += at(kYourScore + 40, "press 27");
     script += at(kYourScore + 50, "press 13");
-    const TReplayRun run =
-        RunReplayProcess({"--root", root.Dir, "--frames", std::to_string(kYourScore + 61)}, script);
+    const TReplayRun run = RunReplayProcess(
+        {"--root", root.Dir, "--seed", kScoringSeed, "--frames", std::to_string(kYourScore + 61)}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     auto states = StatesByFrame(run);
     ASSERT_EQ(JsonField(states[kYourScore], "screen"), "\"scrYourScore\"");
@@ -107,6 +108,9 @@ TEST(ScoresEndToEnd, AGameOverSentWithYesReachesTheLocalTableAndTheServer)
     EXPECT_EQ(JsonField(states[kYourScore + 22], "music"), "\"menumusic\"");
     EXPECT_EQ(JsonField(states[kYourScore + 22], "messages"), "[]");
     EXPECT_EQ(JsonField(run.StateLines().back(), "missing_images"), "[]");
+    // Once the server has re-run the game and kept it, the player is told.
+    EXPECT_EQ(JsonField(run.StateLines().back(), "messages"),
+              "[\"" + std::string(ScoreClient::kScoreSent) + "\"]");
 
     TGameOptions options;
     THighScoreTable scores;
@@ -114,13 +118,19 @@ TEST(ScoresEndToEnd, AGameOverSentWithYesReachesTheLocalTableAndTheServer)
     TPlayerProfiles profiles{};
     ASSERT_TRUE(
         LoadConfig((fs::path(root.Dir) / kConfigFileName).string(), {options, scores, profiles}).Found);
+    const std::string kept = ReadFile((fs::path(root.Dir) / "Replays" / "1.dvr").string());
+    TReplay replay;
+    std::string error;
+    ASSERT_TRUE(DecodeReplay(kept, replay, error)) << error;
+    ASSERT_GT(replay.Score, 0);
+    const std::string score = std::to_string(replay.Score);
     EXPECT_EQ(scores[0].Name, "Ann");
-    EXPECT_EQ(scores[0].ScoreText, "0");
+    EXPECT_EQ(scores[0].ScoreText, score);
     EXPECT_EQ(scores[1].Name, "Anonymous");
 
     std::string page;
     ASSERT_EQ(HttpStatusGet(server.Address + "/cgi/version.pl?prg=Dravelo&show&type=0", page), 200);
-    EXPECT_NE(page.find("<td>Ann</td><td class=\"n\">0</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>Ann</td><td class=\"n\">" + score + "</td>"), std::string::npos) << page;
 
     // The table links the replay the server re-ran; it is the file the game keeps for the entry,
     // and it plays to the end the game reached.
@@ -129,8 +139,6 @@ TEST(ScoresEndToEnd, AGameOverSentWithYesReachesTheLocalTableAndTheServer)
     const std::string id = page.substr(link + 7, page.find('"', link) - link - 7);
     std::string published;
     ASSERT_EQ(HttpStatusGet(server.Address + "/cgi/version.pl?prg=Dravelo&replay=" + id, published), 200);
-    const std::string kept = ReadFile((fs::path(root.Dir) / "Replays" / "1.dvr").string());
-    ASSERT_FALSE(kept.empty());
     EXPECT_EQ(published, kept);
     const std::string downloaded = (fs::path(root.Dir) / "downloaded.dvr").string();
     std::ofstream(downloaded, std::ios::binary) << published;
@@ -141,9 +149,6 @@ TEST(ScoresEndToEnd, AGameOverSentWithYesReachesTheLocalTableAndTheServer)
         EXPECT_EQ(JsonField(end, field), JsonField(states[kYourScore], field)) << field;
 
     // What a cheat would send instead, each with a fresh token: all refused, the table unchanged.
-    TReplay replay;
-    std::string error;
-    ASSERT_TRUE(DecodeReplay(kept, replay, error)) << error;
     TReplay raised = replay;
     raised.Score += 10;
     TReplay otherDraws = replay;
@@ -156,18 +161,18 @@ TEST(ScoresEndToEnd, AGameOverSentWithYesReachesTheLocalTableAndTheServer)
         int32_t Score;
         std::string Replay;
     } cheats[] = {
-        {"a claim 10 points higher", 10, kept},
-        {"the replay's own score raised with it", 10, EncodeReplay(raised)},
-        {"the same inputs on another game's draws", 0, EncodeReplay(otherDraws)},
-        {"one bit flipped", 0, flipped},
-        {"truncated", 0, kept.substr(0, kept.size() / 2)},
+        {"a claim 10 points higher", replay.Score + 10, kept},
+        {"the replay's own score raised with it", replay.Score + 10, EncodeReplay(raised)},
+        {"the same inputs on another game's draws", replay.Score, EncodeReplay(otherDraws)},
+        {"one bit flipped", replay.Score, flipped},
+        {"truncated", replay.Score, kept.substr(0, kept.size() / 2)},
     };
     for (const auto& c : cheats)
     {
         SCOPED_TRACE(c.What);
         EXPECT_EQ(SendLine(server, "Ann", c.Score, &c.Replay), 400);
     }
-    EXPECT_EQ(SendLine(server, "Ann", 0, nullptr), 400) << "the score line without its replay";
+    EXPECT_EQ(SendLine(server, "Ann", replay.Score, nullptr), 400) << "the score line without its replay";
     std::string after;
     ASSERT_EQ(HttpStatusGet(server.Address + "/cgi/version.pl?prg=Dravelo&show&type=0", after), 200);
     EXPECT_EQ(Rows(after), 1) << after;
@@ -192,13 +197,13 @@ TEST(ScoresEndToEnd, TheGameGoesOnDrawingWhileTheServerKeepsItWaiting)
 
     const auto at = [](int frame, const std::string& event)
     { return std::to_string(frame) + " " + event + "\n"; };
-    std::string script = kRideIntoTheWall;
+    std::string script = kScoringRide;
     script += at(kYourScore + 10, "click 395 367"); // "bro_next"
     script += at(kYourScore + 20, "click 324 359"); // "b_yes1"
     script += at(kYourScore + 22, "state");
     script += at(kYourScore + 60, "state");
-    const TReplayRun run =
-        RunReplayProcess({"--root", root.Dir, "--frames", std::to_string(kYourScore + 61)}, script);
+    const TReplayRun run = RunReplayProcess(
+        {"--root", root.Dir, "--seed", kScoringSeed, "--frames", std::to_string(kYourScore + 61)}, script);
     close(silent);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     auto states = StatesByFrame(run);

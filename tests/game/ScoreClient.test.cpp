@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 using namespace ScoreClient;
 
@@ -97,4 +98,71 @@ TEST(ScoreClient, NoServerARefusingOneOrASilentOneShowsCannotConnect)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kTotalTimeoutSeconds + 10));
         EXPECT_EQ(MessageBoxLog(), std::vector<std::string>{kCannotConnect});
     }
+}
+
+TEST(ScoreClient, TheScoreRequestsAnswerSaysWhatBecameOfTheScore)
+{
+    const struct
+    {
+        const char* What;
+        bool Answered;
+        long Status;
+        const char* Reply;
+        TSendResult Result;
+        std::string Message;
+    } cases[] = {
+        {"taken", true, 200, "OK|", TSendResult::Sent, "Score sent"},
+        {"taken, with its place", true, 200, "OK|4|", TSendResult::Sent, "Score sent: place 4 online"},
+        {"taken, with no number for a place", true, 200, "OK|fourth|", TSendResult::Sent, "Score sent"},
+        {"refused with the reason", true, 400, "ERROR|the replay is not of this score|", TSendResult::Refused,
+         "Score refused: the replay is not of this score"},
+        {"too many", true, 429, "ERROR|too many requests|", TSendResult::Refused,
+         "Score refused: too many requests"},
+        {"a reason with controls", true, 400, "ERROR|bad\x01\nline|", TSendResult::Refused,
+         "Score refused: bad??line"},
+        {"an error page that is not ours", true, 502, "<html>Bad Gateway</html>", TSendResult::Refused,
+         "Score refused: the server answered 502"},
+        {"OK with an error status", true, 500, "OK|", TSendResult::Refused,
+         "Score refused: the server answered 500"},
+        {"no answer", false, 0, "", TSendResult::Refused, kNoAnswer},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const TSendOutcome outcome = ScoreAnswerOutcome(c.Answered, c.Status, c.Reply);
+        EXPECT_EQ(outcome.Result, c.Result);
+        EXPECT_EQ(outcome.Message, c.Message);
+    }
+    EXPECT_EQ(ScoreAnswerOutcome(true, 400, "ERROR|" + std::string(500, 'x') + "|").Message.size(),
+              std::string(kScoreRefused).size() + 100);
+}
+
+TEST(ScoreClient, TheGameNamesItselfAndItsVersionToTheServer)
+{
+    TLoopbackSocket server;
+    ASSERT_EQ(listen(server.Fd, 4), 0);
+    std::string head;
+    std::thread answer(
+        [&]
+        {
+            const int client = accept(server.Fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char buffer[4096];
+            while (head.find("\r\n\r\n") == std::string::npos)
+            {
+                const ssize_t n = read(client, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                head.append(buffer, static_cast<size_t>(n));
+            }
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nOK|";
+            [[maybe_unused]] const ssize_t sent = write(client, reply.data(), reply.size());
+            close(client);
+        });
+    std::string reply;
+    EXPECT_TRUE(HttpGet(server.Address() + kVersionPath, reply));
+    answer.join();
+    EXPECT_EQ(reply, "OK|");
+    EXPECT_NE(head.find("\r\nUser-Agent: Dravelo/" DRAVELO_VERSION "\r\n"), std::string::npos) << head;
 }

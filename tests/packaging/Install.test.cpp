@@ -2,6 +2,7 @@
 // install into a temporary DESTDIR, the desktop's own validators, the installed program run
 // from elsewhere with a home of its own, and the package's contents and dependencies.
 #include "game/Config.h"
+#include "game/replay/ReplayFile.h"
 #include "tests/support/DebianPackages.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
@@ -252,6 +253,59 @@ TEST_F(TInstallFixture, InstalledGameKeepsWhatItWritesInTheUsersFolder)
         fs::remove_all(xdg);
         fs::remove_all(elsewhere);
     }
+}
+
+TEST_F(TInstallFixture, InstalledGameKeepsTheReplayOfATableEntryInTheUsersFolder)
+{
+    const fs::path home = Work / "home", elsewhere = Work / "elsewhere",
+                   userFolder = home / ".config/dravelo";
+    fs::create_directories(userFolder);
+    fs::create_directories(elsewhere);
+    // A player who has played before, with a table any score enters.
+    {
+        TShellState options;
+        options.CurrentPlayerName = "Ann";
+        THighScoreTable scores;
+        ResetHighScores(scores);
+        for (THighScoreEntry& entry : scores)
+            entry.ScoreText = "0";
+        TPlayerProfiles profiles;
+        profiles.Players[0].Name = "Ann";
+        profiles.PlayerCount = 1;
+        std::string error;
+        ASSERT_TRUE(SaveConfig((userFolder / kConfigFileName).string(), {options, scores, profiles}, error))
+            << error;
+    }
+    // After the logo, "Start game"; throttle and left into the wall until the last fall; "Next"
+    // on the score once the game is surely over; then the window is closed.
+    const fs::path script = Work / "keys.txt";
+    std::ofstream(script) << "600 press Return\n950 down Up\n950 down Left\n3300 press Return\n3600 quit\n";
+    const auto before = Snapshot(Stage);
+    const TCommandRun game = RunCommand({(Prefix / "bin/dravelo").string()}, elsewhere,
+                                        {{"HOME", home.string()},
+                                         {"XDG_CONFIG_HOME", ""},
+                                         {"DRAVELO_DATA_DIR", ""},
+                                         {"SDL_VIDEODRIVER", "offscreen"},
+                                         {"SDL_AUDIODRIVER", "dummy"},
+                                         {"LD_PRELOAD", DRAVELO_KEYBOARD_SHIM},
+                                         {"DRAVELO_SHIM_SCRIPT", script.string()},
+                                         {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                                        240);
+    EXPECT_EQ(game.ExitCode, 0) << game.Out;
+
+    TShellState options;
+    THighScoreTable scores;
+    TPlayerProfiles profiles;
+    ASSERT_FALSE(LoadConfig((userFolder / kConfigFileName).string(), {options, scores, profiles}).Damaged);
+    ASSERT_EQ(scores[0].Name, "Ann") << "the game did not reach the table; its output:\n" << game.Out;
+    TReplay kept;
+    std::string error;
+    EXPECT_TRUE(ReadReplayFile((userFolder / "Replays/1.dvr").string(), kept, error)) << error;
+    EXPECT_EQ(kept.Name, "Ann");
+    EXPECT_EQ(std::to_string(kept.Score), scores[0].ScoreText);
+    // The data folder stays as it was installed.
+    EXPECT_EQ(Snapshot(Stage), before);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 // Each package holds its share of the install, with the dependencies it needs and no more, and

@@ -104,6 +104,34 @@ TEST_F(TScoreScreensFixture, TheScoreShowsOverTheRaceAndTheButtonComesAfter201Fr
     EXPECT_NE(Race.Player, nullptr);
 }
 
+TEST_F(TScoreScreensFixture, AScoreOf0IsNotOfferedForSending)
+{
+    // Into the table (all zeros) or not (the defaults): "bro_next" goes on as "No" would.
+    for (const bool zeroTable : {true, false})
+    {
+        SCOPED_TRACE(zeroTable ? "enters the table" : "below the table");
+        ResetHighScores();
+        if (zeroTable)
+            for (THighScoreEntry& entry : HighScores)
+                entry.ScoreText = "0";
+        EndGame(0);
+        Frames(201);
+        ClickAt(343 + 52, 349 + 18);
+        EXPECT_EQ(Shell.CurrentScreen, zeroTable ? scrHighScores : scrMainMenu);
+        EXPECT_EQ(Form->Sending, nullptr);
+        EXPECT_EQ(Race.Player, nullptr);
+        EXPECT_EQ(HighScores[0].Name, zeroTable ? "Ann" : "Anonymous");
+        fs::remove(kConfigFileName);
+        fs::remove_all("Replays");
+        if (zeroTable)
+        {
+            Shell.KeyReleased[27] = 1;
+            Frames(1);
+        }
+        ASSERT_EQ(Shell.CurrentScreen, scrMainMenu);
+    }
+}
+
 TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSends)
 {
     TScoreServerProcess stopped;
@@ -164,6 +192,40 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
             Shell.KeyReleased[27] = 1;
             Frames(1);
         }
+        ASSERT_EQ(Shell.CurrentScreen, scrMainMenu);
+    }
+}
+
+TEST_F(TScoreScreensFixture, ASentScoreComesBackWithTheServersWord)
+{
+    // One server takes a whole replay's own record of its end; the other re-runs the game, and
+    // this one of a few steps, its score set by hand, does not re-run to that score.
+    TScoreServerProcess trusting({"--trust-replays"});
+    TScoreServerProcess checking;
+    ASSERT_FALSE(trusting.Address.empty()) << trusting.StartError;
+    ASSERT_FALSE(checking.Address.empty()) << checking.StartError;
+    for (const bool trusted : {true, false})
+    {
+        SCOPED_TRACE(trusted ? "taken" : "refused");
+        ScoreServer = (trusted ? trusting : checking).Address;
+        ResetHighScores();
+        ClearMessageBoxLog();
+        ReachSendDialog(150);
+        ClickAt(kYesX, kDialogButtonY);
+        AwaitSending();
+        const std::vector<std::string> told = MessageBoxLog();
+        ASSERT_EQ(told.size(), 1u);
+        if (trusted)
+            EXPECT_EQ(told[0], ScoreClient::kScoreSent);
+        else
+        {
+            EXPECT_TRUE(told[0].starts_with(ScoreClient::kScoreRefused)) << told[0];
+            EXPECT_GT(told[0].size(), std::string(ScoreClient::kScoreRefused).size()) << "no reason given";
+        }
+        fs::remove(kConfigFileName);
+        Frames(1);
+        Shell.KeyReleased[27] = 1;
+        Frames(1);
         ASSERT_EQ(Shell.CurrentScreen, scrMainMenu);
     }
 }
