@@ -211,12 +211,13 @@ TSendOutcome Exchange(const std::string& server, std::string_view name, int32_t 
 }
 
 void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
-               const std::string& replay, const std::function<void()>& beforeMessage)
+               const std::string& replay, const std::function<void()>& beforeCannotConnect)
 {
-    const TSendOutcome outcome = Exchange(server, name, score, addText, replay);
-    if (beforeMessage)
-        beforeMessage();
-    ShowMessageBox(outcome.Message, "Information");
+    if (Exchange(server, name, score, addText, replay).Result != TSendResult::CannotConnect)
+        return;
+    if (beforeCannotConnect)
+        beforeCannotConnect();
+    ShowMessageBox(kCannotConnect, "Information");
 }
 
 TScoreSender::TScoreSender(std::string server, std::string name, int32_t score, std::string addText,

@@ -80,9 +80,11 @@ TSendOutcome Exchange(const std::string& server, std::string_view name, int32_t 
                       std::string_view addText, const std::string& replay,
                       const std::atomic<bool>* cancel = nullptr);
 
-// The exchange, then its outcome's message in a box, after calling beforeMessage when one is given.
+// The exchange without a thread, as tools and tests use it: "Can't connect to server!" in a box
+// when it could not connect, after calling beforeCannotConnect when one is given; how a score
+// request ended is not shown (the game's own sending, TScoreSender, tells every outcome).
 void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
-               const std::string& replay, const std::function<void()>& beforeMessage = nullptr);
+               const std::string& replay, const std::function<void()>& beforeCannotConnect = nullptr);
 
 // The exchange on a thread of its own, so the game goes on drawing while it runs. Destroying it
 // cancels what still runs and waits for the thread (at most a moment: curl checks often).

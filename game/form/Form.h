@@ -359,6 +359,8 @@ public:
     void RunQuitRace();
     void LeaveQuitRace();
     void ResumeRace(const char* sound);
+    // Out of a pause or the quit dialog: the screen it came from, and the clock as it ran there.
+    void ReturnToPausedRace();
     void QuitRace();
     void KillGamePicture();
 
@@ -439,6 +441,9 @@ public:
         int32_t BannerFrames = 0;
         const TSprite* FinishLine = nullptr;
         double FinishDistance = 0;
+        // The screen a pause or the quit dialog came from, and goes back to: the race, or the
+        // fall, which then goes on where it stood.
+        ScreenId PausedFrom = scrRace;
     } RaceView;
 
 private:

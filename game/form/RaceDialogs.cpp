@@ -26,6 +26,7 @@ std::string WithoutTrailingPercent(std::string text)
 void TForm1::EnterPause()
 {
     ClearReleasedKeys();
+    RaceView.PausedFrom = Shell.CurrentScreen == scrCrash ? scrCrash : scrRace;
     SetCurrentScreen(scrPause);
     RaceTimer->SetEnabled(false);
     Shell.Cursor->Visible = true;
@@ -41,11 +42,8 @@ void TForm1::RunPause()
         PlaySound("check2");
         for (int key : {static_cast<int>(VK_ESCAPE), kPauseKey, kPauseKeyF1})
             Shell.KeyReleased[static_cast<size_t>(key)] = 0;
-        if (Race.Player->ControlsEnabled)
-            RaceTimer->SetEnabled(true);
         LeaveScreen(scrPause);
-        // Back to the race as it was: neither rebuilt nor its fonts reset.
-        SetCurrentScreen(scrRace);
+        ReturnToPausedRace();
         return;
     }
     TavixScreen1->Clear(0, 0, 0, 255);
@@ -265,6 +263,7 @@ void TForm1::LeaveGameOver()
 void TForm1::EnterQuitRace()
 {
     ClearReleasedKeys();
+    RaceView.PausedFrom = Shell.CurrentScreen == scrCrash ? scrCrash : scrRace;
     SetCurrentScreen(scrQuitRace);
     RaceTimer->SetEnabled(false);
     BeginButtons();
@@ -303,11 +302,19 @@ void TForm1::ResumeRace(const char* sound)
 {
     LeaveScreen(scrQuitRace);
     PlaySound(sound);
-    // Back to the race as it was: neither rebuilt nor its fonts reset.
-    SetCurrentScreen(scrRace);
-    if (Race.Player->ControlsEnabled)
-        RaceTimer->SetEnabled(true);
+    ReturnToPausedRace();
     Shell.Cursor->Visible = false;
+}
+
+void TForm1::ReturnToPausedRace()
+{
+    // Back to the race as it was, neither rebuilt nor its fonts reset; a fall goes on from the
+    // frame it stood at, without starting over (or its sound playing again).
+    SetCurrentScreen(RaceView.PausedFrom);
+    // The clock runs through a fall as on the road, until the race is finished.
+    const bool falling = RaceView.PausedFrom == scrCrash && !Race.RaceFinished;
+    if (Race.Player->ControlsEnabled || falling)
+        RaceTimer->SetEnabled(true);
 }
 
 void TForm1::QuitRace()

@@ -598,8 +598,7 @@ void TForm1::ReturnFromCrash()
     ClearFall();
     RaceView.BannerFrames = 0;
     bike.ControlsEnabled = true;
-    // A pause or the quit dialog during the fall returned with the controls off and so left the
-    // clock off: back on the road the race runs against the clock again.
+    // Back on the road the race runs against the clock, whatever stopped it during the fall.
     if (!Race.RaceFinished)
         RaceTimer->SetEnabled(true);
     bike.MakeInvulnerable();

@@ -373,19 +373,57 @@ TEST_F(TRaceFixture, AFallCostsALifeUnlessItIsTheLastOne)
     }
 }
 
-TEST_F(TRaceFixture, PauseDuringTheFallStartsTheFallAgainOnReturn)
+TEST_F(TRaceFixture, APauseDuringTheFallHoldsTheFallWhereItIs)
 {
-    StartRace();
-    Race.PlayerCrashed = true;
-    Frames(50);
-    Release('P');
-    ASSERT_EQ(Shell.CurrentScreen, scrPause);
-    Release('P');
-    ASSERT_EQ(Shell.CurrentScreen, scrRace);
-    Frames(1);
-    EXPECT_EQ(Shell.CurrentScreen, scrCrash);
-    EXPECT_EQ(Shell.FrameCounter, 0);
-    EXPECT_EQ(Progress.Lives, 3);
+    // By the pause key, by Escape and "No", and by the window losing its focus.
+    enum TWay
+    {
+        wKey,
+        wQuitDialog,
+        wFocus
+    };
+    for (const TWay way : {wKey, wQuitDialog, wFocus})
+    {
+        SCOPED_TRACE(way);
+        StartRace();
+        Race.PlayerCrashed = true;
+        Frames(50);
+        ASSERT_EQ(Shell.CurrentScreen, scrCrash);
+        const int32_t fallFrame = Shell.FrameCounter;
+        const int deaths = Plays("death");
+        constexpr int kCycles = 8;
+        constexpr int32_t kFallFrames = 200; // a fall's length
+        for (int i = 0; i < kCycles; ++i)
+        {
+            if (way == wFocus)
+            {
+                Form->FormActivate(false);
+                ASSERT_EQ(Shell.CurrentScreen, scrPause);
+                Release('P');
+            }
+            else
+            {
+                Release(way == wKey ? 'P' : static_cast<int>(VK_ESCAPE));
+                ASSERT_EQ(Shell.CurrentScreen, way == wKey ? scrPause : scrQuitRace);
+                Frames(20);
+                Release(way == wKey ? 'P' : static_cast<int>(VK_ESCAPE));
+            }
+            ASSERT_EQ(Shell.CurrentScreen, scrCrash);
+        }
+        // Each pause costs the fall only the frame in which it was asked for.
+        const int32_t held = way == wFocus ? fallFrame : fallFrame + kCycles;
+        EXPECT_EQ(Shell.FrameCounter, held);
+        EXPECT_EQ(Plays("death"), deaths) << "the fall's sound played again";
+        EXPECT_TRUE(Form->RaceTimer->Enabled()) << "the clock runs through the rest of the fall";
+        Frames(kFallFrames - held - 1);
+        EXPECT_EQ(Shell.CurrentScreen, scrCrash);
+        Frames(1);
+        EXPECT_EQ(Shell.CurrentScreen, scrRace);
+        EXPECT_EQ(Progress.Lives, 2);
+        Release(VK_ESCAPE);
+        Release(VK_RETURN);
+        ASSERT_EQ(Shell.CurrentScreen, scrMainMenu);
+    }
 }
 
 TEST_F(TRaceFixture, TheClockRunsAgainOnceTheBikeIsBackOnTheRoadAfterAPauseInTheFall)
@@ -405,7 +443,6 @@ TEST_F(TRaceFixture, TheClockRunsAgainOnceTheBikeIsBackOnTheRoadAfterAPauseInThe
         Release(c.ResumeKey);
         Frames(1);
         ASSERT_EQ(Shell.CurrentScreen, scrCrash);
-        EXPECT_FALSE(Form->RaceTimer->Enabled());
         Frames(200);
         ASSERT_EQ(Shell.CurrentScreen, scrRace);
         EXPECT_TRUE(Form->RaceTimer->Enabled());

@@ -20,17 +20,21 @@ namespace
 // The user's folder of an installed game, apart from the working directory (the data folder).
 struct TLocalReplaysFixture : ::testing::Test
 {
+    fs::path Before = fs::current_path();
+    fs::path Data = MakeTempDir("localreplays-data");
     fs::path User = MakeTempDir("localreplays");
 
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(UseGameFolders({fs::current_path(), User}, error)) << error;
+        ASSERT_TRUE(UseGameFolders({Data, User}, error)) << error;
     }
     void TearDown() override
     {
         ForgetGameFolders();
+        fs::current_path(Before);
         fs::remove_all(User);
+        fs::remove_all(Data);
     }
 
     static TReplay Game(const std::string& name, int32_t score)
@@ -61,7 +65,7 @@ TEST_F(TLocalReplaysFixture, ReplaysAreKeptInTheUsersFolderAndMoveWithTheirEntri
     std::string error;
     ASSERT_TRUE(KeepReplayAtPlace(1, &ann, error)) << error;
     ASSERT_TRUE(KeepReplayAtPlace(1, &bob, error)) << error;
-    EXPECT_FALSE(fs::exists(fs::current_path() / kReplaysFolder / "1.dvr"));
+    EXPECT_FALSE(fs::exists(Data / kReplaysFolder)) << "a replay went into the data folder";
     EXPECT_EQ(FilesInReplays(), (std::vector<std::string>{"1.dvr", "2.dvr"}));
 
     TReplay read;
