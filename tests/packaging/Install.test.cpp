@@ -281,7 +281,7 @@ TEST_F(TInstallFixture, InstalledGameKeepsTheReplayOfATableEntryInTheUsersFolder
     const fs::path script = Work / "keys.txt";
     std::ofstream(script) << "600 press Return\n950 down Up\n950 down Left\n3300 press Return\n3600 quit\n";
     const auto before = Snapshot(Stage);
-    const TCommandRun game = RunCommand({(Prefix / "bin/dravelo").string()}, elsewhere,
+    const TCommandRun game = RunCommand({(Prefix / "games/dravelo").string()}, elsewhere,
                                         {{"HOME", home.string()},
                                          {"XDG_CONFIG_HOME", ""},
                                          {"DRAVELO_DATA_DIR", ""},

@@ -9,6 +9,7 @@
 #include "game/ScoreClient.h"
 #include "game/form/Form.h"
 #include "game/race/RaceState.h"
+#include "game/replay/ReplayFile.h"
 #include "platform/MessageBox.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/ReplayProcess.h"
@@ -198,8 +199,8 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
 
 TEST_F(TScoreScreensFixture, ASentScoreComesBackWithTheServersWord)
 {
-    // One server takes a whole replay's own record of its end; the other re-runs the game, and
-    // this one of a few steps, its score set by hand, does not re-run to that score.
+    // One server takes a whole replay's own record of its end; the other re-runs the game, and a
+    // replay without input does not re-run to its score.
     TScoreServerProcess trusting({"--trust-replays"});
     TScoreServerProcess checking;
     ASSERT_FALSE(trusting.Address.empty()) << trusting.StartError;
@@ -211,6 +212,11 @@ TEST_F(TScoreScreensFixture, ASentScoreComesBackWithTheServersWord)
         ResetHighScores();
         ClearMessageBoxLog();
         ReachSendDialog(150);
+        // A whole replay that records this name and score (the game above ran no step).
+        TReplay recorded;
+        std::string error;
+        ASSERT_TRUE(DecodeReplay(RecordedReplay("Ann", 150), recorded, error)) << error;
+        Form->LastReplay = recorded;
         ClickAt(kYesX, kDialogButtonY);
         AwaitSending();
         const std::vector<std::string> told = MessageBoxLog();
