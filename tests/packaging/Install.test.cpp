@@ -263,7 +263,7 @@ TEST_F(TInstallFixture, InstalledGameKeepsTheReplayOfATableEntryInTheUsersFolder
     fs::create_directories(elsewhere);
     // A player who has played before, with a table any score enters.
     {
-        TShellState options;
+        TGameOptions options;
         options.CurrentPlayerName = "Ann";
         THighScoreTable scores;
         ResetHighScores(scores);
@@ -293,7 +293,7 @@ TEST_F(TInstallFixture, InstalledGameKeepsTheReplayOfATableEntryInTheUsersFolder
                                         240);
     EXPECT_EQ(game.ExitCode, 0) << game.Out;
 
-    TShellState options;
+    TGameOptions options;
     THighScoreTable scores;
     TPlayerProfiles profiles;
     ASSERT_FALSE(LoadConfig((userFolder / kConfigFileName).string(), {options, scores, profiles}).Damaged);
