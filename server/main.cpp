@@ -82,7 +82,10 @@ int main(int argc, char** argv)
     const TCommandLine line{
         "dravelo-scored",
         "",
-        "The score server of the game.",
+        "The score server of the game.\n"
+        "dravelo-scored --check FILE|- [--claim SCORE] [--root DIR] re-runs one replay instead (FILE -:\n"
+        "standard input), prints its result as one JSON line and exits 0 when it verifies (and\n"
+        "reaches the claimed SCORE), 1 otherwise.",
         {{"bind", "ADDRESS", "numeric IPv4 or IPv6 address to listen on (default 127.0.0.1)",
           TakeText(bindAddress)},
          {"port", "N", "port (default 8317; 0 takes any free one)", TakeWholeNumber(0, 65535, into(port))},
