@@ -38,7 +38,8 @@ void TForm1::StartGhosts(std::optional<int32_t> day)
     // The ghost given for the day, or else the player's own best run of the day.
     if (NextGhost && NextGhost->Day == *day)
         Ghost.emplace(*NextGhost);
-    else if (std::optional<TGhostPath> best = BestGhostOf(kReplaysFolder, *day, Shell.CurrentPlayerName))
+    else if (std::optional<TGhostPath> best =
+                 BestGhostOf(LocalReplaysFolder(), *day, Shell.CurrentPlayerName))
         Ghost.emplace(std::move(*best));
 }
 
@@ -77,7 +78,8 @@ void TForm1::EndGhostRecording()
     GhostRecording.reset();
     // The game just recorded enters the day's table when it reaches it, with its ghost.
     if (LastReplay && LastReplay->PlayMode == TPlayMode::Daily)
-        KeepTodaysRun(kReplaysFolder, static_cast<int32_t>(LastReplay->Day), *LastReplay, *LastGhostPath);
+        KeepTodaysRun(LocalReplaysFolder(), static_cast<int32_t>(LastReplay->Day), *LastReplay,
+                      *LastGhostPath);
 }
 
 std::optional<int32_t> TForm1::GhostGap() const

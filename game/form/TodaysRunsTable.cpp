@@ -17,7 +17,7 @@ constexpr uint32_t kInk = 0xFFF2F4FA, kTitleInk = 0xFFFFC24A, kShade = 0xB010182
 
 void TForm1::ReadTodaysTable()
 {
-    TodaysTable = ReadTodaysRuns(kReplaysFolder, TodaysDay());
+    TodaysTable = ReadTodaysRuns(LocalReplaysFolder(), TodaysDay());
 }
 
 void TForm1::DrawTodaysTable()

@@ -7,13 +7,10 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
-std::string ReplaysFolder()
+std::string LocalReplaysFolder()
 {
     return UserFilePath(kReplaysFolder);
 }
-} // namespace
 
 std::string LocalReplayPath(int32_t place)
 {
@@ -24,7 +21,7 @@ bool KeepReplayAtPlace(int32_t place, const TReplay* replay, std::string& error)
 {
     if (place < 1 || place > kHighScoreCount)
         return true;
-    const std::string folder = ReplaysFolder();
+    const std::string folder = LocalReplaysFolder();
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder))

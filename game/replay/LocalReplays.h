@@ -9,6 +9,8 @@
 // The replays of the local table's entries, one file per place in the user's folder, beside
 // Config.cfg (the game root of a build, ~/.config/dravelo once installed).
 inline constexpr const char* kReplaysFolder = "Replays";
+// Where the game keeps its replays: the Replays folder in the user's folder.
+std::string LocalReplaysFolder();
 
 std::string LocalReplayPath(int32_t place);
 // A new entry took place (1..10): the replays below it move down one place with their entries,
