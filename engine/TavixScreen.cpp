@@ -639,6 +639,8 @@ void TTavixScreen::ResetAfterDeviceLoss(bool objectsLost)
 
 bool TTavixScreen::HandleWindowKey(const TMessage& message)
 {
+    if (App.ReplayingInput)
+        return false;
     if (message.Kind == TMessageKind::KeyUp)
     {
         if (message.Key == VK_MENU)

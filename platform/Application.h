@@ -95,6 +95,9 @@ public:
     std::function<void(const TMessage& message, bool consumed)> OnDispatched;
     // Dispatches a message of a replay: like Dispatch, past InputFilter.
     void DispatchReplayed(TMessage& message);
+    // True while a replay's own input is being delivered: it plays the game, never the window
+    // (full screen), so watching a replay does what re-running it without a window does.
+    bool ReplayingInput = false;
 
     // Queues a message as if the window had sent it (the replay harness's input).
     void PostMessage(const TMessage& message) { Posted.push_back(message); }

@@ -176,7 +176,9 @@ void TForm1::DeliverReplayInputs()
             return;
         }
         TMessage message = inputs[Playback->NextInput++].Message;
+        Application.ReplayingInput = true;
         Application.DispatchReplayed(message);
+        Application.ReplayingInput = false;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,16 +73,20 @@ constexpr const char* kLeaveClearAndPlayScript =
     "1505 down 17\n3200 down 37\n";
 constexpr uint32_t kSecondGameStep = 700;
 
-// That session as one replay: from the first game's start, the steps above (a script frame F is
-// step F - 501 of a game started by the click at 500), then the second game's own recorded inputs
-// and end. It names the second game's end, so a checker that followed the replay's input into
-// the menus would find it ending there.
+// That session as one replay, with F11 in the first countdown (which only the window reads, so the
+// session's games are the same without it): from the first game's start, the steps above (a
+// script frame F is step F - 501 of a game started by the click at 500), then the second game's
+// own recorded inputs and end. It names the second game's end, so a checker that followed the replay's input
+// into the menus would find it ending there.
 TReplay LeaveClearAndPlay(const TReplay& first, const TReplay& second)
 {
     TReplay replay = second;
     replay.RandomState = first.RandomState;
     replay.HeldKeys = first.HeldKeys;
+    // F11 in the countdown as well: the window's full-screen key, which no race reads.
     replay.Inputs = {{0, {TMessageKind::MouseMove, 0, 268, 174}},
+                     {300, {TMessageKind::KeyDown, 122, 268, 174}},
+                     {301, {TMessageKind::KeyUp, 122, 268, 174}},
                      {399, {TMessageKind::KeyDown, 27, 268, 174}},
                      {400, {TMessageKind::KeyUp, 27, 268, 174}}};
     const struct
@@ -268,6 +273,35 @@ TEST_F(ReplaysEndToEnd, TheCheckerEndsWhereTheGameEndsIsLeftOrPassesItsStepsAndS
     }
 }
 
+TEST_F(ReplaysEndToEnd, TheCheckerRefusesInputStampedBackInTime)
+{
+    // Two pointer moves after the game's last key: the second one's step difference, written in
+    // ten bytes, wraps its step from 2000 back to 100.
+    TReplay replay = Replay;
+    replay.Inputs.push_back({2000, {TMessageKind::MouseMove, 0, 0, 0}});
+    replay.Inputs.push_back({2001, {TMessageKind::MouseMove, 0, 0, 0}});
+    std::string bytes = EncodeReplay(replay);
+    const std::string lastInput = std::string("\x01\x03\x00\x00\x00", 5);
+    ASSERT_EQ(bytes.substr(bytes.size() - 9, 5), lastInput);
+    std::string wrap;
+    for (uint64_t delta = ~uint64_t{0} - 1899; delta >= 0x80; delta >>= 7)
+        wrap.push_back(static_cast<char>((delta & 0x7F) | 0x80));
+    wrap.push_back(static_cast<char>(0x01));
+    bytes = bytes.substr(0, bytes.size() - 9) + wrap + lastInput.substr(1);
+    const auto crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+    const std::string file = Root->Dir + "/back-in-time.dvr";
+    std::ofstream(file, std::ios::binary) << bytes;
+
+    const TCheckRun run = RunChecker(file);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Result,
+              nlohmann::json({{"ok", false}, {"reason", "the replay has input past its own end"}}));
+}
+
 TEST_F(ReplaysEndToEnd, AReplayHoldsOneGameAGameLeftForTheMenusAndAnotherPlayedIsRefused)
 {
     // The harness plays the session from a first start, as the short game; the game records only
@@ -344,8 +378,8 @@ TEST(ReplaysWatching, AWatchedReplayPlaysOnlyItsRaceAndLeavesTheTableTheSettings
     ASSERT_TRUE(ReadReplayFile(replayFile, kept, error)) << error;
     ASSERT_GT(kept.Score, 0);
 
-    // Its file, changed to leave its race in the countdown and then clear the table and play the
-    // game: still the entry's name and score, so the table offers to watch it.
+    // Its file, changed to press F11 and leave its race in the countdown, then clear the table and
+    // play the game: still the entry's name and score, so the table offers to watch it.
     const TReplay hostile = LeaveClearAndPlay(kept, kept);
     ASSERT_TRUE(WriteReplayFile(replayFile, hostile, error)) << error;
     const std::string config = ReadWholeFile(root.Dir + "/Config.cfg");
@@ -363,6 +397,7 @@ TEST(ReplaysWatching, AWatchedReplayPlaysOnlyItsRaceAndLeavesTheTableTheSettings
         SCOPED_TRACE(frame);
         const std::string screen = JsonField(line, "screen");
         raced = raced || screen == "\"scrRace\"";
+        EXPECT_EQ(JsonField(line, "fullscreen"), "false") << "the replay's F11 reached the window";
         EXPECT_TRUE(screen == "\"scrRace\"" || screen == "\"scrQuitRace\"" || screen == "\"scrHighScores\"")
             << screen;
     }
