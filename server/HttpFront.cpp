@@ -48,23 +48,8 @@ bool IsTokenChar(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
-enum class TParse
-{
-    Incomplete,
-    Done,
-    Failed,
-};
+} // namespace
 
-struct TParseResult
-{
-    TParse State = TParse::Incomplete;
-    int Status = 400; // when failed
-    size_t HeadSize = 0;
-    size_t BodyLength = 0;
-    bool KeepAlive = false;
-};
-
-// Reads one request head from the front of what a connection has received, within the limits.
 TParseResult ParseHead(const std::string& in, const THttpLimits& limits, THttpRequest& request)
 {
     TParseResult result;
@@ -151,6 +136,8 @@ TParseResult ParseHead(const std::string& in, const THttpLimits& limits, THttpRe
     return result;
 }
 
+namespace
+{
 // A body being read. A large one lives in pages of its own, given back to the system the moment
 // the request is handed on or its connection ends, whatever the allocator keeps for itself.
 class TBody

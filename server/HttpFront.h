@@ -64,6 +64,26 @@ struct THttpLimits
     int LaterMs = 300000;
 };
 
+enum class TParse
+{
+    Incomplete,
+    Done,
+    Failed,
+};
+
+struct TParseResult
+{
+    TParse State = TParse::Incomplete;
+    int Status = 400; // when failed
+    size_t HeadSize = 0;
+    size_t BodyLength = 0;
+    bool KeepAlive = false;
+};
+
+// Reads one request head from the front of what a connection has received, within the limits.
+// The front's own parser, declared here so that it can be fuzzed on its own.
+TParseResult ParseHead(const std::string& in, const THttpLimits& limits, THttpRequest& request);
+
 // The server's own front: non-blocking sockets on epoll, a few event loops sharing one listening
 // socket. No connection holds a thread while it waits for its client, so slow or idle clients
 // cost memory and a descriptor, never the answers of the others. The handler runs on the loop
