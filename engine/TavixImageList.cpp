@@ -393,10 +393,17 @@ void TImageListItem::CreateTexture()
         }
         // Sized to the picture. Filtering at an edge reads beyond it: an opaque picture's texture
         // ends with the picture, so its edge repeats itself and the picture stays opaque to its
-        // rim; any other gets a transparent column and row beyond its right and bottom edges, which
-        // those edges fade into as they did in the power-of-two textures of old.
-        const int32_t tw = opaque ? w : w + 1;
-        const int32_t th = opaque ? h : h + 1;
+        // rim; any other gets a transparent column (row) beyond its right (bottom) edge, which that
+        // edge fades into as it did into the padding of the power-of-two textures of old, unless
+        // its width (height) is a power of two, which had no padding.
+        const auto fadeRoom = [opaque](int32_t size)
+        {
+            // A power-of-two size had no padding, so its edge repeated itself; it still does.
+            const bool powerOfTwo = size >= 2 && (size & (size - 1)) == 0;
+            return opaque || powerOfTwo ? size : size + 1;
+        };
+        const int32_t tw = fadeRoom(w);
+        const int32_t th = fadeRoom(h);
         Texture = SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
         if (!Texture)
         {

@@ -122,16 +122,19 @@ TEST_F(TImageListTest, TexturesAreSizedToTheirPicturesAndOnlyPicturesWithClearTe
     {
         const char* Name;
         uint32_t Corner; // the top-left texel; the rest is red
+        int PictureSize;
         int TextureSize;
         bool Opaque;
         bool EdgeFades;
     } cases[] = {
         // Nothing to fade into: the edge repeats itself under filtering, and the picture covers
         // what is under it to its rim.
-        {"opaque", kRed, 8, true, false},
+        {"opaque", kRed, 10, 10, true, false},
         // A transparent column and row beyond the right and bottom edges, as the padding of a
         // power-of-two texture was, for those edges to fade into.
-        {"with a clear texel", 0, 9, false, true},
+        {"with a clear texel", 0, 10, 11, false, true},
+        // A power-of-two size had no padding: its edge repeats itself as it did.
+        {"with a clear texel, a power of two", 0, 8, 8, false, false},
     };
     for (const auto& c : cases)
     {
@@ -139,8 +142,10 @@ TEST_F(TImageListTest, TexturesAreSizedToTheirPicturesAndOnlyPicturesWithClearTe
         List = std::make_unique<TTavixImageList>(Screen.get());
         const uint32_t corner = c.Corner;
         Load({PngItem("p",
-                      MakePicture(8, 8, [corner](int x, int y) { return x + y == 0 ? corner : kRed; }).Image,
-                      8, 8)});
+                      MakePicture(c.PictureSize, c.PictureSize,
+                                  [corner](int x, int y) { return x + y == 0 ? corner : kRed; })
+                          .Image,
+                      c.PictureSize, c.PictureSize)});
         StartFrame();
         Screen->SetFiltering(true);
         List->CreateTextures();
@@ -153,7 +158,7 @@ TEST_F(TImageListTest, TexturesAreSizedToTheirPicturesAndOnlyPicturesWithClearTe
         EXPECT_EQ(shape->Opaque, c.Opaque);
         // Four times larger: the last screen pixels of the right edge lie past its last texel's centre.
         item->DrawRotated(100, 100, 0, 0, 0, 4, 4, 0xFFFFFFFF, false, false, 0, 0);
-        const uint32_t edge = Pixel(131, 116);
+        const uint32_t edge = Pixel(100 + 4 * c.PictureSize - 1, 116);
         const int red = static_cast<int>(edge >> 16 & 0xFF);
         if (c.EdgeFades)
             EXPECT_LT(red, 240) << std::hex << edge;
