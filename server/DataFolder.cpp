@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -22,12 +21,11 @@ std::string GameDataProblem(const std::string& root)
         const fs::path file = fs::path(root) / name;
         if (!fs::is_regular_file(file, ec))
             return std::string("it holds no ") + name + " (is it the game's data folder?)";
+        // Read in one piece: the archives are megabytes.
         std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return std::string(name) + " cannot be read";
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                         std::istreambuf_iterator<char>()};
-        if (in.bad())
+        std::vector<uint8_t> bytes(fs::file_size(file, ec));
+        if (!in || ec ||
+            !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
             return std::string(name) + " cannot be read";
         const TOilReadResult archive = ReadOilArchive(bytes.data(), bytes.size());
         if (!archive.Ok)

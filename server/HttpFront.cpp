@@ -1,6 +1,7 @@
 #include "server/HttpFront.h"
 
 #include "server/Log.h"
+#include "server/Metrics.h"
 
 #include <netdb.h>
 #include <sys/epoll.h>
@@ -564,6 +565,7 @@ private:
             connection->IdlePlace = IdleOrder.insert(IdleOrder.end(), fd);
             Watch(fd, EPOLLIN | EPOLLRDHUP);
             Connections.emplace(fd, std::move(connection));
+            Metrics::ConnectionOpened();
         }
         return true;
     }
@@ -629,6 +631,7 @@ private:
         const int fd = connection.Fd;
         close(fd);
         Connections.erase(fd);
+        Metrics::ConnectionClosed();
     }
 
     void Serve(int fd, uint32_t events, int64_t now)
@@ -761,7 +764,7 @@ private:
             }
             catch (const std::exception& e)
             {
-                ServerLog::Event("store-error", {{"message", e.what()}});
+                ServerLog::StoreError(e.what());
                 check.Answer = THttpAnswer{500, "text/plain", "ERROR|server error|"};
             }
         }
@@ -841,7 +844,7 @@ private:
         }
         catch (const std::exception& e)
         {
-            ServerLog::Event("store-error", {{"message", e.what()}});
+            ServerLog::StoreError(e.what());
             answer = {500, "text/plain", "ERROR|server error|"};
         }
         if (answer.Later)
@@ -1048,7 +1051,7 @@ void TWorkers::Work(TLanes& lanes)
             }
             catch (const std::exception& e)
             {
-                ServerLog::Event("store-error", {{"message", e.what()}});
+                ServerLog::StoreError(e.what());
                 answer = {500, "text/plain", "ERROR|server error|"};
             }
             bool handed = false;

@@ -1,5 +1,9 @@
 #include "server/Log.h"
 
+#include "server/Metrics.h"
+
+#include <memory>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -120,6 +124,7 @@ void LogIfRefused(const std::string& client, const THttpAnswer& answer)
         reason.remove_prefix(6);
     if (reason.ends_with('|'))
         reason.remove_suffix(1);
+    Metrics::Refused(reason);
     Event("refused",
           {{"reason", std::string(reason)}, {"client", client}, {"status", std::to_string(answer.Status)}});
 }
@@ -127,6 +132,48 @@ void LogIfRefused(const std::string& client, const THttpAnswer& answer)
 
 namespace
 {
+// A score's check for the metrics: queued until a worker first takes it, then running until its
+// final answer; one the front never starts or lets go of midway (its queue full, the server
+// stopping) leaves the gauges when the front drops it.
+struct TTrackedCheck
+{
+    TTrackedCheck() { Metrics::RerunQueued(); }
+    ~TTrackedCheck()
+    {
+        if (!Started)
+            Metrics::RerunDropped();
+        else if (!Ended)
+            Metrics::RerunEnded();
+    }
+    TTrackedCheck(const TTrackedCheck&) = delete;
+    TTrackedCheck& operator=(const TTrackedCheck&) = delete;
+    bool Started = false;
+    bool Ended = false;
+};
+
+THttpAnswer Tracked(THttpAnswer answer, std::shared_ptr<TTrackedCheck> check)
+{
+    if (!answer.Later)
+    {
+        if (check->Started && !check->Ended)
+        {
+            check->Ended = true;
+            Metrics::RerunEnded();
+        }
+        return answer;
+    }
+    answer.Later = [work = std::move(answer.Later), check](const std::atomic<bool>& stopping)
+    {
+        if (!check->Started)
+        {
+            check->Started = true;
+            Metrics::RerunStarted();
+        }
+        return Tracked(work(stopping), check);
+    };
+    return answer;
+}
+
 // Work given Later may hand on to more work (a store call, then a re-run): the line is written
 // for the answer that is finally given.
 THttpAnswer Logged(const std::string& client, THttpAnswer answer, std::chrono::steady_clock::time_point asked)
@@ -134,6 +181,8 @@ THttpAnswer Logged(const std::string& client, THttpAnswer answer, std::chrono::s
     if (!answer.Later)
     {
         LogIfRefused(client, answer);
+        if (answer.Status == 200)
+            Metrics::Stored();
         const auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)
                 .count();
@@ -154,13 +203,23 @@ THttpAnswer Submission(const std::string& client, THttpAnswer answer)
     if (!answer.Later)
     {
         LogIfRefused(client, answer);
+        if (answer.Status == 200)
+            Metrics::Stored();
         return answer;
     }
-    return Logged(client, std::move(answer), std::chrono::steady_clock::now());
+    return Logged(client, Tracked(std::move(answer), std::make_shared<TTrackedCheck>()),
+                  std::chrono::steady_clock::now());
+}
+
+void StoreError(const std::string& message)
+{
+    Metrics::StoreError();
+    Event("store-error", {{"message", message}});
 }
 
 void RateLimited(const std::string& client, std::string_view what, int64_t nowMs)
 {
+    Metrics::RateLimited(what);
     static TRateLimitLog limits;
     if (const int64_t refusals = limits.Refusal(client, nowMs); refusals > 0)
         Event("rate-limited",

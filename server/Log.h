@@ -48,6 +48,9 @@ inline constexpr int64_t kSlowWaitMs = 10000;
 // kSlowWaitMs after the request.
 THttpAnswer Submission(const std::string& client, THttpAnswer answer);
 
+// Logs and counts an error of the store that failed a request.
+void StoreError(const std::string& message);
+
 // Logs a rate-limit refusal of what the client asked ("tokens" or "scores") as TRateLimitLog
 // lets through.
 void RateLimited(const std::string& client, std::string_view what, int64_t nowMs);

@@ -4,6 +4,7 @@
 #include "server/DataFolder.h"
 #include "server/HttpFront.h"
 #include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/ReplayCheckMain.h"
 #include "server/ReplayVerifier.h"
 #include "server/ScoreRequests.h"
@@ -22,8 +23,10 @@
 #include <filesystem>
 #include <memory>
 #include <pthread.h>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -46,6 +49,31 @@ int64_t NowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// --metrics-bind's "PORT", "ADDRESS:PORT" or "[IPV6]:PORT"; throws std::runtime_error.
+std::pair<std::string, int> MetricsAddress(const std::string& text)
+{
+    std::string address = "127.0.0.1";
+    std::string port = text;
+    if (text.starts_with("["))
+    {
+        const size_t close = text.find("]:");
+        if (close == std::string::npos)
+            throw std::runtime_error("--metrics-bind: no port after " + text);
+        address = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    }
+    else if (const size_t colon = text.rfind(':'); colon != std::string::npos)
+    {
+        address = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    char* end = nullptr;
+    const long number = std::strtol(port.c_str(), &end, 10);
+    if (port.empty() || *end != '\0' || number < 0 || number > 65535)
+        throw std::runtime_error("--metrics-bind: " + port + " is no port");
+    return {address, static_cast<int>(number)};
 }
 
 // Every open connection is a descriptor; the usual soft limit of 1024 would cap them far below
@@ -78,6 +106,7 @@ int main(int argc, char** argv)
     std::string gameRoot = DefaultGameRoot();
     std::string bindAddress = "127.0.0.1";
     std::string dbPath = "scores.db";
+    std::string metricsBind;
     const auto into = [](int64_t& out) { return [&out](int64_t n) { out = n; }; };
     const TCommandLine line{
         "dravelo-scored",
@@ -109,6 +138,10 @@ int main(int argc, char** argv)
           "under "
           "load, never for players",
           TakeFlag(trustReplays)},
+         {"metrics-bind", "[ADDRESS:]PORT",
+          "serve /metrics in the Prometheus text format there (ADDRESS 127.0.0.1 unless given; off unless "
+          "given)",
+          TakeText(metricsBind)},
          {"log-time", nullptr, "start each log line with the time (journald adds its own)",
           TakeFlag(logTime)}},
         ""};
@@ -156,8 +189,39 @@ int main(int argc, char** argv)
         // Behind a proxy every client comes from it: the proxy limits connections per address.
         if (behindProxy)
             limits.UnlimitedPeer = [](const std::string& peer) { return IsLoopbackAddress(peer); };
-        THttpFront front(limits, [&](const THttpRequest& request) { return service.Handle(request); });
+        THttpFront front(limits,
+                         [&](const THttpRequest& request)
+                         {
+                             const auto started = std::chrono::steady_clock::now();
+                             const std::string_view asked = Metrics::AskedBy(request);
+                             try
+                             {
+                                 return Metrics::Counted(asked, started, service.Handle(request));
+                             }
+                             catch (...)
+                             {
+                                 Metrics::Request(asked, 500, 0);
+                                 throw;
+                             }
+                         });
         const int bound = front.Listen(bindAddress, static_cast<int>(port));
+        // The metrics have an address of their own, so the public face behind nginx never shows them.
+        std::unique_ptr<THttpFront> metricsFront;
+        std::thread metricsLoop;
+        std::string metricsAt = "off";
+        if (!metricsBind.empty())
+        {
+            const auto [address, metricsPort] = MetricsAddress(metricsBind);
+            THttpLimits metricsLimits;
+            metricsLimits.Loops = 1;
+            metricsLimits.Workers = 1;
+            metricsLimits.MaxConnections = 64;
+            metricsFront = std::make_unique<THttpFront>(metricsLimits, &Metrics::Handle);
+            const int metricsBound = metricsFront->Listen(address, metricsPort);
+            const bool metricsV6 = address.find(':') != std::string::npos;
+            metricsAt = (metricsV6 ? "[" + address + "]" : address) + ":" + std::to_string(metricsBound);
+            metricsLoop = std::thread([&] { metricsFront->Run(); });
+        }
         // A stop that comes before Run is kept by the front and ends Run at once.
         std::thread stopper(
             [&]
@@ -165,11 +229,10 @@ int main(int argc, char** argv)
                 int signal = 0;
                 sigwait(&stopSignals, &signal);
                 front.Stop();
+                if (metricsFront)
+                    metricsFront->Stop();
             });
         const bool v6 = bindAddress.find(':') != std::string::npos;
-        std::printf("dravelo-scored: listening on http://%s%s%s:%d\n", v6 ? "[" : "", bindAddress.c_str(),
-                    v6 ? "]" : "", bound);
-        std::fflush(stdout);
         ServerLog::Event("start", {{"address", std::string(v6 ? "[" : "") + bindAddress + (v6 ? "]" : "") +
                                                    ":" + std::to_string(bound)},
                                    {"store", ServerLog::StoreName(dbPath)},
@@ -178,11 +241,21 @@ int main(int argc, char** argv)
                                    {"workers", std::to_string(limits.Workers)},
                                    {"tokens-per-minute", std::to_string(tokensPerMinute)},
                                    {"scores-per-minute", std::to_string(scoresPerMinute)},
-                                   {"behind-proxy", behindProxy ? "yes" : "no"}});
+                                   {"behind-proxy", behindProxy ? "yes" : "no"},
+                                   {"metrics", metricsAt}});
+        // Printed after the start line, so whoever waits for it finds that line logged.
+        std::printf("dravelo-scored: listening on http://%s%s%s:%d\n", v6 ? "[" : "", bindAddress.c_str(),
+                    v6 ? "]" : "", bound);
+        std::fflush(stdout);
         front.Run();
         // Run also ends when a loop fails; wake the stopper so it can be joined.
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
+        if (metricsFront)
+        {
+            metricsFront->Stop();
+            metricsLoop.join();
+        }
         ServerLog::Event("stop", {});
     }
     catch (const std::exception& e)
