@@ -3,15 +3,26 @@
 #include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
 TDebianPackages::TDebianPackages() : Dir(MakeTempDir("packages"))
 {
+    // One cpack at a time on the machine: each strips and inspects every program of the build, and
+    // several at once on a loaded machine outlast their time limit.
+    const int lock = open("/tmp/dravelo-cpack.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock >= 0)
+        flock(lock, LOCK_EX);
     const TProgramRun cpack = RunProgram({DRAVELO_CPACK, "-G", "DEB", "--config",
                                           std::string(DRAVELO_BUILD_DIR) + "/CPackConfig.cmake", "-B", Dir},
                                          Dir, {}, std::chrono::seconds(300), TErrorOutput::WithOutput);
+    if (lock >= 0)
+        close(lock);
     CpackOutput = cpack.Out;
     if (cpack.ExitCode != 0)
         return;
