@@ -188,11 +188,12 @@ TEST_F(TInstallFixture, DesktopEntryNamesTheClassOfTheGamesWindow)
 
     const fs::path home = Work / "home";
     fs::create_directories(home);
-    // The game waits at its first screen; the window's name and class are read once it is mapped.
+    // The game waits at its first screen; the window's name and class are read once it is mapped
+    // (up to two minutes: a sanitized build on a loaded machine is slow to open its window).
     const std::string script =
         "'" + (Prefix / "games/dravelo").string() +
         "' 2>/dev/null & game=$!; "
-        "for i in $(seq 150); do xwininfo -root -tree | grep -q '\"Dravelo\": (' && break; "
+        "for i in $(seq 600); do xwininfo -root -tree | grep -q '\"Dravelo\": (' && break; "
         "sleep 0.2; done; xwininfo -root -tree | grep '\"Dravelo\": ('; kill $game; wait $game";
     const TCommandRun run =
         RunCommand({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script}, Work,
@@ -202,7 +203,7 @@ TEST_F(TInstallFixture, DesktopEntryNamesTheClassOfTheGamesWindow)
                     {"SDL_VIDEODRIVER", ""},
                     {"SDL_AUDIODRIVER", "dummy"},
                     {"ASAN_OPTIONS", "detect_leaks=0"}},
-                   120);
+                   240);
     EXPECT_NE(run.Out.find("\"Dravelo\": (\"" + wmClass + "\" \"" + wmClass + "\")"), std::string::npos)
         << "StartupWMClass=" << wmClass << "\n"
         << run.Out;
