@@ -83,6 +83,9 @@ std::string Format(std::string_view event, std::initializer_list<TField> fields)
 
 void Event(std::string_view event, std::initializer_list<TField> fields)
 {
+    // The line of a stored score is written once, where the score is stored.
+    if (event == "stored")
+        Metrics::Stored();
     std::string line = Format(event, fields) + "\n";
     std::lock_guard guard(OutputLock);
     if (WithTime)
@@ -181,8 +184,6 @@ THttpAnswer Logged(const std::string& client, THttpAnswer answer, std::chrono::s
     if (!answer.Later)
     {
         LogIfRefused(client, answer);
-        if (answer.Status == 200)
-            Metrics::Stored();
         const auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)
                 .count();
@@ -203,8 +204,6 @@ THttpAnswer Submission(const std::string& client, THttpAnswer answer)
     if (!answer.Later)
     {
         LogIfRefused(client, answer);
-        if (answer.Status == 200)
-            Metrics::Stored();
         return answer;
     }
     return Logged(client, Tracked(std::move(answer), std::make_shared<TTrackedCheck>()),

@@ -184,7 +184,14 @@ int main(int argc, char** argv)
                          : ChildProcessVerifier(ExecutablePath(), gameRoot, kReplayWallSeconds),
             {static_cast<int>(tokensPerMinute), static_cast<int>(scoresPerMinute), behindProxy});
         THttpLimits limits;
-        limits.HeadCheck = [&](const THttpRequest& head) { return service.CheckHead(head); };
+        limits.HeadCheck = [&](const THttpRequest& head)
+        {
+            THeadCheck check = service.CheckHead(head);
+            // A request refused from its head (a rate limit, say) never reaches the handler.
+            if (check.Answer && !check.Answer->Later)
+                Metrics::Request(Metrics::AskedBy(head), check.Answer->Status, 0);
+            return check;
+        };
         limits.MaxPerAddress = static_cast<size_t>(connectionsPerAddress);
         // Behind a proxy every client comes from it: the proxy limits connections per address.
         if (behindProxy)
