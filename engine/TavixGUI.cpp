@@ -372,12 +372,11 @@ bool TTavixGUI::FocusKeyDown(int32_t code)
 void TTavixGUI::MoveFocus(int32_t code)
 {
     TTavixGUIComponent* from = FocusedComponent();
-    // The first key after the mouse only shows where the focus stands.
-    if (!FocusShown || !from)
-    {
-        FocusShown = true;
+    // The focus is always in sight when a key comes (lit under the mouse, or shown by the keys),
+    // so the first key already moves it, as every key after.
+    FocusShown = true;
+    if (!from)
         return;
-    }
     std::vector<TTavixGUIComponent*> usable;
     for (TTavixGUIComponent* c : FocusOrder(from->List))
         if (CanFocus(c))
@@ -422,10 +421,16 @@ void TTavixGUI::FocusKeyUp(int32_t code)
 
 void TTavixGUI::FocusHovered()
 {
-    FocusShown = false;
     TTavixGUIComponent* hovered = ComponentById(HoverId);
+    // Over anything the mouse cannot press (or nothing at all, as when the pointer rests over
+    // the window at start) the focus stays where it is, and in sight.
     if (!CanFocus(hovered) || !hovered->Pressable())
+    {
+        FocusShown = true;
         return;
+    }
+    // Under the mouse the pressable widget is lit by its own mouse-over look, and is the focus.
+    FocusShown = false;
     // Typing goes on where it was, wherever the mouse wanders.
     TTavixGUIComponent* held = ComponentById(FocusId);
     if (CanFocus(held) && dynamic_cast<TTavixEdit*>(held))

@@ -105,8 +105,8 @@ public:
     float MouseScaleX = 1;
     float MouseScaleY = 1;
 
-    // Whether the focus is shown: keys that move it show it, a mouse move hands the look back
-    // to the widget under the mouse.
+    // Whether the keys' focus look is drawn: a mouse over a pressable widget hands the look to
+    // that widget (which takes the focus); keys, and the mouse anywhere else, show the focus.
     bool FocusShown = true;
     // The keyboard focus: the widget Enter and Space press and the arrows move from. FocusId
     // names it once a key, the mouse or a click chose one; until then (and while the widget it
@@ -343,11 +343,15 @@ private:
     void InsertChar(uint16_t code);
 };
 
-// A value between Min and Max shown as a filled part of a picture.
+// A value between Min and Max shown as a filled part of a picture. Made focusable, it is one
+// control for the keys: the arrows along it (Left/Right, or Up/Down when vertical) step its value.
 class TTavixBar : public TTavixGUIComponent
 {
 public:
     explicit TTavixBar(TTavixGUIList* list);
+
+    bool TakesKey(int32_t key) const override;
+    void KeyInput(bool isChar, uint16_t& key) override;
 
     bool Vertical = false;
     int32_t Position = 0;

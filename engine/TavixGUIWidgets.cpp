@@ -181,6 +181,21 @@ void TTavixEdit::InsertChar(uint16_t code)
 
 TTavixBar::TTavixBar(TTavixGUIList* list) : TTavixGUIComponent(list) {}
 
+bool TTavixBar::TakesKey(int32_t key) const
+{
+    return Focusable && (Vertical ? key == VK_UP || key == VK_DOWN : key == VK_LEFT || key == VK_RIGHT);
+}
+
+void TTavixBar::KeyInput(bool isChar, uint16_t& key)
+{
+    // The handler sees the key first and may take it (key 0) or step the value itself.
+    FireKey(key);
+    if (isChar || !TakesKey(key))
+        return;
+    const bool up = key == VK_RIGHT || key == VK_UP;
+    Position = std::clamp(Position + (up ? 1 : -1), std::min(Min, Max), std::max(Min, Max));
+}
+
 void TTavixBar::Click()
 {
     if (!Clickable)

@@ -499,6 +499,10 @@ void TForm1::HoldPicturesFor(int id)
 void TForm1::EnterScreen(int id)
 {
     HoldPicturesFor(id);
+    if (LastLeftScreen >= 0 && LastLeftScreen < kScreenIdCount)
+        FocusMemory[static_cast<size_t>(LastLeftScreen)] = {LastLeftFocus, id};
+    EnteredFrom = LastLeftScreen;
+    LastLeftScreen = -1;
     if (const auto* r = Routines(id); r && r->Enter)
         (this->*(r->Enter))();
 }
@@ -511,6 +515,10 @@ void TForm1::RunScreenFrame(int id)
 
 void TForm1::LeaveScreen(int id)
 {
+    // What the next screen entered will file as this one's way back (EnterScreen).
+    const TTavixGUIComponent* focus = TavixGUI1->FocusedComponent();
+    LastLeftScreen = id;
+    LastLeftFocus = focus ? focus->Label : "";
     if (const auto* r = Routines(id); r && r->Leave)
         (this->*(r->Leave))();
 }

@@ -165,6 +165,20 @@ public:
     TTavixButton* MakeButton(const std::string& imageName, int32_t x, int32_t y,
                              std::function<void()> onClick, TTavixImageList* images = nullptr);
     void EndButtons();
+    // Gives the focus to the screen's focusable widget of that label, when there is one.
+    void FocusLabelled(const std::string& label);
+    // Where the focus stood on a screen when the player left it, and for which screen: coming
+    // back from that one (Back, Escape, pad B) puts the focus there again.
+    struct TFocusMemory
+    {
+        std::string Label;
+        int LeftFor = -1;
+    };
+    std::array<TFocusMemory, kScreenIdCount> FocusMemory{};
+    int LastLeftScreen = -1;
+    std::string LastLeftFocus;
+    // The screen left last before the one being entered (-1: none).
+    int EnteredFrom = -1;
     void ChangeScreen(ScreenId from, ScreenId to, const char* sound);
     bool TakeReleasedKey(int key);
     void ClearReleasedKeys();
@@ -313,6 +327,9 @@ public:
     void ResetWrongWay();
     void PutBikeOnRoute(int32_t lane, int32_t point);
     void EnterPause();
+    void DrawRaceWithoutStartWords();
+    // "P or Escape to go on", with the key the pause has now.
+    std::string PauseHint() const;
     void RunPause();
     void LeavePause();
     void EnterCrash();

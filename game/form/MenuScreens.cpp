@@ -167,7 +167,21 @@ TTavixButton* TForm1::MakeButton(const std::string& imageName, int32_t x, int32_
 
 void TForm1::EndButtons()
 {
+    // Back from a screen this one led to, the focus stands where the player left by.
+    const TFocusMemory& memory = FocusMemory[static_cast<size_t>(Shell.CurrentScreen)];
+    if (memory.LeftFor >= 0 && memory.LeftFor == EnteredFrom)
+        FocusLabelled(memory.Label);
     TavixGUI1->HitTest();
+}
+
+void TForm1::FocusLabelled(const std::string& label)
+{
+    for (TTavixGUIComponent* widget : ScreenGuiList->Components)
+        if (widget->Label == label && widget->Focusable)
+        {
+            TavixGUI1->SetFocus(widget);
+            return;
+        }
 }
 
 void TForm1::BeginMenuFrame(const char* background, int32_t tile)
@@ -545,8 +559,20 @@ void TForm1::EnterOptions()
     auto slider = [this](const std::string& name, int32_t y, int32_t position)
     {
         auto* bar = new TTavixScrollBar(ScreenGuiList);
-        MakeButton("b_menuleft", 433, y, [this, bar] { StepSlider(bar, -1); })->Label = name + " down";
-        MakeButton("b_menuright", 571, y, [this, bar] { StepSlider(bar, +1); })->Label = name + " up";
+        // For the keys the slider is one control: Left and Right step it (as its arrows do for
+        // the mouse), Up and Down go on to the next control.
+        bar->Focusable = true;
+        bar->Label = name + " volume";
+        bar->OnKey = [this](TTavixGUIComponent*, uint16_t& key, TShiftState)
+        {
+            if (key == VK_LEFT || key == VK_RIGHT)
+                PlaySound("check");
+        };
+        TTavixButton* down = MakeButton("b_menuleft", 433, y, [this, bar] { StepSlider(bar, -1); });
+        TTavixButton* up = MakeButton("b_menuright", 571, y, [this, bar] { StepSlider(bar, +1); });
+        down->Label = name + " down";
+        up->Label = name + " up";
+        down->Focusable = up->Focusable = false;
         bar->SetX(451);
         bar->SetY(y);
         bar->SetWidth(120);
@@ -717,8 +743,11 @@ void TForm1::EnterExitGame()
     SetCurrentScreen(scrExitGame);
     BeginButtons();
     MakeButton("b_yes", 252, 339, [this] { QuitGame(); });
-    MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrExitGame, scrMainMenu, "check"); });
+    TTavixButton* no =
+        MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrExitGame, scrMainMenu, "check"); });
     EndButtons();
+    // Enter straight after Escape must not end the game: the answer that keeps it comes first.
+    TavixGUI1->SetFocus(no);
     MenuPicture =
         new TMenuScreen(TavixSprite1.get(), 166, 164, 500, "scr_ExitTheGame", "exitthegame", 255, true);
     Shell.FrameCounter = 0;
@@ -772,8 +801,10 @@ void TForm1::EnterClearHighScores()
                    DropLocalReplays();
                    ChangeScreen(scrClearHighScores, scrHighScores, "check");
                });
-    MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrClearHighScores, scrHighScores, "check"); });
+    TTavixButton* no =
+        MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrClearHighScores, scrHighScores, "check"); });
     EndButtons();
+    TavixGUI1->SetFocus(no);
     DialogPicture =
         new TMenuScreen(TavixSprite1.get(), 166, 164, 22, "scr_clearhiscr", "clearhiscr", 255, true);
 }

@@ -161,8 +161,9 @@ void TForm1::EnterChangePlayer()
     UpButton->Focusable = false;
     DownButton->Focusable = false;
     ScreenGuiList->KeptKeys = {VK_UP, VK_DOWN};
-    TavixGUI1->SetFocus(SelectButton);
     EndButtons();
+    // Whichever screen the player comes back from: Enter is the list's "Select" here.
+    TavixGUI1->SetFocus(SelectButton);
     ChooseLine = new TChooseLine(TavixSprite1.get(), TavixImageList1.get(), 259, kListTop);
     PlayerProfiles.SelectedPlayer = PlayerProfiles.CurrentPlayer;
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_change", "scr_change", 255, true);
@@ -270,8 +271,10 @@ void TForm1::EnterDeletePlayer()
     TavixFont1->SetColor(ARGB(21, 16, 137, 255));
     BeginButtons();
     MakeButton("b_yes", 247, 349, [this] { DeletePlayer(); });
-    MakeButton("b_no", 403, 349, [this] { ChangeScreen(scrDeletePlayer, scrChangePlayer, "check"); });
+    TTavixButton* no =
+        MakeButton("b_no", 403, 349, [this] { ChangeScreen(scrDeletePlayer, scrChangePlayer, "check"); });
     EndButtons();
+    TavixGUI1->SetFocus(no);
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_delete", "scr_Delete", 255, true);
     Shell.FrameCounter = 0;
 }

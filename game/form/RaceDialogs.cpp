@@ -7,6 +7,9 @@
 #include "game/form/RaceScreens.h"
 #include "game/race/Bike.h"
 #include "game/race/RaceState.h"
+#include "game/race/Words.h"
+
+#include <vector>
 
 using namespace RaceScreens;
 
@@ -48,18 +51,45 @@ void TForm1::RunPause()
     }
     TavixScreen1->Clear(0, 0, 0, 255);
     TavixScreen1->BeginScene();
-    TavixSprite1->Draw();
+    DrawRaceWithoutStartWords();
     // The frozen race, its figures with it, goes behind the veil the race's dialogs use.
     DrawRaceStatus();
     DrawRaceImage("undermenu", 0, 0, 0);
-    DrawRinged(*TavixFont3, 400, 290, "Pause", {{kWhite, 3}, {kInk, 1}});
+    // The title in the race's large type, in the red of the race's messages; the hint below it
+    // names the pause key the player has now.
+    const uint32_t titleColor = TavixFont1->Color();
+    TavixFont1->SetColor(TavixFont3->Color());
+    DrawRinged(*TavixFont1, 400, 262, "Pause", {{kWhite, 3}, {kInk, 1}});
+    TavixFont1->SetColor(titleColor);
     const uint32_t color = TavixFont3->Color();
     TavixFont3->SetColor(kWhite);
-    DrawRinged(*TavixFont3, 400, 314, "P or Escape to go on", {{kInk, 1}});
+    DrawRinged(*TavixFont3, 400, 316, PauseHint(), {{kInk, 1}});
     TavixFont3->SetColor(color);
     Shell.Cursor->DoMove(0);
     Shell.Cursor->DoDraw();
     TavixScreen1->EndScene();
+}
+
+void TForm1::DrawRaceWithoutStartWords()
+{
+    // A start word ("GO!") would stand right under the pause title: the frozen race is drawn
+    // without it, and the word is back, where it was, when the race goes on.
+    std::vector<TSprite*> words;
+    for (TSprite* sprite : TavixSprite1->SpriteList())
+        if (sprite->Visible && dynamic_cast<TWords*>(sprite))
+            words.push_back(sprite);
+    for (TSprite* word : words)
+        word->Visible = false;
+    TavixSprite1->Draw();
+    for (TSprite* word : words)
+        word->Visible = true;
+}
+
+std::string TForm1::PauseHint() const
+{
+    const int32_t key = Shell.KeyBindings.Keys[raPause][0];
+    const std::string name = KeyName(key);
+    return (name.empty() ? std::string() : name + " or ") + "Escape to go on";
 }
 
 void TForm1::LeavePause()
@@ -269,9 +299,11 @@ void TForm1::EnterQuitRace()
     BeginButtons();
     MakeButton(
         "b_yes1", 252, 339, [this] { QuitRace(); }, GameImageList.get());
-    MakeButton(
+    TTavixButton* no = MakeButton(
         "b_no1", 404, 339, [this] { ResumeRace("check"); }, GameImageList.get());
     EndButtons();
+    // Escape then Enter must not throw the race away: the answer that keeps it comes first.
+    TavixGUI1->SetFocus(no);
     GameMenuPicture =
         new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_exitgame", "menuexitgame", 255, true);
     Race.RaceOverCounter = 0;

@@ -91,8 +91,9 @@ TEST(ControlsEndToEnd, AKeyBoundOnTheControlsPageDrivesTheRaceAndOutlivesARestar
     // Accelerate on W; Brake's binding cancelled with Escape; Fire refused the brake's Down.
     first.Keys({VK_RETURN, kW}).Keys({VK_DOWN, VK_RETURN, VK_ESCAPE}).State();
     first.Keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN, VK_DOWN}).State();
-    // Back to the main menu and into a race: Up does nothing now, W accelerates, Ctrl fires.
-    first.Keys({VK_ESCAPE, VK_ESCAPE, VK_RETURN});
+    // Back to the main menu (the focus back on "Options") and into a race: Up does nothing now,
+    // W accelerates, Ctrl fires.
+    first.Keys({VK_ESCAPE, VK_ESCAPE, VK_UP, VK_RETURN});
     first.StartRace().Hold(VK_UP).Hold(kW).Hold(VK_CONTROL);
     const TReplayRun run =
         RunReplayProcess({"--root", root.Dir, "--frames", std::to_string(first.Frame)}, first.Text);
@@ -113,11 +114,12 @@ TEST(ControlsEndToEnd, AKeyBoundOnTheControlsPageDrivesTheRaceAndOutlivesARestar
     // Started again: W still accelerates; "Defaults" gives Up back.
     TScript second;
     second.Frame = 460;
-    second.Keys({VK_RETURN}).StartRace().Hold(kW).Keys({VK_ESCAPE, VK_RETURN});
+    // Out of the race by "Yes", which stands left of the "No" the dialog starts on.
+    second.Keys({VK_RETURN}).StartRace().Hold(kW).Keys({VK_ESCAPE, VK_LEFT, VK_RETURN});
     second.Keys(kToControls)
         .Keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN})
         .State();
-    second.Keys({VK_ESCAPE, VK_ESCAPE, VK_RETURN}).StartRace().Hold(VK_UP);
+    second.Keys({VK_ESCAPE, VK_ESCAPE, VK_UP, VK_RETURN}).StartRace().Hold(VK_UP);
     const TReplayRun again =
         RunReplayProcess({"--root", root.Dir, "--frames", std::to_string(second.Frame)}, second.Text);
     ASSERT_EQ(again.ExitCode, 0) << again.Err;

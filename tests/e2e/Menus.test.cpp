@@ -159,8 +159,10 @@ TEST(MenusEndToEnd, ExitingFromTheMenuSavesAndEndsTheProgram)
 {
     TFreshRoot root("menus");
     std::string script = kFirstStart;
+    // The dialog starts on "No": "Yes" stands left of it.
     script += "500 press 27\n";
-    script += "520 press 13\n";
+    script += "520 press 37\n";
+    script += "530 press 13\n";
     const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "600"}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const auto lines = run.StateLines();

@@ -384,17 +384,15 @@ TEST(TavixGUI, TheMouseTakesTheFocusButTypingStaysInItsEdit)
     TGuiFixture f;
     auto* e = f.Add<TTavixEdit>("e", 0, 0, 200, 30);
     auto* b = f.Add<TTavixButton>("b", 0, 100, 50, 40);
-    // The mouse over the button gives it the focus and hides the keys' highlight; the first key
-    // after the mouse only shows the focus again.
+    // The mouse over the button gives it the focus, lit by its own mouse-over look instead of the
+    // keys' highlight; the first key already moves on from there.
     f.Move(10, 110);
     EXPECT_EQ(f.Gui.FocusedComponent(), b);
     EXPECT_FALSE(f.Gui.FocusShown);
-    f.Send(TMessageKind::KeyDown, 0, 0, 38);
-    EXPECT_EQ(f.Gui.FocusedComponent(), b);
-    EXPECT_TRUE(f.Gui.FocusShown);
     // Moved onto the edit by a key, the edit is clicked and takes the typing and its caret keys.
     f.Send(TMessageKind::KeyDown, 0, 0, 38);
     EXPECT_EQ(f.Gui.FocusId, e->Id);
+    EXPECT_TRUE(f.Gui.FocusShown);
     EXPECT_EQ(f.Log, (TLog{"b:Enter", "e:Click"}));
     f.Type("ab");
     f.Send(TMessageKind::KeyDown, 0, 0, 37);
@@ -405,6 +403,7 @@ TEST(TavixGUI, TheMouseTakesTheFocusButTypingStaysInItsEdit)
     f.Send(TMessageKind::KeyDown, 0, 0, 13);
     f.Send(TMessageKind::KeyUp, 0, 0, 13);
     f.Move(300, 300);
+    EXPECT_TRUE(f.Gui.FocusShown) << "off every button the focus stays in sight";
     f.Move(10, 110);
     f.Type(" c");
     EXPECT_EQ(e->Text, "a cb");
@@ -576,6 +575,48 @@ TEST(TavixGUI, ScrollBarCellClicks)
         EXPECT_EQ(s->Position, c.Position);
         // The bars set their position and fire no OnClick.
         EXPECT_EQ(std::count(f.Log.begin(), f.Log.end(), "s:Click"), 0);
+    }
+}
+
+TEST(TavixGUI, AFocusedSliderIsOneControlItsArrowsStepAndTheOthersLeave)
+{
+    constexpr int kTab = 9, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+    const struct
+    {
+        const char* Name;
+        bool Vertical;
+        std::vector<int> Keys;
+        int32_t Position;
+        const char* Focus;
+    } cases[] = {
+        {"Right steps up", false, {kRight}, 4, "s"},
+        {"Left steps down, never below Min", false, {kLeft, kLeft, kLeft, kLeft}, 0, "s"},
+        {"Right stops at Max", false, {kRight, kRight, kRight}, 5, "s"},
+        {"Down leaves it unchanged", false, {kDown}, 3, "below"},
+        {"Up leaves it unchanged", false, {kUp}, 3, "above"},
+        {"vertical: Up and Down step it, Tab leaves", true, {kUp, kUp, kDown, kTab}, 4, "below"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TGuiFixture f;
+        f.Add<TTavixButton>("above", 100, 100, 80, 30)->Label = "above";
+        auto* s = f.Add<TTavixScrollBar>("s", 100, 200, 120, 30);
+        s->Label = "s";
+        s->Vertical = c.Vertical;
+        s->Max = 5;
+        s->Position = 3;
+        s->Focusable = true;
+        f.Add<TTavixButton>("below", 100, 300, 80, 30)->Label = "below";
+        f.Gui.SetFocus(s);
+        for (int key : c.Keys)
+        {
+            f.Send(TMessageKind::KeyDown, 0, 0, key);
+            f.Send(TMessageKind::KeyUp, 0, 0, key);
+        }
+        EXPECT_EQ(s->Position, c.Position);
+        ASSERT_NE(f.Gui.FocusedComponent(), nullptr);
+        EXPECT_EQ(f.Gui.FocusedComponent()->Label, c.Focus);
     }
 }
 
