@@ -36,6 +36,9 @@ void TForm1::EnterControls()
     SetCurrentScreen(scrControls);
     BindingAction = -1;
     ControlsMessage.clear();
+    // The page's two types, set once: opening a font every frame costs far more than the page.
+    TavixFont2->SetFont("Verdana", 8, fsBold);
+    TavixFont1->SetFont("Verdana", 9, fsBold);
     BeginButtons();
     TImageListItem* bar = TavixImageList1->Find("chooseline");
     for (int32_t action = 0; action < kRaceActionCount; ++action)
@@ -122,12 +125,10 @@ void TForm1::RunControls()
 
 void TForm1::DrawControlsTable()
 {
-    TavixFont2->SetFont("Verdana", 8, fsBold);
     TavixFont2->SetColor(ARGB(90, 100, 120, 255));
     TavixFont2->TextOut(kLabelX, kHeaderY, "Action");
     TavixFont2->TextOut(kKeyX, kHeaderY, "Key");
     TavixFont2->TextOut(kPadX, kHeaderY, "Pad");
-    TavixFont1->SetFont("Verdana", 9, fsBold);
     for (int32_t action = 0; action < kRaceActionCount; ++action)
     {
         const int32_t y = kTable.RowY(action) + 1;

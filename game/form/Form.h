@@ -164,9 +164,10 @@ public:
     // Button images come from the menu images unless another list is given (the in-race dialogs).
     TTavixButton* MakeButton(const std::string& imageName, int32_t x, int32_t y,
                              std::function<void()> onClick, TTavixImageList* images = nullptr);
-    void EndButtons();
+    // True when the focus went back where the player left this screen (see FocusMemory).
+    bool EndButtons();
     // Gives the focus to the screen's focusable widget of that label, when there is one.
-    void FocusLabelled(const std::string& label);
+    bool FocusLabelled(const std::string& label);
     // Where the focus stood on a screen when the player left it, and for which screen: coming
     // back from that one (Back, Escape, pad B) puts the focus there again.
     struct TFocusMemory
@@ -295,12 +296,9 @@ public:
     void RunHighScores();
     void LeaveHighScores();
     void DrawHighScores();
-    // The table's "Watch" controls: the place under a point (0 for none), and a click on one.
-    int32_t WatchControlAt(int32_t x, int32_t y) const;
-    bool RunWatchControls();
+    // The rows' replays, and the "Watch" button of each row that has one.
     std::array<std::optional<TReplay>, 10> TableReplays;
-    bool WatchPressed = false;
-    int32_t WatchPlace = 0;
+    std::array<TTavixButton*, 10> WatchButtons{};
     // The race flow. A game on a day's road (today's road) when a day is given, else a classic one.
     void StartGame(std::optional<int32_t> day = std::nullopt);
     void LoadRaceImages();

@@ -165,23 +165,24 @@ TTavixButton* TForm1::MakeButton(const std::string& imageName, int32_t x, int32_
     return button;
 }
 
-void TForm1::EndButtons()
+bool TForm1::EndButtons()
 {
     // Back from a screen this one led to, the focus stands where the player left by.
     const TFocusMemory& memory = FocusMemory[static_cast<size_t>(Shell.CurrentScreen)];
-    if (memory.LeftFor >= 0 && memory.LeftFor == EnteredFrom)
-        FocusLabelled(memory.Label);
+    const bool back = memory.LeftFor >= 0 && memory.LeftFor == EnteredFrom && FocusLabelled(memory.Label);
     TavixGUI1->HitTest();
+    return back;
 }
 
-void TForm1::FocusLabelled(const std::string& label)
+bool TForm1::FocusLabelled(const std::string& label)
 {
     for (TTavixGUIComponent* widget : ScreenGuiList->Components)
         if (widget->Label == label && widget->Focusable)
         {
             TavixGUI1->SetFocus(widget);
-            return;
+            return true;
         }
+    return false;
 }
 
 void TForm1::BeginMenuFrame(const char* background, int32_t tile)
@@ -196,9 +197,11 @@ void TForm1::BeginMenuFrame(const char* background, int32_t tile)
 void TForm1::BeginDialogFrame()
 {
     BeginMenuFrame("undermenu", 0);
-    TavixSprite1->Draw();
+    // Moved before they are drawn, as on the main menu: the pointer's picture then changes in one
+    // frame only, and a page standing still is not presented again in the frames between.
     TavixSprite1->ClearDead();
     TavixSprite1->Move(0);
+    TavixSprite1->Draw();
     TavixGUI1->Draw();
 }
 

@@ -137,6 +137,8 @@ void TForm1::EnterChangePlayer()
 {
     ClearReleasedKeys();
     SetCurrentScreen(scrChangePlayer);
+    // The list's type, set once: opening a font every frame costs far more than the list.
+    TavixFont1->SetFont("Verdana", 8, fsBold);
     BeginButtons();
     UpButton = MakeButton("b_up", 566, 238, [this] { ChangePlayerUp(false); });
     DownButton = MakeButton("b_down", 566, 288, [this] { ChangePlayerDown(false); });
@@ -234,7 +236,6 @@ void TForm1::RunChangePlayer()
     DrawGreyedButton(DeleteButton, "b_delete");
     DrawGreyedButton(BackButton, "b_back2");
     DrawGreyedButton(SelectButton, "b_select");
-    TavixFont1->SetFont("Verdana", 8, fsBold);
     for (int32_t i = 0; i < PlayerProfiles.PlayerCount && i < kMaxPlayers; ++i)
     {
         // The player who plays now is marked and dark red, so "Select" shows at once; both

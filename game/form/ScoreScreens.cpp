@@ -11,14 +11,22 @@
 
 namespace
 {
-// The table's rows inside the picture's field, and the band behind the newest entry.
-constexpr TDialogTable kTable{210, 229, 380, 12};
+// The table's rows inside the picture's field, one line of the table's type each with room
+// around it, and the band behind the newest entry.
+constexpr TDialogTable kTable{210, 224, 380, 14};
 constexpr uint32_t kLatestScoreColor = 0xFF7A1408;
-// The "Watch" control of a row: right of the score, inside the table's field, in a smaller type
-// than the row so that it keeps clear of a long score and of the field's edge.
-constexpr int32_t kWatchX = 569;
-constexpr int32_t kWatchHalfWidth = 16;
-constexpr int32_t kWatchFontSize = 7;
+constexpr uint32_t kInk = 0xFF151089;
+constexpr uint32_t kLit = 0xFFC81E1E;
+// The columns: the place and the name centred, the score ending at one edge so that its
+// figures stand under each other, and the row's "Watch" clear of the longest score.
+constexpr int32_t kRankX = 243;
+constexpr int32_t kNameX = 378;
+constexpr int32_t kScoreRight = 528;
+constexpr int32_t kWatchLeft = 544;
+constexpr int32_t kWatchWidth = 44;
+// The text of a row stands one pixel below the row's top, so that the band and the stripes of
+// the picture hold the line in their middle.
+constexpr int32_t kTextDrop = 1;
 
 // The top of the row of a place (1..10).
 int32_t RowY(int32_t place)
@@ -31,57 +39,53 @@ void TForm1::EnterHighScores()
 {
     ClearReleasedKeys();
     SetCurrentScreen(scrHighScores);
+    // The table's type, and the smaller one of the day's table beside it, set once: opening a
+    // font every frame costs far more than the table.
+    TavixFont1->SetFont("Verdana", 8, fsBold);
+    TavixFont2->SetFont("Verdana", 7, fsBold);
     BeginButtons();
-    MakeButton("b_clrhiscr", 371, 379, [this] { ChangeScreen(scrHighScores, scrClearHighScores, "check"); });
-    MakeButton("b_viewwhiscr", 371, 362,
+    MakeButton("b_clrhiscr", 371, 391, [this] { ChangeScreen(scrHighScores, scrClearHighScores, "check"); });
+    MakeButton("b_viewwhiscr", 371, 374,
                [this]
                {
                    PlaySound("check");
                    ShowWhyNotOpened(OpenScoreTable);
                });
-    MakeButton("b_back", 260, 362, [this] { ChangeScreen(scrHighScores, scrMainMenu, "check"); });
-    EndButtons();
+    TTavixButton* back =
+        MakeButton("b_back", 260, 374, [this] { ChangeScreen(scrHighScores, scrMainMenu, "check"); });
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_hiscr", "scrHiscr", 255, true);
     TavixSprite1->Move(0.00001f);
+    WatchButtons.fill(nullptr);
     for (int32_t place = 1; place <= kHighScoreCount; ++place)
     {
         auto& replay = TableReplays[static_cast<size_t>(place - 1)];
         replay.emplace();
         if (!ReadLocalReplay(place, HighScores[static_cast<size_t>(place - 1)], *replay))
+        {
             replay.reset();
+            continue;
+        }
+        // A row's "Watch" is a button like any other: the keys reach it, a click of any length
+        // presses it. It has no picture; the table writes its word.
+        auto* watch = new TTavixButton(ScreenGuiList);
+        watch->Caption.clear();
+        watch->Label = "Watch";
+        watch->SetX(kWatchLeft);
+        watch->SetY(RowY(place));
+        watch->SetWidth(kWatchWidth);
+        watch->SetHeight(kTable.RowHeight);
+        watch->OnClick = [this, place](TTavixGUIComponent*)
+        {
+            PlaySound("check");
+            const TReplay chosen = *TableReplays[static_cast<size_t>(place - 1)];
+            PlayReplay(chosen, true);
+        };
+        WatchButtons[static_cast<size_t>(place - 1)] = watch;
     }
-    WatchPressed = false;
     ReadTodaysTable();
-}
-
-int32_t TForm1::WatchControlAt(int32_t x, int32_t y) const
-{
-    for (int32_t place = 1; place <= kHighScoreCount; ++place)
-        if (TableReplays[static_cast<size_t>(place - 1)] && x >= kWatchX - kWatchHalfWidth &&
-            x <= kWatchX + kWatchHalfWidth && y >= RowY(place) - 1 && y < RowY(place) + kTable.RowHeight - 1)
-            return place;
-    return 0;
-}
-
-bool TForm1::RunWatchControls()
-{
-    // A click is a press and a release on the same control.
-    const int32_t under = WatchControlAt(TavixGUI1->MouseX, TavixGUI1->MouseY);
-    if (TavixGUI1->LeftDown)
-    {
-        if (!WatchPressed)
-            WatchPlace = under;
-        WatchPressed = true;
-        return false;
-    }
-    const bool clicked = WatchPressed && under != 0 && under == WatchPlace;
-    WatchPressed = false;
-    if (!clicked)
-        return false;
-    PlaySound("check");
-    const TReplay replay = *TableReplays[static_cast<size_t>(under - 1)];
-    PlayReplay(replay, true);
-    return true;
+    // The way out comes first, unless the player comes back from where a button led.
+    if (!EndButtons())
+        TavixGUI1->SetFocus(back);
 }
 
 void TForm1::RunHighScores()
@@ -91,8 +95,6 @@ void TForm1::RunHighScores()
         ChangeScreen(scrHighScores, scrMainMenu, "check2");
         return;
     }
-    if (RunWatchControls())
-        return;
     BeginDialogFrame();
     DrawHighScores();
     EndMenuFrame();
@@ -100,7 +102,8 @@ void TForm1::RunHighScores()
 
 void TForm1::DrawHighScores()
 {
-    TavixFont1->SetFont("Verdana", 8, fsBold);
+    TTavixFont& font = *TavixFont1;
+    const TTavixGUIComponent* focus = TavixGUI1->FocusShown ? TavixGUI1->FocusedComponent() : nullptr;
     for (int i = 0; i < kHighScoreCount; ++i)
     {
         const THighScoreEntry& entry = HighScores[static_cast<size_t>(i)];
@@ -108,28 +111,27 @@ void TForm1::DrawHighScores()
         const bool latest = i == LatestHighScore;
         if (latest)
             if (TImageListItem* band = TavixImageList1->Find("chooseline"))
-                band->DrawStretched(TRect{0, 0, kTable.Width, kTable.RowHeight}, kTable.Left, y - 1, 0, 0, 0,
-                                    1, 1, 255, 255, 255, 255, false, false, 0, 0);
-        TavixFont1->SetColor(latest ? kLatestScoreColor : ARGB(21, 16, 137, 255));
-        DrawCentered(243, y, entry.Rank);
-        DrawCentered(378, y, entry.Name);
-        DrawCentered(540, y, entry.ScoreText);
+                band->DrawStretched(TRect{0, 0, kTable.Width, kTable.RowHeight}, kTable.Left, y, 0, 0, 0, 1,
+                                    1, 255, 255, 255, 255, false, false, 0, 0);
+        const int32_t textY = y + kTextDrop;
+        font.SetColor(latest ? kLatestScoreColor : kInk);
+        DrawCentered(font, kRankX, textY, entry.Rank);
+        DrawCentered(font, kNameX, textY, entry.Name);
+        font.TextOut(kScoreRight - font.TextWidth(entry.ScoreText), textY, entry.ScoreText);
+        // "Watch" lights under the pointer or the keys' focus, as the buttons do.
+        if (const TTavixButton* watch = WatchButtons[static_cast<size_t>(i)])
+        {
+            const bool lit = watch == focus || (!TavixGUI1->FocusShown && TavixGUI1->HoverId == watch->Id);
+            font.SetColor(lit ? kLit : kInk);
+            DrawCentered(font, kWatchLeft + kWatchWidth / 2, textY, "Watch");
+        }
     }
     DrawTodaysTable();
-    // Rows with a replay get their "Watch" control, lit while the pointer is on it.
-    const int32_t hover = WatchControlAt(TavixGUI1->MouseX, TavixGUI1->MouseY);
-    TavixFont1->SetFont("Verdana", kWatchFontSize, fsBold);
-    for (int i = 1; i <= kHighScoreCount; ++i)
-    {
-        if (!TableReplays[static_cast<size_t>(i - 1)])
-            continue;
-        TavixFont1->SetColor(i == hover ? ARGB(200, 30, 30, 255) : ARGB(21, 16, 137, 255));
-        DrawCentered(kWatchX, RowY(i), "Watch");
-    }
 }
 
 void TForm1::LeaveHighScores()
 {
+    WatchButtons.fill(nullptr);
     ScreenGuiList->Clear();
     KillPicture(MenuPicture);
     TavixSprite1->ClearDead();

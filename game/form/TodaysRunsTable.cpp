@@ -27,23 +27,25 @@ void TForm1::DrawTodaysTable()
         band->DrawStretched(TRect{0, 0, kWidth, kRowHeight * (rows + 2) + 6}, kLeft, kTop - 4, 0, 0, 0, 1, 1,
                             kShade >> 16 & 0xFF, kShade >> 8 & 0xFF, kShade & 0xFF, kShade >> 24, false,
                             false, 0, 0);
-    TavixFont1->SetFont("Verdana", 8, fsBold);
+    // The screen set the fonts when it was entered: the title in the table's type, the rest in
+    // the smaller one.
+    TTavixFont& small = *TavixFont2;
     TavixFont1->SetColor(kTitleInk);
     DrawCentered(kLeft + kWidth / 2, kTop, "Today's road");
-    TavixFont1->SetFont("Verdana", 7, fsBold);
-    DrawCentered(kLeft + kWidth / 2, kTop + kRowHeight, DayText(TodaysDay()));
-    TavixFont1->SetColor(kInk);
+    small.SetColor(kTitleInk);
+    DrawCentered(small, kLeft + kWidth / 2, kTop + kRowHeight, DayText(TodaysDay()));
+    small.SetColor(kInk);
     for (int32_t i = 0; i < rows; ++i)
     {
         const int32_t y = kTop + kRowHeight * (i + 2) + 4;
-        DrawCentered(kLeft + 12, y, std::to_string(i + 1));
+        DrawCentered(small, kLeft + 12, y, std::to_string(i + 1));
         if (i >= static_cast<int32_t>(TodaysTable.size()))
         {
-            DrawCentered(kNameX, y, "-");
+            DrawCentered(small, kNameX, y, "-");
             continue;
         }
         const TReplay& run = TodaysTable[static_cast<size_t>(i)].Replay;
-        DrawCentered(kNameX, y, run.Name);
-        DrawCentered(kScoreX, y, std::to_string(run.Score));
+        DrawCentered(small, kNameX, y, run.Name);
+        DrawCentered(small, kScoreX, y, std::to_string(run.Score));
     }
 }

@@ -183,7 +183,8 @@ void TForm1::DrawSendingFrame(const char* text)
     const TFontStyles style = TavixFont1->Style();
     const uint32_t color = TavixFont1->Color();
     TavixFont1->SetFont("Arial", 20, fsBold);
-    TavixFont1->SetColor(ARGB(21, 16, 137, 255));
+    // Light on the dark panel of "undermenu": the dialogs' blue ink would not read there.
+    TavixFont1->SetColor(ARGB(232, 238, 248, 255));
     DrawCentered(*TavixFont1, 400, 290, text);
     TavixScreen1->EndScene();
     TavixFont1->SetFont(face, size, style);

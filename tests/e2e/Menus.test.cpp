@@ -143,7 +143,7 @@ TEST(MenusEndToEnd, ASettingsFileThatCannotBeReadIsReportedAndNeverOverwritten)
         c.Make(config);
         // The name typed and entered would be saved at once, and the exit dialog saves again.
         std::string script = kFirstStart;
-        script += "500 press 27\n510 press 13\n";
+        script += "500 press 27\n505 press 37\n510 press 13\n";
         const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "600"}, script);
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         auto states = StatesByFrame(run);

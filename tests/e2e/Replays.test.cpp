@@ -335,7 +335,7 @@ TEST(ReplaysWatching, WatchingAnEntryFromTheTableReachesItsScoreAndReturnsToTheT
     std::string script =
         "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n2500 down 37\n"
         "3450 click 395 367\n3470 click 476 359\n3480 state\n" +
-        std::to_string(kWatch) + " click 575 345\n3510 press 32\n3520 press 32\n";
+        std::to_string(kWatch) + " click 566 357\n3510 press 32\n3520 press 32\n";
     for (int frame = kWatch + 40; frame <= 4700; frame += 20)
         script += std::to_string(frame) + " state\n";
     TFreshRoot root("watch");

@@ -57,7 +57,8 @@ TEST(WindowEndToEnd, TheVolumesAndTheWindowSizeAreSavedAndInForceAfterARestart)
     script += At(frame + 1, "click 343 380"); // Apply
     // A smaller window, and out through the exit dialog, which saves.
     script += At(frame + 5, "resize 900 700");
-    script += At(frame + 10, "press 27") + At(frame + 15, "press 13");
+    // The dialog starts on "No"; "Yes" stands left of it.
+    script += At(frame + 10, "press 27") + At(frame + 15, "press 37") + At(frame + 20, "press 13");
     const TReplayRun first = RunReplayProcess({"--root", root.Dir}, script);
     ASSERT_EQ(first.ExitCode, 0) << first.Err;
     auto states = StatesByFrame(first);

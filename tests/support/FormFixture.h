@@ -49,6 +49,15 @@ inline int DarkBluePixels(const std::vector<uint32_t>& pixels)
     return count;
 }
 
+// How many of the pixels are in the light grey of texts on the dark panels.
+inline int LightPixels(const std::vector<uint32_t>& pixels)
+{
+    int count = 0;
+    for (const uint32_t p : pixels)
+        count += ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) > 200 ? 1 : 0;
+    return count;
+}
+
 struct TFormFixture : ::testing::Test
 {
     std::filesystem::path OldDir = std::filesystem::current_path();

@@ -238,14 +238,14 @@ TEST_F(TScoreScreensFixture, ASentScoreComesBackWithTheServersWord)
 
 TEST_F(TScoreScreensFixture, TheSendingFrameShowsItsWordOnTheMenuBackground)
 {
-    int darkBlue = 0;
+    int light = 0;
     Form->TavixScreen1->SetPresentHook(
         [&](SDL_Renderer* renderer) {
-            darkBlue = DarkBluePixels(ReadPixels(renderer, {300, 285, 200, 40}));
+            light = LightPixels(ReadPixels(renderer, {300, 285, 200, 40}));
         });
     Form->DrawSendingFrame();
     Form->TavixScreen1->SetPresentHook(nullptr);
-    EXPECT_GT(darkBlue, 30);
+    EXPECT_GT(light, 30);
 }
 
 TEST_F(TScoreScreensFixture, TheGreetingLooksAfterASentScoreAsItDidAtFirst)
@@ -273,12 +273,12 @@ TEST_F(TScoreScreensFixture, TheGreetingLooksAfterASentScoreAsItDidAtFirst)
 
 TEST_F(TScoreScreensFixture, CannotConnectIsOnTheScreenBeforeItsBoxAndTheTable)
 {
-    // Dark blue words across the middle of each frame presented, and the boxes shown by then.
+    // Light words across the middle of each frame presented, and the boxes shown by then.
     std::vector<std::pair<int, size_t>> frames;
     ReachSendDialog(150);
     Form->TavixScreen1->SetPresentHook(
         [&](SDL_Renderer* renderer) {
-            frames.emplace_back(DarkBluePixels(ReadPixels(renderer, {150, 285, 500, 40})),
+            frames.emplace_back(LightPixels(ReadPixels(renderer, {150, 285, 500, 40})),
                                 MessageBoxLog().size());
         });
     ClickAt(kYesX, kDialogButtonY); // no server is set

@@ -246,25 +246,28 @@ void PaintDialog(cairo_t* cr, const TArtTile& t)
     case kDialogHighScores:
     {
         DrawDialogFrame(cr, w, h, "High scores", Palette::kBlue);
-        // The game writes ten rows 12 pixels apart from y 229, all inside the field.
-        constexpr int kRowTop = 229, kRowStep = 12;
-        DrawInsetField(cr, 40, DY(kRowTop) - 22, w - 80, 10 * kRowStep + 28, 6);
+        // The game writes ten rows 14 pixels apart from y 224, all inside the field: the place
+        // centred on x 243, the name on x 378, the score ending at x 528, "Watch" after it.
+        constexpr int kRowTop = 224, kRowStep = 14;
+        // The middle of a row's line of text (the figures' middle, where the medals sit).
+        constexpr double kLineMiddle = 6.5;
+        DrawInsetField(cr, 40, DY(kRowTop) - 20, w - 80, 10 * kRowStep + 24, 6);
         // Header over the three columns the game fills in (rank, name, score).
         TTextStyle head = Heading(9, Hex(0x5A6478));
-        DrawTextCentered(cr, "#", DX(243), DY(kRowTop) - 10, head);
-        DrawTextCentered(cr, "NAME", DX(378), DY(kRowTop) - 10, head);
-        DrawTextCentered(cr, "SCORE", DX(540), DY(kRowTop) - 10, head);
+        DrawTextCentered(cr, "#", DX(243), DY(kRowTop) - 9, head);
+        DrawTextCentered(cr, "NAME", DX(378), DY(kRowTop) - 9, head);
+        DrawText(cr, "SCORE", DX(528), DY(kRowTop) - 9 - TextHeight("SCORE", head) / 2, head, TAlign::Right);
         for (int i = 0; i < 10; i += 2)
         {
-            cairo_rectangle(cr, 44, DY(kRowTop + kRowStep * i) - 1, w - 88, kRowStep);
+            cairo_rectangle(cr, 44, DY(kRowTop + kRowStep * i), w - 88, kRowStep);
             SetColor(cr, Hex(0xDDE4F2), 0.8);
             cairo_fill(cr);
         }
-        // Gold, silver and bronze marks before the first three places.
+        // Gold, silver and bronze marks before the first three places, on their line.
         constexpr uint32_t kMedals[3] = {0xE8B422, 0xB8BEC8, 0xC07A3A};
         for (int i = 0; i < 3; ++i)
         {
-            cairo_arc(cr, DX(243) - 16, DY(kRowTop + kRowStep * i) + 6, 3.5, 0, 2 * kPi);
+            cairo_arc(cr, DX(243) - 16, DY(kRowTop + kRowStep * i) + kLineMiddle, 3.5, 0, 2 * kPi);
             SetColor(cr, Hex(kMedals[i]));
             cairo_fill(cr);
         }
