@@ -92,6 +92,11 @@ void LoadScoreServer()
     ScoreServer = ReadScoreServer(SettingFilePath(kScoreServerFileName));
 }
 
+bool PlayLinkNamed()
+{
+    return ReadInternetShortcut(SettingFilePath(kPlayLinkFileName)).has_value();
+}
+
 bool OpenPlayLink(std::string* error)
 {
     if (const auto url = ReadInternetShortcut(SettingFilePath(kPlayLinkFileName)))

@@ -25,6 +25,9 @@ inline constexpr const char* kNoPlayLinkText = "This copy of the game names no w
 inline constexpr const char* kNoScoreServerText =
     "No score server is set, so there are no online scores to view.";
 
+// Whether "play.url" (the user's own or else the data folder's) names a web page to open.
+bool PlayLinkNamed();
+
 // Opens the game's page named by "play.url" (the user's own or else the data folder's). False
 // when the file is missing or names no web address, or no browser can be started, with the reason for the
 // player in Error when one is given.

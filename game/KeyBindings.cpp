@@ -196,6 +196,25 @@ std::string ActionKeysText(const TKeyBindings& bindings, int32_t action)
     return text.empty() ? "-" : text;
 }
 
+std::string MenuKeysHint(const TKeyBindings& bindings)
+{
+    const auto first = [&](int32_t action) { return bindings.Keys[static_cast<size_t>(action)][0]; };
+    const auto name = [&](int32_t action)
+    {
+        const std::string text = KeyName(first(action));
+        return text.empty() ? std::string("-") : text;
+    };
+    // The four riding keys read as one word while they are the arrows, whatever their order.
+    std::string ride;
+    if (first(raAccelerate) == VK_UP && first(raBrake) == VK_DOWN && first(raSteerLeft) == VK_LEFT &&
+        first(raSteerRight) == VK_RIGHT)
+        ride = "Arrows";
+    else
+        ride = name(raAccelerate) + "/" + name(raBrake) + "/" + name(raSteerLeft) + "/" + name(raSteerRight);
+    return ride + " ride   " + name(raFire) + " fires   " + name(raHandbrake) + " brakes   " + name(raPause) +
+           " pauses";
+}
+
 std::string KeysToText(const std::array<int32_t, kKeysPerAction>& keys)
 {
     std::string text;

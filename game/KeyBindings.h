@@ -54,6 +54,9 @@ bool BindKey(TKeyBindings& bindings, int32_t action, int32_t key);
 // The keys as the player reads them: "Up", "Ctrl", "H or Num 8".
 std::string KeyName(int32_t key);
 std::string ActionKeysText(const TKeyBindings& bindings, int32_t action);
+// The main menu's line of the race's keys as they are now: "Arrows ride   Ctrl fires   Space
+// brakes   P pauses" with the default keys, each action named by its (first) key.
+std::string MenuKeysHint(const TKeyBindings& bindings);
 
 // One action's keys as Config.cfg holds them ("38" or "72 104"), and back. Reading refuses a
 // text that is not one or two key codes of keys the game knows, the same key twice, or a key

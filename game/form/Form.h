@@ -215,6 +215,9 @@ public:
     void RunHelp();
     void LeaveHelp();
     void NextHelpPage();
+    // The first help page's key caps, each with the name of the key its action has now.
+    void DrawHelpKeys();
+    void DrawKeycap(int32_t x, int32_t y, const std::string& name, int32_t& width);
     void PreviousHelpPage();
     void EnterOptions();
     void RunOptions();

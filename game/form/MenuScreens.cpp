@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -78,6 +79,41 @@ std::string ButtonLabel(const std::string& imageName)
             return label;
     return imageName;
 }
+
+// Where the main menu's buttons stand on the arc of the background, top to bottom: six with the
+// game's page to visit, five without it, each set mirrored about the arc's middle.
+struct TArcPlace
+{
+    int32_t X;
+    int32_t Y;
+};
+constexpr TArcPlace kArcWithPage[6] = {{163, 152}, {54, 199}, {16, 253}, {16, 311}, {54, 367}, {163, 415}};
+constexpr TArcPlace kArcWithoutPage[5] = {{163, 152}, {40, 218}, {16, 284}, {40, 349}, {163, 415}};
+
+// The first help page leaves room left of each row's words for the caps of the keys the player
+// can change: the game writes the key each action has now. Where a row stands, in the page.
+struct THelpKeys
+{
+    // The action whose keys the row shows, or two actions shown by their first keys (steering).
+    int32_t Action;
+    int32_t SecondAction;
+    int32_t X;
+    int32_t Y;
+};
+constexpr THelpKeys kHelpKeys[] = {
+    {raAccelerate, -1, 24, 42}, {raBrake, -1, 24, 69}, {raSteerLeft, raSteerRight, 24, 96},
+    {raHandbrake, -1, 24, 123}, {raFire, -1, 246, 42}, {raHorn, -1, 246, 69},
+    {raPause, -1, 246, 96},
+};
+constexpr int32_t kHelpPageX = 166, kHelpPageY = 164;
+// A cap: the picture's rounded ends kept, its middle stretched to the name.
+constexpr int32_t kCapEnd = 6, kCapGap = 4, kCapMinWidth = 24, kCapPadding = 7;
+constexpr uint32_t kCapInk = 0xFF15234A;
+// The cap's name, a line of 8-point type, centred in the cap's 22 pixels.
+constexpr int32_t kCapTextDrop = 4;
+// The line of the race's keys along the bottom of the main menu.
+constexpr int32_t kKeysHintX = 20, kKeysHintY = 577;
+constexpr uint32_t kKeysHintColor = 0xFFA8B8D8;
 
 std::string WithoutTrailingPercent(std::string text)
 {
@@ -380,31 +416,39 @@ void TForm1::EnterMainMenu()
     TavixSprite1->Move(0);
     ClearReleasedKeys();
     BeginButtons();
-    MakeButton("b_stgame", 163, 152, [this] { StartGame(); });
+    // The buttons stand on the arc down the left. "Visit website" and the badge lead to the
+    // game's page: an installation that names none shows neither, and the five buttons left
+    // share the arc evenly.
+    const bool page = PlayLinkNamed();
+    const TArcPlace* arc = page ? kArcWithPage : kArcWithoutPage;
+    size_t slot = 0;
+    const auto onArc = [&](const char* image, std::function<void()> onClick)
+    {
+        const TArcPlace place = arc[slot++];
+        MakeButton(image, place.X, place.Y, std::move(onClick));
+    };
+    onArc("b_stgame", [this] { StartGame(); });
     MakeButton("b_today", 381, 152, [this] { StartGame(TodaysDay()); });
-    MakeButton("b_opt", 54, 199, [this] { ChangeScreen(scrMainMenu, scrOptions, "check"); });
-    MakeButton("b_help", 16, 253, [this] { ChangeScreen(scrMainMenu, scrHelp, "check"); });
-    MakeButton("b_hiscr", 16, 311, [this] { ChangeScreen(scrMainMenu, scrHighScores, "check"); });
-    MakeButton("b_visit", 54, 367,
-               [this]
-               {
-                   PlaySound("check");
-                   ShowWhyNotOpened(OpenPlayLink);
-               });
-    MakeButton("b_exit", 163, 415, [this] { ChangeScreen(scrMainMenu, scrExitGame, "check"); });
-    MakeButton("b_logo", 300, 490,
-               [this]
-               {
-                   PlaySound("check");
-                   ShowWhyNotOpened(OpenPlayLink);
-               });
+    onArc("b_opt", [this] { ChangeScreen(scrMainMenu, scrOptions, "check"); });
+    onArc("b_help", [this] { ChangeScreen(scrMainMenu, scrHelp, "check"); });
+    onArc("b_hiscr", [this] { ChangeScreen(scrMainMenu, scrHighScores, "check"); });
+    const auto visit = [this]
+    {
+        PlaySound("check");
+        ShowWhyNotOpened(OpenPlayLink);
+    };
+    if (page)
+        onArc("b_visit", visit);
+    onArc("b_exit", [this] { ChangeScreen(scrMainMenu, scrExitGame, "check"); });
+    if (page)
+        MakeButton("b_logo", 300, 490, visit);
     MakeButton("b_presshere", 605, 540, [this] { ChangeScreen(scrMainMenu, scrChangePlayer, "check"); });
     EndButtons();
     Progress.Level = 1;
     TavixFont1->SetFont("Verdana", 11, fsBold);
     TavixFont1->SetColor(OpaqueBlack());
-    TavixFont2->SetFont("Verdana", 10, fsBold);
-    TavixFont2->SetColor(ARGB(15, 15, 15, 255));
+    TavixFont2->SetFont("Verdana", 7, 0);
+    TavixFont2->SetColor(kKeysHintColor);
     TavixFont3->SetFont("Verdana", 23, fsBold);
     TavixFont3->SetColor(ARGB(167, 9, 24, 255));
     ShowMenuLights(false);
@@ -423,6 +467,7 @@ void TForm1::RunMainMenu()
     TavixSprite1->Draw();
     TavixGUI1->Draw();
     DrawCentered(675, 520, "Hello, " + Shell.CurrentPlayerName + "!");
+    TavixFont2->TextOut(kKeysHintX, kKeysHintY, MenuKeysHint(Shell.KeyBindings));
     EndMenuFrame();
 }
 
@@ -448,6 +493,46 @@ void TForm1::EnterHelp()
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 500, "scr_help", "scr_Help", 255, true);
     TavixSprite1->Move(0.00001f);
     Shell.FrameCounter = 0;
+    TavixFont2->SetFont("Verdana", 8, fsBold);
+    TavixFont2->SetColor(kCapInk);
+}
+
+void TForm1::DrawKeycap(int32_t x, int32_t y, const std::string& name, int32_t& width)
+{
+    width = std::max(kCapMinWidth, TavixFont2->TextWidth(name) + 2 * kCapPadding);
+    if (TImageListItem* cap = TavixImageList1->Find("keycap"))
+    {
+        const int32_t w = cap->TileWidth, h = cap->TileHeight;
+        const float middle = static_cast<float>(width - 2 * kCapEnd) / static_cast<float>(w - 2 * kCapEnd);
+        cap->DrawPart(TRect{0, 0, kCapEnd, h}, x, y, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 0, 0);
+        cap->DrawPart(TRect{kCapEnd, 0, w - kCapEnd, h}, x + kCapEnd, y, 0, 0, 0, middle, 1, 255, 255, 255,
+                      255, false, false, 0, 0);
+        cap->DrawPart(TRect{w - kCapEnd, 0, w, h}, x + width - kCapEnd, y, 0, 0, 0, 1, 1, 255, 255, 255, 255,
+                      false, false, 0, 0);
+        DrawCentered(*TavixFont2, x + width / 2, y + kCapTextDrop, name);
+    }
+}
+
+void TForm1::DrawHelpKeys()
+{
+    for (const THelpKeys& row : kHelpKeys)
+    {
+        std::vector<int32_t> keys;
+        if (row.SecondAction >= 0)
+            keys = {Shell.KeyBindings.Keys[static_cast<size_t>(row.Action)][0],
+                    Shell.KeyBindings.Keys[static_cast<size_t>(row.SecondAction)][0]};
+        else
+            for (const int32_t key : Shell.KeyBindings.Keys[static_cast<size_t>(row.Action)])
+                if (key != 0)
+                    keys.push_back(key);
+        int32_t x = kHelpPageX + row.X;
+        for (const int32_t key : keys)
+        {
+            int32_t width = 0;
+            DrawKeycap(x, kHelpPageY + row.Y, KeyName(key), width);
+            x += width + kCapGap;
+        }
+    }
 }
 
 void TForm1::NextHelpPage()
@@ -492,6 +577,8 @@ void TForm1::RunHelp()
     {
         DrawGreyedButton(HelpPreviousButton, "b_prev");
         DrawGreyedButton(HelpNextButton, "b_next");
+        if (HelpPage == 1)
+            DrawHelpKeys();
     }
     TavixSprite1->Move(0);
     EndMenuFrame();

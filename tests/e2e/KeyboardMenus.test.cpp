@@ -70,8 +70,8 @@ TEST(KeyboardMenusEndToEnd, EveryMenuScreenAndARaceAreReachedWithKeysAlone)
         {{VK_RETURN}, "scrClearHighScores", "No"},
         {{VK_RETURN}, "scrHighScores", "Clear high scores"},
         {{VK_DOWN, VK_RETURN}, "scrMainMenu", "High scores"},
-        // Past the buttons and the badge below: "Change player" is the list's way in.
-        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, "scrChangePlayer", "Select"},
+        // Past "Exit": "Change player" is the list's way in.
+        {{VK_DOWN, VK_DOWN, VK_RETURN}, "scrChangePlayer", "Select"},
         // The list keeps its arrows; the focus goes along the row of buttons.
         {{VK_LEFT, VK_LEFT}, "scrChangePlayer", "Add"},
         {{VK_RETURN}, "scrAddPlayer", "Name"},
@@ -80,9 +80,9 @@ TEST(KeyboardMenusEndToEnd, EveryMenuScreenAndARaceAreReachedWithKeysAlone)
         {{VK_RETURN}, "scrChangePlayer", "Select"},
         {{VK_ESCAPE}, "scrMainMenu", "Change player"},
         // "Exit" pressed with Enter: the release that opened the dialog does not answer it.
-        {{VK_UP, VK_UP, VK_RETURN}, "scrExitGame", "No"},
+        {{VK_UP, VK_RETURN}, "scrExitGame", "No"},
         {{VK_RETURN}, "scrMainMenu", "Exit"},
-        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, "scrRace", nullptr},
+        {{VK_DOWN, VK_DOWN, VK_RETURN}, "scrRace", nullptr},
         // Escape then Enter keeps the race; "Yes", left of "No", leaves it.
         {{VK_ESCAPE}, "scrQuitRace", "No"},
         {{VK_RETURN}, "scrRace", nullptr},

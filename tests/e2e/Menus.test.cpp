@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -87,13 +88,13 @@ TEST(MenusEndToEnd, EveryMenuScreenIsReachedWithAllItsPictures)
         const char* Screen; // expected a few frames later
     };
     const TStep steps[] = {
-        {500, Click(500, 54, 199, 210, 44), "scrOptions"},
+        {500, Click(500, 40, 218, 210, 44), "scrOptions"},
         {520, "520 press 27\n", "scrMainMenu"},
-        {540, Click(540, 16, 253, 210, 44), "scrHelp"},
+        {540, Click(540, 16, 284, 210, 44), "scrHelp"},
         {560, Click(560, 455, 361, 100, 34), "scrHelp"},
         {580, "580 press 27\n", "scrMainMenu"},
-        {600, Click(600, 16, 311, 210, 44), "scrHighScores"},
-        {620, Click(620, 371, 379, 170, 16), "scrClearHighScores"},
+        {600, Click(600, 40, 349, 210, 44), "scrHighScores"},
+        {620, Click(620, 371, 391, 170, 16), "scrClearHighScores"},
         {640, "640 press 27\n", "scrHighScores"},
         {660, "660 press 27\n", "scrMainMenu"},
         {680, Click(680, 605, 540, 140, 26), "scrChangePlayer"},
@@ -172,21 +173,35 @@ TEST(MenusEndToEnd, ExitingFromTheMenuSavesAndEndsTheProgram)
     EXPECT_EQ(Screen(lines.back()), "\"scrExitGame\"");
 }
 
-TEST(MenusEndToEnd, WebLinksWithNothingToOpenSaySoInAMessage)
+TEST(MenusEndToEnd, WithoutAPageToVisitNeitherItsButtonNorTheBadgeShowsAndNoServerIsSaidSo)
 {
-    // The game ships with no page (no play.url) and this root names no score server.
-    TFreshRoot root("menus");
-    std::string script = kFirstStart;
-    script += Click(480, 54, 367, 210, 44) + "490 state\n";
-    script += Click(500, 16, 311, 210, 44) + Click(520, 371, 362, 170, 16) + "530 state\n";
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "540"}, script);
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    auto states = StatesByFrame(run);
-    EXPECT_EQ(Screen(states[490]), "\"scrMainMenu\"");
-    EXPECT_EQ(JsonField(states[490], "messages"), "[\"" + std::string(kNoPlayLinkText) + "\"]");
-    EXPECT_EQ(Screen(states[530]), "\"scrHighScores\"");
-    EXPECT_EQ(JsonField(states[530], "messages"),
-              "[\"" + std::string(kNoPlayLinkText) + "\",\"" + kNoScoreServerText + "\"]");
+    // The game ships with no page (no play.url) and this root names no score server. The keys
+    // go down the main menu once round: every control it has comes by.
+    const auto controls = [](const std::string& extraFile)
+    {
+        TFreshRoot root("menus");
+        if (!extraFile.empty())
+            std::ofstream(root.Dir + "/play.url") << extraFile;
+        std::string script = kFirstStart;
+        for (int i = 0; i < 9; ++i)
+            script += std::to_string(480 + 4 * i) + " press 40\n" + std::to_string(482 + 4 * i) + " state\n";
+        script += Click(530, 40, 349, 210, 44) + Click(550, 371, 374, 170, 16) + "560 state\n";
+        const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "570"}, script);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        std::set<std::string> seen;
+        auto states = StatesByFrame(run);
+        for (int i = 0; i < 9; ++i)
+            seen.insert(JsonField(states[482 + 4 * i], "focus"));
+        return std::pair{seen, states[560]};
+    };
+    const auto [without, table] = controls("");
+    EXPECT_EQ(without, (std::set<std::string>{"\"Start game\"", "\"Today's road\"", "\"Options\"", "\"Help\"",
+                                              "\"High scores\"", "\"Exit\"", "\"Change player\""}));
+    EXPECT_EQ(Screen(table), "\"scrHighScores\"");
+    EXPECT_EQ(JsonField(table, "messages"), "[\"" + std::string(kNoScoreServerText) + "\"]");
+    // A page named, both lead to it.
+    const auto [with, unused] = controls("[InternetShortcut]\nURL=https://example.org/dravelo\n");
+    EXPECT_TRUE(with.contains("\"Visit website\"") && with.contains("\"Logo\""));
 }
 
 TEST(MenusEndToEnd, HelpGreysPrevOnTheFirstPageAndNextOnTheLast)
@@ -200,7 +215,7 @@ TEST(MenusEndToEnd, HelpGreysPrevOnTheFirstPageAndNextOnTheLast)
     };
     TFreshRoot root("menus");
     std::string script = kFirstStart;
-    script += Click(480, 16, 253, 210, 44) + "490 state\n";
+    script += Click(480, 16, 284, 210, 44) + "490 state\n";
     script += Click(500, 238, 361, 100, 34) + "510 state\n";
     for (int frame : {520, 530, 540})
         script += Click(frame, 455, 361, 100, 34);

@@ -16,9 +16,9 @@ namespace
 const char* const kFirstStart = "455 text Ann\n"
                                 "460 press 13\n";
 
-// The middle of "b_opt" (54, 199; 210 x 44) on the main menu.
-constexpr int kOptionsX = 54 + 105;
-constexpr int kOptionsY = 199 + 22;
+// The middle of "b_opt" (40, 218; 210 x 44) on the main menu.
+constexpr int kOptionsX = 40 + 105;
+constexpr int kOptionsY = 218 + 22;
 
 std::string At(int frame, const std::string& event)
 {

@@ -118,3 +118,42 @@ TEST(KeyBindings, OnlyWellFormedKeyTextsAreRead)
             EXPECT_EQ(keys, (std::array<int32_t, kKeysPerAction>{1, 2}));
     }
 }
+
+TEST(KeyBindings, TheMenusHintNamesTheKeysTheActionsHaveNow)
+{
+    const struct
+    {
+        const char* Name;
+        void (*Change)(TKeyBindings&);
+        const char* Hint;
+    } cases[] = {
+        {"the defaults", [](TKeyBindings&) {}, "Arrows ride   Ctrl fires   Space brakes   P pauses"},
+        {"fire on Z", [](TKeyBindings& b) { BindKey(b, raFire, 'Z'); },
+         "Arrows ride   Z fires   Space brakes   P pauses"},
+        {"riding on W, S, A and D",
+         [](TKeyBindings& b)
+         {
+             BindKey(b, raAccelerate, 'W');
+             BindKey(b, raBrake, 'S');
+             BindKey(b, raSteerLeft, 'A');
+             BindKey(b, raSteerRight, 'D');
+         },
+         "W/S/A/D ride   Ctrl fires   Space brakes   P pauses"},
+        {"one arrow moved", [](TKeyBindings& b) { BindKey(b, raBrake, 'S'); },
+         "Up/S/Left/Right ride   Ctrl fires   Space brakes   P pauses"},
+        {"the pause on F1 alone and the handbrake on Num 0",
+         [](TKeyBindings& b)
+         {
+             BindKey(b, raPause, VK_F1);
+             BindKey(b, raHandbrake, VK_NUMPAD0);
+         },
+         "Arrows ride   Ctrl fires   Num 0 brakes   F1 pauses"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TKeyBindings bindings = DefaultKeyBindings();
+        c.Change(bindings);
+        EXPECT_EQ(MenuKeysHint(bindings), c.Hint);
+    }
+}

@@ -175,9 +175,9 @@ TEST_F(TFormDisplayFixture, AWindowOfAnotherSizeShowsTheWholePictureScaledAndTak
         const float scale = std::min(width / 800.0f, height / 600.0f);
         const int left = static_cast<int>((width - 800 * scale) / 2);
         const int top = static_cast<int>((height - 600 * scale) / 2);
-        // "b_opt" at (54, 199) in the drawing area, 210 x 44, clicked where the player sees it.
-        const int x = left + static_cast<int>((54 + 105) * scale),
-                  y = top + static_cast<int>((199 + 22) * scale);
+        // "b_opt" at (40, 218) in the drawing area, 210 x 44, clicked where the player sees it.
+        const int x = left + static_cast<int>((40 + 105) * scale),
+                  y = top + static_cast<int>((218 + 22) * scale);
         clock.Advance(TVirtualClock::kFrequency / 10);
         for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
         {

@@ -25,6 +25,7 @@ constexpr TArtEntry kCatalogue[] = {
     {"scr_help2", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintHelpPage, 2},
     {"scr_help3", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintHelpPage, 3},
     {"scr_help4", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintHelpPage, 4},
+    {"keycap", Menus, 44, 22, 1, 1, PaintKeycap},
     {"scr_opt", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogOptions},
     {"scr_ExitTheGame", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogExitGame},
     {"scr_clearhiscr", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogClearScores},

@@ -102,6 +102,7 @@ void PaintEditField(cairo_t* cr, const TArtTile& t);
 
 void PaintDialog(cairo_t* cr, const TArtTile& t);
 void PaintHelpPage(cairo_t* cr, const TArtTile& t);
+void PaintKeycap(cairo_t* cr, const TArtTile& t);
 
 void PaintRoad(cairo_t* cr, const TArtTile& t);
 void PaintBackground(cairo_t* cr, const TArtTile& t);

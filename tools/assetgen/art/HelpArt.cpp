@@ -19,15 +19,20 @@ TTextStyle Caption(double size = 10.5, bool bold = true)
     return s;
 }
 
-void Keycap(cairo_t* cr, double x, double y, double w, const char* text)
+void BlankKeycap(cairo_t* cr, double x, double y, double w, double h)
 {
-    SoftShadow(cr, 2, 0, 1.5, 0.5, [&](cairo_t* c) { RoundedRect(c, x, y, w, 22, 5); });
-    RoundedRect(cr, x, y, w, 22, 5);
-    VerticalGradient(cr, y, y + 22, Hex(0xFFFFFF), Hex(0xC8CED8));
+    RoundedRect(cr, x, y, w, h, 5);
+    VerticalGradient(cr, y, y + h, Hex(0xFFFFFF), Hex(0xC8CED8));
     cairo_fill_preserve(cr);
     SetColor(cr, Hex(0x6A7488));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
+}
+
+void Keycap(cairo_t* cr, double x, double y, double w, const char* text)
+{
+    SoftShadow(cr, 2, 0, 1.5, 0.5, [&](cairo_t* c) { RoundedRect(c, x, y, w, 22, 5); });
+    BlankKeycap(cr, x, y, w, 22);
     TTextStyle s = Caption(11);
     s.Color = Palette::kDeepBlue;
     DrawTextCentered(cr, text, x + w / 2, y + 10.5, s);
@@ -61,6 +66,12 @@ void Exhibit(cairo_t* cr, const TArtLibrary& lib, const char* image, int tile, d
 
 } // namespace
 
+void PaintKeycap(cairo_t* cr, const TArtTile& t)
+{
+    // A key's cap without its name: the game stretches its middle to the name it writes on it.
+    BlankKeycap(cr, 0.5, 0.5, t.Width() - 1, t.Height() - 1);
+}
+
 void PaintHelpPage(cairo_t* cr, const TArtTile& t)
 {
     const double w = t.Width();
@@ -73,13 +84,15 @@ void PaintHelpPage(cairo_t* cr, const TArtTile& t)
     {
     case 1:
     {
-        KeyRow(cr, 24, kTop, {"\u2191"}, "accelerate");
-        KeyRow(cr, 24, kTop + 27, {"\u2193"}, "brake, reverse");
-        KeyRow(cr, 24, kTop + 54, {"\u2190", "\u2192"}, "steer");
-        KeyRow(cr, 24, kTop + 81, {"Space"}, "handbrake, skid");
-        KeyRow(cr, 246, kTop, {"Ctrl"}, "fire");
-        KeyRow(cr, 246, kTop + 27, {"H"}, "horn");
-        KeyRow(cr, 246, kTop + 54, {"P", "F1"}, "pause");
+        // The keys a player can rebind have their caps drawn by the game, with the key each
+        // action has now, left of these words; only Escape is fixed.
+        KeyRow(cr, 24, kTop, {}, "accelerate");
+        KeyRow(cr, 24, kTop + 27, {}, "brake, reverse");
+        KeyRow(cr, 24, kTop + 54, {}, "steer");
+        KeyRow(cr, 24, kTop + 81, {}, "handbrake, skid");
+        KeyRow(cr, 246, kTop, {}, "fire");
+        KeyRow(cr, 246, kTop + 27, {}, "horn");
+        KeyRow(cr, 246, kTop + 54, {}, "pause");
         KeyRow(cr, 246, kTop + 81, {"Esc"}, "leave the race");
         TTextStyle s = Caption(10.5, false);
         DrawText(cr,

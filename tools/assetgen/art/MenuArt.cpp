@@ -225,14 +225,8 @@ void PaintMainBack(cairo_t* cr, const TArtTile& t)
     SetColor(cr, Palette::kOrange);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    if (t.Index == 1)
-    {
-        TTextStyle small;
-        small.Size = 9;
-        small.Bold = false;
-        small.Color = Hex(0xA8B8D8);
-        DrawText(cr, "Arrows ride   Ctrl fires   Space brakes   P pauses", 20, 578, small);
-    }
+    // The line of the race's keys along the bottom is the game's to write: it names the keys
+    // the player has now.
 }
 
 void PaintUnderMenu(cairo_t* cr, const TArtTile& t)
