@@ -181,7 +181,11 @@ TEST(MenusEndToEnd, WithoutAPageToVisitNeitherItsButtonNorTheBadgeShowsAndNoServ
     {
         TFreshRoot root("menus");
         if (!extraFile.empty())
+        {
+            // The root links the build's own shortcut (none): this one is the root's alone.
+            fs::remove(root.Dir + "/play.url");
             std::ofstream(root.Dir + "/play.url") << extraFile;
+        }
         std::string script = kFirstStart;
         for (int i = 0; i < 9; ++i)
             script += std::to_string(480 + 4 * i) + " press 40\n" + std::to_string(482 + 4 * i) + " state\n";
