@@ -386,7 +386,7 @@ TEST(ReplaysWatching, AWatchedReplayPlaysOnlyItsRaceAndLeavesTheTableTheSettings
     ASSERT_FALSE(config.empty());
 
     // "High scores" on the main menu, then the row's "Watch".
-    std::string script = "500 click 60 320\n540 click 575 345\n";
+    std::string script = "500 click 100 370\n540 click 566 357\n";
     for (int frame = 560; frame <= 1400; frame += 20)
         script += std::to_string(frame) + " state\n";
     const TReplayRun watched = RunReplayProcess({"--root", root.Dir, "--frames", "1400"}, script);
