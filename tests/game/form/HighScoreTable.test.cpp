@@ -60,7 +60,8 @@ struct TTableFixture : TFormFixture
         replay.Name = name;
         replay.Score = score;
         replay.Steps = 10;
-        KeepReplayAtPlace(place, &replay);
+        std::string error;
+        ASSERT_TRUE(KeepReplayAtPlace(place, &replay, error)) << error;
     }
     void Enter(ScreenId screen)
     {
