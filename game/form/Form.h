@@ -323,6 +323,7 @@ public:
     void DrawFallBanner();
     void DrawHudCell(const HudLayout::TBox& box, uint32_t argb);
     void DrawTimeLeftBars();
+    void DrawFloatingLabels();
     void RunFinishCountdown();
     bool EnterQuitOrPauseOnKey();
     void ResetWrongWay();

@@ -16,6 +16,7 @@
 #include "game/race/EnemyCar.h"
 #include "game/race/Hud.h"
 #include "game/race/MenuSprites.h"
+#include "game/race/RaceFeedback.h"
 #include "game/race/RaceState.h"
 #include "game/race/Track.h"
 #include "game/race/Words.h"
@@ -68,6 +69,13 @@ constexpr int32_t kLabelTop = 7;
 constexpr uint32_t kFigureInk = 0xFF141414;
 constexpr uint32_t kLabelColor = 0xFF4E5E4E;
 constexpr uint32_t kLivesAlarmColor = 0xFFC81E14;
+// A floating label fades out over its last frames.
+constexpr int32_t kLabelFade = 20;
+// A figure that just changed glows golden, fading as its pulse runs down.
+uint32_t PulseColor(double strength)
+{
+    return static_cast<uint32_t>(std::lround(170 * strength)) << 24 | 0x00FFD040;
+}
 // The time left, on the row of the time gauge's label, ending where the gauge ends.
 constexpr int32_t kTimeLeftRight = 783, kTimeLeftY = 472;
 constexpr uint32_t kTimeLeftColor = 0xFFE8EEF8;
@@ -221,6 +229,7 @@ void TForm1::EnterRace()
     PointerWatch = {Application.MouseX, Application.MouseY, kPointerShownFrames};
     RaceView.LivesBlink = 0;
     RaceView.BannerFrames = 0;
+    ClearFeedback();
     RaceView.FinishLine = FindFinishLine(*TavixSprite1);
     RaceView.FinishDistance = RaceView.FinishLine ? CentreY(*Race.Player) - CentreY(*RaceView.FinishLine) : 0;
     StartGhostLevel();
@@ -273,6 +282,11 @@ void TForm1::DrawRaceStatus()
             lives && RaceView.LivesBlink > 0 && (RaceView.LivesBlink / kLivesBlinkPeriod) % 2 == 0;
         if (alarm)
             DrawHudCell(cell.Box, kLivesAlarmColor);
+        else if (const double pulse = PulseStrength(lives                      ? kPulseLives
+                                                    : &cell.Box == &kScoreCell ? kPulseScore
+                                                                               : -1);
+                 pulse > 0)
+            DrawHudCell(cell.Box, PulseColor(pulse));
         const std::string text = std::to_string(cell.Figure);
         figure.SetColor(alarm ? kWhite : kFigureInk);
         figure.TextOut(cell.Box.Right() - kFigureInset - figure.TextWidth(text), cell.Box.Y + kFigureTop,
@@ -291,6 +305,25 @@ void TForm1::DrawRaceStatus()
             text.append(" ").append(std::to_string(Playback->Speed)).append("x");
         DrawCentered(*TavixFont3, 400, 12, text);
     }
+}
+
+void TForm1::DrawFloatingLabels()
+{
+    // Each word rises from where it began and fades through its last frames, a dark ring
+    // keeping it readable over the road and the grass alike.
+    TTavixFont& font = *HudFont;
+    const uint32_t color = font.Color();
+    for (const TFloatingLabel& label : Feedback.Labels)
+    {
+        const int32_t left = kLabelFrames - label.Age;
+        const uint32_t alpha =
+            static_cast<uint32_t>(255 * std::min(1.0, left / static_cast<double>(kLabelFade)));
+        font.SetColor((label.Color & 0x00FFFFFF) | alpha << 24);
+        DrawRinged(font, static_cast<int32_t>(std::lround(label.X)),
+                   static_cast<int32_t>(std::lround(label.Y)) - 10, label.Text,
+                   {{(kInk & 0x00FFFFFF) | alpha << 24, 1}});
+    }
+    font.SetColor(color);
 }
 
 void TForm1::DrawTimeLeftBars()
@@ -338,6 +371,10 @@ void TForm1::DrawRaceGauges()
     font.SetColor(color);
 
     DrawTimeLeftBars();
+    if (const double pulse = PulseStrength(kPulseWeapon); pulse > 0)
+        DrawHudCell(HudLayout::kWeaponWindow, PulseColor(pulse));
+    if (const double pulse = PulseStrength(kPulseTime); pulse > 0)
+        DrawHudCell(HudLayout::TBox{kTimeLeftRight - 36, kTimeLeftY - 2, 38, 14}, PulseColor(pulse));
     if (!RaceView.FinishLine || RaceView.FinishDistance <= 0 || !RaceImageList)
         return;
     TImageListItem* bar = RaceImageList->Find("progressbar");
@@ -426,6 +463,7 @@ void TForm1::RunRace()
     TavixSprite1->Draw();
     MoveRaceWorld();
     StepGhosts();
+    StepFeedback(bike.ShiftX + bike.LastPushX, bike.ShiftY + bike.LastPushY);
     // 3. Ready, steady, go.
     RunStartCountdown();
     // 4. At "go" the bike and the race clock start.
@@ -442,6 +480,7 @@ void TForm1::RunRace()
     if (bike.WrongWayDistance < -300 && bike.WrongWayStep > 0)
         DrawRinged(*TavixFont3, 400, 290, "Wrong way!", {{kWhite, 3}, {kInk, 1}});
     DrawFallBanner();
+    DrawFloatingLabels();
     // 6. The race texts over the HUD; the lives figure blinks on after a fall.
     if (RaceView.LivesBlink > 0)
         RaceView.LivesBlink -= 1;
@@ -502,6 +541,7 @@ void TForm1::LeaveRace()
     Race.Player = nullptr;
     Race.LastRoadPart = nullptr;
     RaceView.FinishLine = nullptr;
+    ClearFeedback();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -620,10 +660,12 @@ void TForm1::RunCrash()
     TavixSprite1->Draw();
     MoveRaceWorld();
     StepGhosts();
+    StepFeedback(bike.ShiftX + bike.LastPushX, bike.ShiftY + bike.LastPushY);
     // 2. The rider tumbles; the view flashes as the rider hits the ground.
     AnimateFall();
     if (Shell.FrameCounter < kFallFlashFrames)
         FlashFall(Shell.FrameCounter);
+    DrawFloatingLabels();
     DrawFallBanner();
     // 3. Count the frames of the fall.
     if (Shell.FrameCounter >= 0 && Shell.FrameCounter < kFallFrames + 1)

@@ -4,6 +4,7 @@
 #include "game/race/Bike.h"
 #include "game/race/DailyRoad.h"
 #include "game/race/Effects.h"
+#include "game/race/RaceFeedback.h"
 #include "game/race/RaceState.h"
 
 #include <array>
@@ -19,17 +20,25 @@ struct TBonusLook
     int32_t Kind;
     const char* Image;
     const char* Sound;
+    // The word floating up where the bonus was taken, its colour, and the HUD figure it changes.
+    const char* Label;
+    uint32_t LabelColor;
+    int32_t Pulse;
 };
 
+constexpr uint32_t kGainColor = 0xFFFFD84A;
+constexpr uint32_t kWeaponColor = 0xFFFFB040;
+constexpr uint32_t kCareColor = 0xFF7CF0FF;
+
 constexpr std::array<TBonusLook, 8> kBonusLooks{{
-    {kBonusMoney, "money", "coin"},
-    {kBonusShotgun, "shotgun", "weapon"},
-    {kBonusRifle, "rifle", "weapon"},
-    {kBonusRepair, "repair", "repair"},
-    {kBonusLife, "life", "life"},
-    {kBonusTime, "oil", "oil"},
-    {kBonusBazooka, "bazooka", "weapon"},
-    {kBonusShield, "shield", "shield"},
+    {kBonusMoney, "money", "coin", "+100", kGainColor, kPulseScore},
+    {kBonusShotgun, "shotgun", "weapon", "SHOTGUN", kWeaponColor, kPulseWeapon},
+    {kBonusRifle, "rifle", "weapon", "RIFLE", kWeaponColor, kPulseWeapon},
+    {kBonusRepair, "repair", "repair", "REPAIR", kCareColor, -1},
+    {kBonusLife, "life", "life", "+1 LIFE", kGainColor, kPulseLives},
+    {kBonusTime, "oil", "oil", "+10 s", kCareColor, kPulseTime},
+    {kBonusBazooka, "bazooka", "weapon", "BAZOOKA", kWeaponColor, kPulseWeapon},
+    {kBonusShield, "shield", "shield", "SHIELD", kCareColor, -1},
 }};
 
 const TBonusLook* FindBonusLook(int32_t kind)
@@ -336,6 +345,7 @@ void ApplyBonus(int32_t kind)
         return;
     }
     PlayRaceSound(look->Sound);
+    PulseFigure(look->Pulse);
     TPlayer& bike = *Race.Player;
     switch (kind)
     {
@@ -375,6 +385,14 @@ void ApplyBonus(int32_t kind)
         break;
     default:
         break;
+    }
+}
+
+void ShowBonusLabel(int32_t kind, double x, double y)
+{
+    if (const TBonusLook* look = FindBonusLook(kind))
+    {
+        ShowLabel(x, y, look->Label, look->LabelColor);
     }
 }
 

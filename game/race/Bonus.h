@@ -70,5 +70,7 @@ public:
 
 // Gives the bike the bonus of a wrecked truck; a kind without a bonus does nothing.
 void ApplyBonus(int32_t kind);
+// The word of a bonus floating up from (x, y) on the screen, where the player took it.
+void ShowBonusLabel(int32_t kind, double x, double y);
 // Perhaps scatters a group of hazards around (x, y), as the level's chances say.
 void PlaceBonusGroup(double x, double y);

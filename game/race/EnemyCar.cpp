@@ -1,14 +1,17 @@
 #include "game/race/EnemyCar.h"
 
+#include "engine/TavixImageList.h"
 #include "game/GameRandom.h"
 #include "game/race/Bike.h"
 #include "game/race/Bonus.h"
 #include "game/race/Effects.h"
 #include "game/race/EnemyLines.h"
+#include "game/race/RaceFeedback.h"
 #include "game/race/RaceState.h"
 #include "game/race/Track.h"
 
 #include <cstddef>
+#include <string>
 
 // The opponent's life: how it is built, its frame, its companions, damage, wreck and removal.
 // Its driver lives in EnemyCarDriving.cpp, its guns in EnemyCarGuns.cpp.
@@ -50,6 +53,9 @@ struct TPolicePaint
 constexpr std::array<TPolicePaint, 2> kPolicePaints{{{38, 22, 50, 80}, {47, 13, 80, 80}}};
 
 constexpr int32_t kSirenEvery = 60;
+// A kill's points float up from the wreck in white; a bonus it carried, in its own colour, above.
+constexpr uint32_t kPointsColor = 0xFFFFFFFF;
+constexpr double kBonusLabelAbove = 22;
 
 TPlayer& Bike()
 {
@@ -147,8 +153,27 @@ TCarCorner TEnemyCar::RotationPoint() const
             Y + RotationCenterY * static_cast<double>(Height), 0, 0};
 }
 
+void TEnemyCar::DoDraw()
+{
+    TCar::DoDraw();
+    if (HitFlash <= 0 || !Visible || Image == nullptr)
+    {
+        return;
+    }
+    // The car's own picture once more, added in white, so the flash has the car's shape.
+    const auto alpha = static_cast<uint8_t>(200 * HitFlash / kHitFlashFrames);
+    Image->DrawColored(RoundCoord(static_cast<double>(X) + DrawOffsetX - Engine->ScrollX),
+                       RoundCoord(static_cast<double>(Y) + DrawOffsetY - Engine->ScrollY), Angle,
+                       RotationCenterX, RotationCenterY, ScaleX, ScaleY, 255, 255, 255, alpha, false,
+                       PatternIndex, BlendMode);
+}
+
 void TEnemyCar::DoMove(float)
 {
+    if (HitFlash > 0)
+    {
+        HitFlash -= 1;
+    }
     // 1. The opponent's traction does not depend on the road.
     FrontProbe->OnRoad = true;
     RearProbe->OnRoad = true;
@@ -347,6 +372,9 @@ void TEnemyCar::Wreck()
         if (Race.Phase != rpFinished)
         {
             ApplyBonus(BonusImage->Kind);
+            const TCarCorner r = RotationPoint();
+            // Over the points, which float up from the wreck's middle.
+            ShowBonusLabel(BonusImage->Kind, r.X, r.Y - kBonusLabelAbove);
         }
     }
     // 3. A dark wreck.
@@ -373,6 +401,9 @@ void TEnemyCar::Wreck()
     Progress.Score += Points;
     Race.Kills += 1;
     Destroyed = true;
+    const TCarCorner r = RotationPoint();
+    ShowLabel(r.X, r.Y, "+" + std::to_string(Points), kPointsColor);
+    PulseFigure(kPulseScore);
 }
 
 void TEnemyCar::Remove()

@@ -19,6 +19,8 @@ constexpr int32_t kCar5 = 4;
 constexpr int32_t kTruck = 5;
 constexpr int32_t kPolice = 6;
 constexpr int32_t kEnemyKindCount = 7;
+// How long a car the bike's shot hit flashes.
+constexpr int32_t kHitFlashFrames = 8;
 
 // The paint that arms a car; a truck in it passes the firing test with an empty volley.
 constexpr int32_t kArmedPattern = 4;
@@ -76,6 +78,8 @@ public:
               double angle, int32_t targetRoutePoint, int32_t line, int32_t pieceKind);
 
     void DoMove(float moveCount) override;
+    // The car, lit white for a moment after a shot of the bike hit it.
+    void DoDraw() override;
     // A hit of the bike's shots.
     void Damage(int32_t amount);
     // Frees the slot and the formation line and ends the car with all its companion sprites.
@@ -119,6 +123,8 @@ public:
     int32_t FireTimer = 0;
     int32_t FireInterval = 0;
     int32_t Points = 0;
+    // Frames left of the white flash of the last hit; drawn only, never read by the rules.
+    int32_t HitFlash = 0;
     int32_t WreckCounter = 0;
     TGunMount GunA;
     TGunMount GunB;

@@ -1,11 +1,14 @@
 #include "game/race/Shots.h"
 
+#include "engine/TavixImageList.h"
 #include "game/race/Bike.h"
 #include "game/race/Effects.h"
 #include "game/race/EnemyCar.h"
 #include "game/race/RaceState.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace
@@ -141,6 +144,7 @@ void TPlayerPula::DoMove(float)
                 PlayRaceSoundOnce("pula");
             }
             Dead();
+            car.HitFlash = kHitFlashFrames;
             // The car counts the kill itself, when it is wrecked.
             car.Damage(Damage);
         }
@@ -169,6 +173,34 @@ void TPlayerPula::DoMove(float)
     }
     // 4 to 6. Smoke, and the end off the screen.
     EndShotFrame(*this, kPlayerShots.at(static_cast<size_t>(Kind)), Speed, SmokeCounter);
+}
+
+void TPlayerPula::DoDraw()
+{
+    if (Kind == kBazooka || !Visible || IsDead || RaceImageList == nullptr)
+    {
+        TSprite::DoDraw();
+        return;
+    }
+    const double cx = X + Width / 2.0;
+    const double cy = Y + Height / 2.0;
+    // The trail reaches back along the flight, as far as the shot flies in three frames, at
+    // least the picture's length; it fades with the pellet that fades.
+    if (TImageListItem* trail = RaceImageList->Find("shottrail"))
+    {
+        const double length = std::max<double>(trail->TileHeight, 3 * Speed);
+        const auto scaleY = static_cast<float>(length / trail->TileHeight);
+        trail->DrawColored(static_cast<int32_t>(std::lround(cx - trail->TileWidth / 2.0)),
+                           static_cast<int32_t>(std::lround(cy - trail->TileHeight)), Angle, 0.5f, 1.0f, 1,
+                           scaleY, 255, 255, 255, static_cast<uint8_t>(Alpha), false, 0, 0);
+    }
+    TSprite::DoDraw();
+    if (TImageListItem* core = RaceImageList->Find("shotcore"))
+    {
+        core->DrawColored(static_cast<int32_t>(std::lround(cx - core->TileWidth / 2.0)),
+                          static_cast<int32_t>(std::lround(cy - core->TileHeight / 2.0)), 0, 0.5f, 0.5f, 1, 1,
+                          255, 255, 255, static_cast<uint8_t>(Alpha), false, 0, 0);
+    }
 }
 
 TEnemyPula::TEnemyPula(TTavixSprite* engine, double x, double y, int32_t kind, double direction)

@@ -18,6 +18,9 @@ public:
     // Centred on (x, y); direction in degrees. Kind: the weapon that fired it (kGun..kBazooka).
     TPlayerPula(TTavixSprite* engine, double x, double y, int32_t kind, double direction);
     void DoMove(float moveCount) override;
+    // A bullet or pellet draws a fading trail behind it and a bright core over it; the rocket
+    // has its smoke.
+    void DoDraw() override;
 
     int32_t Kind = kGun;
     int32_t Damage = 0;

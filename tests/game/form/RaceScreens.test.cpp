@@ -6,7 +6,9 @@
 #include "game/race/Bike.h"
 #include "game/race/Effects.h"
 #include "game/race/FinishLine.h"
+#include "game/race/RaceFeedback.h"
 #include "game/race/RaceState.h"
+#include "game/race/Shots.h"
 #include "game/race/Words.h"
 #include "platform/VirtualKeys.h"
 #include "tests/support/FormFixture.h"
@@ -755,6 +757,46 @@ TEST_F(TRaceFixture, PickedUpWeaponsAndTheShieldDrainTheirBarsAndTheShieldShowsO
     EXPECT_FALSE(bike.ShieldOn);
     EXPECT_LT(bubble(), without + 50);
     EXPECT_EQ(litColumns(HudLayout::kShieldTimeBar), 0);
+}
+
+TEST_F(TRaceFixture, TakenBonusesFloatTheirWordAndShotsStreakWithABrightCore)
+{
+    StartRace();
+    // The standing bike keeps the world still; a golden word rises from where it was given.
+    const SDL_Rect around{200, 150, 100, 70};
+    auto golden = [&]
+    {
+        return CountIf(FramePixels(around),
+                       [](uint32_t p) { return Red(p) > 220 && Green(p) > 180 && Blue(p) < 120; });
+    };
+    const int before = golden();
+    ShowLabel(250, 200, "+100", 0xFFFFD84A);
+    EXPECT_GT(golden(), before + 40);
+    Frames(kLabelFrames);
+    EXPECT_LT(golden(), before + 5);
+
+    // A pellet flying up the screen: its lit length along the flight, core and trail together.
+    auto* pellet = new TPlayerPula(Form->TavixSprite1.get(), 250, 300, kShotgun, -90);
+    Frames(2);
+    const SDL_Rect column{static_cast<int>(pellet->X) - 6, static_cast<int>(pellet->Y) - 10, 16, 50};
+    const auto pixels = FramePixels(column);
+    int first = column.h, last = -1;
+    for (int y = 0; y < column.h; ++y)
+        for (int x = 0; x < column.w; ++x)
+        {
+            const uint32_t p = pixels[static_cast<size_t>(y * column.w + x)];
+            if (Red(p) > 200 && Green(p) > 150)
+            {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+        }
+    EXPECT_GE(last - first + 1, 12) << "a bright core and a trail behind it";
+    // Its core: near white at the pellet's middle.
+    int white = 0;
+    for (const uint32_t p : pixels)
+        white += Red(p) > 240 && Green(p) > 235 && Blue(p) > 200;
+    EXPECT_GT(white, 2);
 }
 
 TEST_F(TRaceFixture, PauseVeilsTheRaceAndSaysWhichKeysGoOn)

@@ -183,6 +183,8 @@ constexpr TArtEntry kCatalogue[] = {
     {"shieldtime", Race, HudLayout::kShieldTimeBar.W, HudLayout::kShieldTimeBar.H, 1, 1, PaintTimeLeftBar, 1},
     {"hudcell", Race, 40, 20, 1, 1, PaintHudCell},
     {"shieldbubble", Race, 76, 104, 1, 1, PaintShieldBubble},
+    {"shottrail", Race, 4, 14, 1, 1, PaintShotTrail},
+    {"shotcore", Race, 8, 8, 1, 1, PaintShotCore},
 };
 
 } // namespace

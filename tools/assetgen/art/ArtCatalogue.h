@@ -147,6 +147,8 @@ void PaintWeaponPanel(cairo_t* cr, const TArtTile& t);
 void PaintShieldPanel(cairo_t* cr, const TArtTile& t);
 void PaintTimeLeftBar(cairo_t* cr, const TArtTile& t);
 void PaintShieldBubble(cairo_t* cr, const TArtTile& t);
+void PaintShotTrail(cairo_t* cr, const TArtTile& t);
+void PaintShotCore(cairo_t* cr, const TArtTile& t);
 void PaintHudCell(cairo_t* cr, const TArtTile& t);
 
 // Layout numbers that several families share (the screens place pictures on each other).

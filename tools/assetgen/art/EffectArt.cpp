@@ -101,6 +101,34 @@ void Puff(cairo_t* cr, double size, TRgb c, double alpha, uint32_t seed)
 
 } // namespace
 
+void PaintShotTrail(cairo_t* cr, const TArtTile& t)
+{
+    // The streak behind a bullet: warm white at its front (the bottom, where the bullet is)
+    // fading to nothing at its tail; the race stretches it with the shot's speed.
+    const double w = t.Width(), h = t.Height();
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 0.7, 0.2, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.7, 1, 0.85, 0.4, 0.45);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1, 0.97, 0.8, 0.9);
+    RoundedRect(cr, w * 0.15, 0, w * 0.7, h, w * 0.35);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+void PaintShotCore(cairo_t* cr, const TArtTile& t)
+{
+    // The bright heart of a bullet, added over it.
+    const double w = t.Width();
+    cairo_pattern_t* p = cairo_pattern_create_radial(w / 2, w / 2, 0, w / 2, w / 2, w / 2);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0.4, 1, 0.95, 0.7, 0.85);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1, 0.7, 0.2, 0);
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+}
+
 void PaintShot(cairo_t* cr, const TArtTile& t)
 {
     const double w = t.Width(), h = t.Height();
