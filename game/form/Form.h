@@ -324,6 +324,7 @@ public:
     void DrawHudCell(const HudLayout::TBox& box, uint32_t argb);
     void DrawTimeLeftBars();
     void DrawFloatingLabels();
+    void DrawBehindMarkers();
     void RunFinishCountdown();
     bool EnterQuitOrPauseOnKey();
     void ResetWrongWay();
@@ -458,6 +459,8 @@ public:
         // Why the rider fell (or the bike was put back), shown for as long as the fall lasts.
         int32_t BannerCause = 0;
         int32_t BannerFrames = 0;
+        // Counts the frames the markers of cars from behind were drawn, for the police's flash.
+        int32_t MarkerBlink = 0;
         const TSprite* FinishLine = nullptr;
         double FinishDistance = 0;
         // The screen a pause or the quit dialog came from, and goes back to: the race, or the

@@ -69,6 +69,16 @@ constexpr int32_t kLabelTop = 7;
 constexpr uint32_t kFigureInk = 0xFF141414;
 constexpr uint32_t kLabelColor = 0xFF4E5E4E;
 constexpr uint32_t kLivesAlarmColor = 0xFFC81E14;
+// Markers for cars coming from behind: how far below the screen they are seen, where they
+// stand, their colours, and the police's flash.
+constexpr double kScreenBottom = 600;
+constexpr double kMarkerRange = 900;
+constexpr double kMarkerMargin = 6;
+constexpr uint32_t kMarkerColor = 0xFFFFD040;
+constexpr uint32_t kTruckMarkerColor = 0xFFFF8A30;
+constexpr uint32_t kPoliceRed = 0xFFFF3030;
+constexpr uint32_t kPoliceBlue = 0xFF3070FF;
+constexpr int32_t kMarkerBlinkFrames = 9;
 // A floating label fades out over its last frames.
 constexpr int32_t kLabelFade = 20;
 // A figure that just changed glows golden, fading as its pulse runs down.
@@ -326,6 +336,43 @@ void TForm1::DrawFloatingLabels()
     font.SetColor(color);
 }
 
+void TForm1::DrawBehindMarkers()
+{
+    // A car coming up from below the screen, faster than the bike, has a marker on the bottom
+    // edge under it, larger and brighter the nearer it is; the police's flashes red and blue.
+    TImageListItem* marker = RaceImageList ? RaceImageList->Find("behindmarker") : nullptr;
+    if (!marker)
+        return;
+    RaceView.MarkerBlink += 1;
+    const TPlayer& bike = *Race.Player;
+    for (size_t i = 0; i < kOpponentSlots; ++i)
+    {
+        if (Race.OpponentAlive[i] == 0)
+            continue;
+        const TEnemyCar& car = *Race.Opponents[i];
+        const double below = car.Y - kScreenBottom;
+        if (car.Destroyed || below < 0 || below > kMarkerRange)
+            continue;
+        // Its motion on the screen: its own up the road and the world's under the bike.
+        if (car.Speed * SinDeg(car.Direction) + bike.ShiftY >= 0)
+            continue;
+        const double nearness = 1 - below / kMarkerRange;
+        uint32_t color = kMarkerColor;
+        if (car.Kind == kPolice)
+            color = (RaceView.MarkerBlink / kMarkerBlinkFrames) % 2 == 0 ? kPoliceRed : kPoliceBlue;
+        else if (car.Kind == kTruck)
+            color = kTruckMarkerColor;
+        const auto scale = static_cast<float>(0.75 + 0.5 * nearness);
+        const auto alpha = static_cast<uint8_t>(150 + 105 * nearness);
+        const double centreX = std::clamp(car.X + car.Width / 2.0, kMarkerMargin, 800 - kMarkerMargin);
+        marker->DrawColored(
+            static_cast<int32_t>(std::lround(centreX - marker->TileWidth / 2.0)),
+            static_cast<int32_t>(std::lround(kScreenBottom - kMarkerMargin - marker->TileHeight)), 0, 0.5f,
+            1.0f, scale, scale, static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+            static_cast<uint8_t>(color), alpha, false, 0, 0);
+    }
+}
+
 void TForm1::DrawTimeLeftBars()
 {
     // A picked-up weapon and the shield drain their bars as their time runs out; the gun, which
@@ -485,6 +532,7 @@ void TForm1::RunRace()
     if (RaceView.LivesBlink > 0)
         RaceView.LivesBlink -= 1;
     DrawRaceStatus();
+    DrawBehindMarkers();
     // 7. The route moves with the world.
     ScrollRoutePoints();
     // 8. Past the finish line, the run-out to the race-over screen.
@@ -674,6 +722,7 @@ void TForm1::RunCrash()
     if (RaceView.LivesBlink > 0)
         RaceView.LivesBlink -= 1;
     DrawRaceStatus();
+    DrawBehindMarkers();
     ScrollRoutePoints();
     RunFinishCountdown();
     TavixScreen1->EndScene();

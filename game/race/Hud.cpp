@@ -2,8 +2,10 @@
 
 #include "engine/TavixImageList.h"
 #include "game/race/Bike.h"
+#include "game/race/EnemyCar.h"
 #include "game/race/RaceState.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -24,6 +26,38 @@ struct TBarImage
 };
 
 std::array<TBarImage, 2> BarImages{{{"healthbar", 0, false}, {"fuelbar", 0, false}}};
+
+// The screen area the two panels cover, and how see-through they turn over what passes under.
+constexpr float kPanelLeft = 451, kPanelTop = 471, kPanelRight = 800, kPanelBottom = 600;
+constexpr int32_t kSeeThroughAlpha = 110;
+constexpr int32_t kPanelFadeStep = 24;
+
+bool UnderThePanel(const TSprite& sprite)
+{
+    return sprite.X < kPanelRight && sprite.X + sprite.Width > kPanelLeft && sprite.Y < kPanelBottom &&
+           sprite.Y + sprite.Height > kPanelTop;
+}
+
+bool SomethingUnderThePanel(const TTavixSprite& engine)
+{
+    for (size_t i = 0; i < kOpponentSlots; ++i)
+    {
+        if (Race.OpponentAlive[i] != 0 && UnderThePanel(*Race.Opponents[i]))
+        {
+            return true;
+        }
+    }
+    for (const TSprite* sprite : engine.SpriteList())
+    {
+        // The position first: most sprites are nowhere near the panel.
+        if (sprite->Y + sprite->Height > kPanelTop && !sprite->IsDead && sprite->Visible &&
+            sprite->Name == "enemypula" && UnderThePanel(*sprite))
+        {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The bars' common start: the image's tile width is set to the sprite's, and the last column
 // is the one the bar never gives up.
@@ -67,7 +101,20 @@ TPanel::TPanel(TTavixSprite* engine, double x, double y, int32_t kind) : TSprite
     Visible = true;
 }
 
-void TPanel::DoMove(float) {}
+void TPanel::DoMove(float)
+{
+    // The panel turns see-through while a car drives or a shot flies under it, so what comes
+    // from behind is seen, and clears again once it has passed.
+    const int32_t target = SomethingUnderThePanel(*Engine) ? kSeeThroughAlpha : 255;
+    if (Alpha < target)
+    {
+        SetAlpha(std::min(target, Alpha + kPanelFadeStep));
+    }
+    else if (Alpha > target)
+    {
+        SetAlpha(std::max(target, Alpha - kPanelFadeStep));
+    }
+}
 
 TBar::TBar(TTavixSprite* engine, double x, double y) : TSprite(engine)
 {

@@ -5,6 +5,7 @@
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
 #include "game/race/Effects.h"
+#include "game/race/EnemyCar.h"
 #include "game/race/FinishLine.h"
 #include "game/race/RaceFeedback.h"
 #include "game/race/RaceState.h"
@@ -797,6 +798,49 @@ TEST_F(TRaceFixture, TakenBonusesFloatTheirWordAndShotsStreakWithABrightCore)
     for (const uint32_t p : pixels)
         white += Red(p) > 240 && Green(p) > 235 && Blue(p) > 200;
     EXPECT_GT(white, 2);
+}
+
+TEST_F(TRaceFixture, ACarComingUpFromBelowHasAMarkerOnTheBottomEdgeUnderIt)
+{
+    StartRace();
+    // The first opponent the spawner sends, brought below the screen at x 250.
+    for (int frame = 0; frame < 400 && Race.OpponentCount == 0; ++frame)
+        Frames(1);
+    ASSERT_GT(Race.OpponentCount, 0);
+    TEnemyCar* car = nullptr;
+    for (size_t i = 0; i < kOpponentSlots && !car; ++i)
+        if (Race.OpponentAlive[i] != 0)
+            car = Race.Opponents[i];
+    const SDL_Rect edge{220, 570, 60, 30};
+    // Marker ink: strongly coloured, unlike the grey road and its white marks.
+    auto marked = [&]
+    {
+        return CountIf(FramePixels(edge),
+                       [](uint32_t p)
+                       {
+                           const int high = std::max({Red(p), Green(p), Blue(p)});
+                           const int low = std::min({Red(p), Green(p), Blue(p)});
+                           return high > 180 && high - low > 100;
+                       });
+    };
+    auto place = [&](double direction, double below)
+    {
+        car->SetX(static_cast<float>(250 - car->Width / 2.0));
+        car->SetY(static_cast<float>(600 + below));
+        car->Direction = direction;
+        car->Heading = direction;
+        car->Speed = 8;
+    };
+    place(90, 300);
+    const int away = marked();
+    EXPECT_LT(away, 10) << "a car going away down the road has none";
+    place(-90, 300);
+    const int far = marked();
+    EXPECT_GT(far, 40);
+    place(-90, 20);
+    EXPECT_GT(marked(), far) << "nearer, larger";
+    place(-90, 1500);
+    EXPECT_LT(marked(), 10) << "too far below to matter yet";
 }
 
 TEST_F(TRaceFixture, PauseVeilsTheRaceAndSaysWhichKeysGoOn)

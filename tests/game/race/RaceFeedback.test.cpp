@@ -1,6 +1,7 @@
 #include "game/race/RaceFeedback.h"
 
 #include "game/race/Bonus.h"
+#include "game/race/Hud.h"
 #include "game/race/Shots.h"
 #include "tests/game/race/EnemyCarWorld.h"
 
@@ -110,4 +111,36 @@ TEST_F(TFeedback, AShotLightsTheCarItHitsForAFewFrames)
     for (int frame = 0; frame < kHitFlashFrames; ++frame)
         hit->DoMove(0);
     EXPECT_EQ(hit->HitFlash, 0);
+}
+
+TEST_F(TFeedback, ThePanelTurnsSeeThroughWhileACarOrAShotIsUnderItAndClearsAfter)
+{
+    auto* over = new TPanel(&Engine, 451, 471, 0);
+    auto* under = new TPanel(&Engine, 560, 471, 1);
+    auto steps = [&](int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            over->DoMove(0);
+            under->DoMove(0);
+        }
+    };
+    steps(3);
+    EXPECT_EQ(over->Alpha, 255) << "nothing under it";
+    // A car coming up through the lower right corner.
+    TEnemyCar* car = Place(0, {kPolice, 0}, 650, 560);
+    steps(10);
+    EXPECT_LT(over->Alpha, 130);
+    EXPECT_LT(under->Alpha, 130);
+    EXPECT_GT(over->Alpha, 60) << "see-through, not gone";
+    car->SetY(300);
+    steps(10);
+    EXPECT_EQ(over->Alpha, 255);
+    // A police shot flying through it does the same; one beside it does not.
+    auto* shot = new TEnemyPula(&Engine, 600, 520, kEnemyLightShot, 90);
+    steps(10);
+    EXPECT_LT(over->Alpha, 130);
+    shot->SetX(200);
+    steps(10);
+    EXPECT_EQ(over->Alpha, 255);
 }

@@ -185,6 +185,7 @@ constexpr TArtEntry kCatalogue[] = {
     {"shieldbubble", Race, 76, 104, 1, 1, PaintShieldBubble},
     {"shottrail", Race, 4, 14, 1, 1, PaintShotTrail},
     {"shotcore", Race, 8, 8, 1, 1, PaintShotCore},
+    {"behindmarker", Race, 24, 16, 1, 1, PaintBehindMarker},
 };
 
 } // namespace

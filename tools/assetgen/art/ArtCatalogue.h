@@ -149,6 +149,7 @@ void PaintTimeLeftBar(cairo_t* cr, const TArtTile& t);
 void PaintShieldBubble(cairo_t* cr, const TArtTile& t);
 void PaintShotTrail(cairo_t* cr, const TArtTile& t);
 void PaintShotCore(cairo_t* cr, const TArtTile& t);
+void PaintBehindMarker(cairo_t* cr, const TArtTile& t);
 void PaintHudCell(cairo_t* cr, const TArtTile& t);
 
 // Layout numbers that several families share (the screens place pictures on each other).

@@ -434,6 +434,28 @@ void PaintShieldBubble(cairo_t* cr, const TArtTile& t)
     cairo_restore(cr);
 }
 
+void PaintBehindMarker(cairo_t* cr, const TArtTile& t)
+{
+    // A chevron pointing up, light with a dark rim so any tint reads on road and grass alike:
+    // the race tints it by the kind of car coming up from behind.
+    const double w = t.Width(), h = t.Height();
+    auto chevron = [&]
+    {
+        cairo_move_to(cr, w / 2, 1.5);
+        cairo_line_to(cr, w - 1.5, h - 1.5);
+        cairo_line_to(cr, w / 2, h - 6);
+        cairo_line_to(cr, 1.5, h - 1.5);
+        cairo_close_path(cr);
+    };
+    chevron();
+    SetColor(cr, {1, 1, 1});
+    cairo_fill_preserve(cr);
+    SetColor(cr, Hex(0x101522), 0.9);
+    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
 void PaintTimeLeftBar(cairo_t* cr, const TArtTile& t)
 {
     // The time a pickup has left, drawn from its left edge as long as the time: amber for the
