@@ -5,6 +5,7 @@
 #include "game/race/DailyRoad.h"
 #include "game/race/RaceState.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -114,6 +115,17 @@ constexpr int32_t kTreeKind = 2;
 // of the road, below the piece, a few hundred pixels before the cap (280 above its bottom edge),
 // outside the walls of the piece before it.
 constexpr int32_t kSplitKind = 5;
+// The pieces where the road narrows, and how far from the centre their boards stand: outside
+// the walls of the wider piece below. The boards stand as far before the piece as they can
+// while still joining above the screen's top edge (the piece is laid 300 pixels above it), so
+// a rider at full speed sees them half a second and more before the lanes close.
+struct TNarrowing
+{
+    int32_t Kind;
+    double SignDX;
+};
+constexpr std::array<TNarrowing, 2> kNarrowings{{{4, 330}, {6, 410}}};
+constexpr double kNarrowSignDY = 250;
 // The road piece with walls down its middle, and the first wall kind that parts lanes.
 constexpr int32_t kWidestKind = 2;
 constexpr int32_t kBarrierWallKind = 2;
@@ -169,6 +181,16 @@ TRoadPart::TRoadPart(TTavixSprite* engine, float x, float y, int32_t kind, bool 
         for (double side : {-1.0, 1.0})
         {
             new TSplitSign(engine, x + side * kSplitSignDX, y + kSplitSignDY);
+        }
+    }
+    // A road that narrows ends a lane on each side into a wall: a board on each side, its
+    // chevrons pointing in towards the lane that goes on.
+    for (const TNarrowing& narrowing : kNarrowings)
+    {
+        if (Kind == narrowing.Kind)
+        {
+            new TSplitSign(engine, x - narrowing.SignDX, y + kNarrowSignDY, "narrowsign", 0);
+            new TSplitSign(engine, x + narrowing.SignDX, y + kNarrowSignDY, "narrowsign", 1);
         }
     }
 
@@ -349,11 +371,12 @@ void TRoadRock::WallBounce()
     ThrowRiderOff(Barrier ? fcBarrier : fcWall);
 }
 
-TSplitSign::TSplitSign(TTavixSprite* engine, double x, double y) : TSprite(engine)
+TSplitSign::TSplitSign(TTavixSprite* engine, double x, double y, const char* image, int32_t pattern)
+    : TSprite(engine)
 {
-    SetRaceImage(*this, "splitsign");
-    SetName("splitsign");
-    SetPatternIndex(0);
+    SetRaceImage(*this, image);
+    SetName(image);
+    SetPatternIndex(pattern);
     // Over the ground and the trees, beside the road.
     SetZ(31);
     SetX(static_cast<float>(x - Width / 2.0));

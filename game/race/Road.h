@@ -62,13 +62,16 @@ public:
     void DoMove(float moveCount) override;
 };
 
-// A warning board at the road side some way before the central barrier where the road splits.
-// It only scrolls with the world: nothing touches it and it draws no random numbers.
+// A warning board at the road side some way before the central barrier where the road splits
+// ("splitsign") or before the lanes close where it narrows ("narrowsign", pattern 0 on the
+// left, 1 on the right). It only scrolls with the world: nothing touches it and it draws no
+// random numbers.
 class TSplitSign final : public TSprite
 {
 public:
     // x, y is the centre.
-    TSplitSign(TTavixSprite* engine, double x, double y);
+    TSplitSign(TTavixSprite* engine, double x, double y, const char* image = "splitsign",
+               int32_t pattern = 0);
     void DoMove(float moveCount) override;
 };
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -330,7 +331,7 @@ TEST_F(TRoad, OnlyTheSplittingPieceSetsWarningBoardsAFewHundredPixelsBeforeItsCa
         new TRoadPart(&engine, 400, 410, kind, false);
         std::vector<std::pair<float, float>> boards;
         for (TSprite* sprite : engine.SpriteList())
-            if (dynamic_cast<TSplitSign*>(sprite) != nullptr)
+            if (dynamic_cast<TSplitSign*>(sprite) != nullptr && sprite->Name == "splitsign")
                 boards.emplace_back(sprite->X + sprite->Width / 2.0f, sprite->Y + sprite->Height / 2.0f);
         if (kind != 5)
         {
@@ -356,6 +357,46 @@ TEST_F(TRoad, OnlyTheSplittingPieceSetsWarningBoardsAFewHundredPixelsBeforeItsCa
     TTavixSprite engine;
     new TSplitSign(&engine, 100, 100);
     EXPECT_EQ(Random(1000000), plain);
+}
+
+TEST_F(TRoad, EveryNarrowingHasABoardEachSideWithChevronsPointingInWellBeforeTheLanesClose)
+{
+    // Piece kind, then how far out the walls of the wider piece below it stand.
+    const std::pair<int, double> narrowings[] = {{4, 280}, {6, 360}};
+    for (int kind = 0; kind < kPieceKindCount; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        TTavixSprite engine;
+        // The piece as the bike lays it: its bottom edge 300 pixels above the screen.
+        new TRoadPart(&engine, 400, -300, kind, false);
+        std::vector<TSprite*> boards;
+        for (TSprite* sprite : engine.SpriteList())
+            if (dynamic_cast<TSplitSign*>(sprite) != nullptr && sprite->Name == "narrowsign")
+                boards.push_back(sprite);
+        const auto* narrowing = std::find_if(std::begin(narrowings), std::end(narrowings),
+                                             [&](const auto& n) { return n.first == kind; });
+        if (narrowing == std::end(narrowings))
+        {
+            EXPECT_TRUE(boards.empty());
+            continue;
+        }
+        ASSERT_EQ(boards.size(), 2u);
+        std::sort(boards.begin(), boards.end(),
+                  [](const TSprite* a, const TSprite* b) { return a->X < b->X; });
+        // Left of the road the chevrons point right, on the right they point left.
+        EXPECT_EQ(boards[0]->PatternIndex, 0);
+        EXPECT_EQ(boards[1]->PatternIndex, 1);
+        for (const TSprite* board : boards)
+        {
+            const double centreX = board->X + board->Width / 2.0;
+            EXPECT_GT(std::fabs(centreX - 400), narrowing->second + board->Width / 2.0)
+                << "outside the walls";
+            // Unseen when laid, and 500 pixels or more before the piece's top, where the lanes
+            // have closed: more than half a second at full speed.
+            EXPECT_LT(board->Y + board->Height, 0);
+            EXPECT_GE(board->Y + board->Height / 2.0 - (-600), 500);
+        }
+    }
 }
 
 TEST_F(TRoad, WarningBoardsMoveWithTheWorld)

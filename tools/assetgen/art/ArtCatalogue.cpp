@@ -99,6 +99,7 @@ constexpr TArtEntry kCatalogue[] = {
     {"wall2", Race, kWallWidth, 202, 1, 1, PaintWall, 2},
     {"razdel", Race, kDividerWidth, kDividerHeight, 2, 1, PaintDivider},
     {"splitsign", Race, 40, 56, 1, 1, PaintSplitSign},
+    {"narrowsign", Race, 40, 56, 2, 1, PaintNarrowSign},
     {"trees1_1", Race, 100, 100, 3, 2, PaintTrees, 0},
     {"trees1_2", Race, 100, 100, 3, 2, PaintTrees, 1},
     {"trees2_1", Race, 100, 100, 3, 2, PaintTrees, 2},
