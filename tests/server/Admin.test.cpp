@@ -27,19 +27,6 @@ TProgramRun Admin(const TScoreServerProcess& server, std::vector<std::string> ar
     return RunProgram(args, server.Dir, {}, std::chrono::seconds(300));
 }
 
-// A score as the game sends it, with a fresh token: the status of the answer.
-long SendScore(const TScoreServerProcess& server, const std::string& name, int32_t score,
-               const std::string& replay)
-{
-    std::string reply;
-    HttpStatusGet(server.Address + ScoreClient::kVersionPath, reply);
-    std::string answer;
-    return HttpStatusPost(
-        server.Address + ScoreClient::kScorePath +
-            BitTextCoder::Encode(ScoreClient::ScoreLine(name, score, ScoreClient::TokenOf(reply), "")),
-        replay, answer);
-}
-
 // The rows of admin list (without its heading), each split at its tabs.
 std::vector<std::vector<std::string>> ListRows(const std::string& out)
 {
@@ -88,9 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Stores, TAdminFixture, ::testing::Values(TStoreKind::Sq
 
 TEST_P(TAdminFixture, ListsShowsAndDeletesScoresWithTheirReplaysWhileTheServerRuns)
 {
-    ASSERT_EQ(SendScore(Server, "Ann", 100, RecordedReplay("Ann", 100)), 200);
-    ASSERT_EQ(SendScore(Server, "Bob", 200, RecordedReplay("Bob", 200)), 200);
-    ASSERT_EQ(SendScore(Server, "Ann", 300, RecordedReplay("Ann", 300)), 200);
+    ASSERT_EQ(SendScoreWithToken(Server, "Ann", 100, RecordedReplay("Ann", 100)), 200);
+    ASSERT_EQ(SendScoreWithToken(Server, "Bob", 200, RecordedReplay("Bob", 200)), 200);
+    ASSERT_EQ(SendScoreWithToken(Server, "Ann", 300, RecordedReplay("Ann", 300)), 200);
 
     // Newest first, with the time, the client's address and the replay.
     const TProgramRun list = Admin(Server, {"list"});
@@ -170,7 +157,7 @@ TEST_P(TAdminFixture, ABannedAddressIsRefusedWith403UntilUnbanned)
     EXPECT_EQ(Admin(Server, {"bans"}).Out.substr(0, 10), "127.0.0.1\t");
     std::string body;
     EXPECT_EQ(HttpStatusGet(Server.Address + ScoreClient::kVersionPath, body), 403);
-    EXPECT_EQ(SendScore(Server, "Ann", 100, RecordedReplay("Ann", 100)), 403);
+    EXPECT_EQ(SendScoreWithToken(Server, "Ann", 100, RecordedReplay("Ann", 100)), 403);
     EXPECT_EQ(ListRows(Admin(Server, {"list"}).Out).size(), 0u);
 
     // An IPv6 client is counted, and banned, by its /64 network.
@@ -180,7 +167,7 @@ TEST_P(TAdminFixture, ABannedAddressIsRefusedWith403UntilUnbanned)
     const TProgramRun unban = Admin(Server, {"unban", "127.0.0.1"});
     EXPECT_EQ(unban.ExitCode, 0) << unban.Err;
     EXPECT_EQ(HttpStatusGet(Server.Address + ScoreClient::kVersionPath, body), 200);
-    EXPECT_EQ(SendScore(Server, "Ann", 100, RecordedReplay("Ann", 100)), 200);
+    EXPECT_EQ(SendScoreWithToken(Server, "Ann", 100, RecordedReplay("Ann", 100)), 200);
     EXPECT_EQ(Admin(Server, {"unban", "127.0.0.1"}).ExitCode, 1);
 }
 
@@ -196,8 +183,8 @@ TEST_P(TAdminFixture, RecheckReRunsStoredReplaysAndNamesThoseThatNoLongerVerify)
                                             "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n"
                                             "805 down 39\n2300 up 38\n2300 up 39\n");
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    ASSERT_EQ(SendScore(Server, "Ann", 0, ReadWholeFile(saved)), 200);
-    ASSERT_EQ(SendScore(Server, "Bob", 500, RecordedReplay("Bob", 500)), 200);
+    ASSERT_EQ(SendScoreWithToken(Server, "Ann", 0, ReadWholeFile(saved)), 200);
+    ASSERT_EQ(SendScoreWithToken(Server, "Bob", 500, RecordedReplay("Bob", 500)), 200);
     const auto rows = ListRows(Admin(Server, {"list"}).Out);
     ASSERT_EQ(rows.size(), 2u);
     const std::string bob = rows[0][0], ann = rows[1][0];

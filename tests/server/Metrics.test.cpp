@@ -16,18 +16,6 @@
 
 namespace
 {
-long SendScore(const TScoreServerProcess& server, const std::string& name, int32_t score,
-               const std::string& replay)
-{
-    std::string reply;
-    HttpStatusGet(server.Address + ScoreClient::kVersionPath, reply);
-    std::string answer;
-    return HttpStatusPost(
-        server.Address + ScoreClient::kScorePath +
-            BitTextCoder::Encode(ScoreClient::ScoreLine(name, score, ScoreClient::TokenOf(reply), "")),
-        replay, answer);
-}
-
 // The samples of a page by their name and labels as written ("name{a=\"b\"}"), after checking
 // the page line by line; a fault fails the running test.
 std::map<std::string, double> ParsePage(const std::string& page)
@@ -104,10 +92,10 @@ TEST(ScoreServerMetrics, TheMetricsAddressCountsRequestsScoresRefusalsAndRateLim
     ASSERT_TRUE(std::regex_search(log, found, std::regex(R"( metrics=(127\.0\.0\.1:[0-9]+))"))) << log;
     const std::string metrics = "http://" + found[1].str();
 
-    ASSERT_EQ(SendScore(server, "Ann", 120, RecordedReplay("Ann", 120)), 200);
-    ASSERT_EQ(SendScore(server, "Bob", 300, RecordedReplay("Bob", 310)), 400);
-    ASSERT_EQ(SendScore(server, "Cid", 100, RecordedReplay("Cid", 100)), 200);
-    ASSERT_EQ(SendScore(server, "Dee", 100, RecordedReplay("Dee", 100)), 429);
+    ASSERT_EQ(SendScoreWithToken(server, "Ann", 120, RecordedReplay("Ann", 120)), 200);
+    ASSERT_EQ(SendScoreWithToken(server, "Bob", 300, RecordedReplay("Bob", 310)), 400);
+    ASSERT_EQ(SendScoreWithToken(server, "Cid", 100, RecordedReplay("Cid", 100)), 200);
+    ASSERT_EQ(SendScoreWithToken(server, "Dee", 100, RecordedReplay("Dee", 100)), 429);
 
     std::string page;
     ASSERT_EQ(HttpStatusGet(metrics + "/metrics", page), 200);

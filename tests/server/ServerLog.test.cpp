@@ -13,18 +13,6 @@
 
 namespace
 {
-long SendScore(const TScoreServerProcess& server, const std::string& name, int32_t score,
-               const std::string& replay)
-{
-    std::string reply;
-    HttpStatusGet(server.Address + ScoreClient::kVersionPath, reply);
-    std::string answer;
-    return HttpStatusPost(
-        server.Address + ScoreClient::kScorePath +
-            BitTextCoder::Encode(ScoreClient::ScoreLine(name, score, ScoreClient::TokenOf(reply), "")),
-        replay, answer);
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -85,10 +73,10 @@ TEST(ServerLog, AServerRunLogsItsStartEachScoreItsRefusalsAndItsStop)
     TScoreServerProcess server({"--trust-replays", "--scores-per-minute", "3", "--log-time"},
                                TStoreKind::Sqlite, true);
     ASSERT_FALSE(server.Address.empty()) << server.StartError;
-    ASSERT_EQ(SendScore(server, "Ann", 120, RecordedReplay("Ann", 120)), 200);
-    ASSERT_EQ(SendScore(server, "Bob", 300, RecordedReplay("Bob", 310)), 400);
+    ASSERT_EQ(SendScoreWithToken(server, "Ann", 120, RecordedReplay("Ann", 120)), 200);
+    ASSERT_EQ(SendScoreWithToken(server, "Bob", 300, RecordedReplay("Bob", 310)), 400);
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(SendScore(server, "Cid", 100, RecordedReplay("Cid", 100)), i == 0 ? 200 : 429);
+        ASSERT_EQ(SendScoreWithToken(server, "Cid", 100, RecordedReplay("Cid", 100)), i == 0 ? 200 : 429);
     ASSERT_EQ(server.Stop(), 0);
 
     const std::vector<std::string> lines = Lines(server.Log());
@@ -127,7 +115,7 @@ TEST(ServerLog, ABannedClientsSubmissionsAreLogged)
                                         server.DbPath, "ban", "127.0.0.1"},
                                        server.Dir, {}, std::chrono::seconds(60));
     ASSERT_EQ(ban.ExitCode, 0) << ban.Err;
-    ASSERT_EQ(SendScore(server, "Ann", 120, RecordedReplay("Ann", 120)), 403);
+    ASSERT_EQ(SendScoreWithToken(server, "Ann", 120, RecordedReplay("Ann", 120)), 403);
     EXPECT_NE(server.Log().find("dravelo-scored: refused reason=banned client=127.0.0.1 status=403\n"),
               std::string::npos)
         << server.Log();

@@ -1,5 +1,7 @@
 #include "tests/support/ScoreServerProcess.h"
 
+#include "game/BitTextCoder.h"
+#include "game/ScoreClient.h"
 #include "game/replay/ReplayFile.h"
 #include "platform/ProcessArguments.h"
 
@@ -207,4 +209,16 @@ std::string PausedReplay(const std::string& name, uint64_t seed)
     replay.RandomState = SpreadStartState(seed);
     replay.Inputs.push_back({1, {TMessageKind::FocusLost, 0, 0, 0}});
     return EncodeReplay(replay);
+}
+
+long SendScoreWithToken(const TScoreServerProcess& server, const std::string& name, int32_t score,
+                        const std::string& replay)
+{
+    std::string reply;
+    HttpStatusGet(server.Address + ScoreClient::kVersionPath, reply);
+    std::string answer;
+    return HttpStatusPost(
+        server.Address + ScoreClient::kScorePath +
+            BitTextCoder::Encode(ScoreClient::ScoreLine(name, score, ScoreClient::TokenOf(reply), "")),
+        replay, answer);
 }

@@ -70,3 +70,7 @@ std::array<uint32_t, 4> SpreadStartState(uint64_t seed);
 // The costliest replay there is to re-run: a game of score 0 that loses the window's focus at
 // once, so it stays paused, and names two hours of steps.
 std::string PausedReplay(const std::string& name, uint64_t seed);
+
+// A score as the game sends it, with a fresh token: the status of the answer.
+long SendScoreWithToken(const TScoreServerProcess& server, const std::string& name, int32_t score,
+                        const std::string& replay);
