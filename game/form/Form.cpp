@@ -71,9 +71,9 @@ void TForm1::MoveRaceWorld()
     TavixSprite1->Move(0);
     // A release the bike acted on is gone from the tables, as if it had read them itself.
     for (int32_t action = 0; action < kRaceActionCount; action++)
-        if (controls.Taken[static_cast<size_t>(action)])
+        if (!controls.Released[static_cast<size_t>(action)])
             for (const int32_t key : RaceActionInfo(action).Defaults)
-                if (key != 0)
+                if (key != 0 && Shell.KeyReleased[static_cast<size_t>(key)] != 0)
                 {
                     Shell.KeyReleased[static_cast<size_t>(key)] = 0;
                     Shell.KeyHeld[static_cast<size_t>(key)] = 0;

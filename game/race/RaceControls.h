@@ -14,8 +14,6 @@ struct TRaceControls
     // Let go since the bike last acted on the action; it stays set until acted on, so a press
     // shorter than a step still reaches the bike.
     std::array<bool, kRaceActionCount> Released{};
-    // The releases acted on in this step, for the form to clear in its key tables.
-    std::array<bool, kRaceActionCount> Taken{};
 
     bool IsHeld(TRaceAction action) const { return Held[action]; }
     // Acting on a release forgets the hold too: the key is up.
@@ -25,7 +23,6 @@ struct TRaceControls
             return false;
         Released[action] = false;
         Held[action] = false;
-        Taken[action] = true;
         return true;
     }
 };

@@ -37,16 +37,18 @@ inline std::vector<uint32_t> ReadPixels(SDL_Renderer* renderer, const SDL_Rect& 
     return pixels;
 }
 
-// How many of the pixels are in the dark blue of the dialogs' words.
-inline int DarkBluePixels(const std::vector<uint32_t>& pixels)
+// The channels of an ARGB pixel.
+inline int Red(uint32_t p)
 {
-    int count = 0;
-    for (const uint32_t p : pixels)
-    {
-        const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-        count += b > 100 && r < 60 && g < 60 ? 1 : 0;
-    }
-    return count;
+    return (p >> 16) & 255;
+}
+inline int Green(uint32_t p)
+{
+    return (p >> 8) & 255;
+}
+inline int Blue(uint32_t p)
+{
+    return p & 255;
 }
 
 // How many of the pixels are in the light grey of texts on the dark panels.
@@ -54,7 +56,7 @@ inline int LightPixels(const std::vector<uint32_t>& pixels)
 {
     int count = 0;
     for (const uint32_t p : pixels)
-        count += ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) > 200 ? 1 : 0;
+        count += Red(p) > 200 && Green(p) > 200 && Blue(p) > 200 ? 1 : 0;
     return count;
 }
 

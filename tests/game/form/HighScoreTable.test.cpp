@@ -18,18 +18,6 @@
 
 namespace
 {
-int Red(uint32_t p)
-{
-    return (p >> 16) & 255;
-}
-int Green(uint32_t p)
-{
-    return (p >> 8) & 255;
-}
-int Blue(uint32_t p)
-{
-    return p & 255;
-}
 // The table's dark blue ink.
 bool Ink(uint32_t p)
 {

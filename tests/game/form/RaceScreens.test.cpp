@@ -27,18 +27,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-int Red(uint32_t p)
-{
-    return (p >> 16) & 255;
-}
-int Green(uint32_t p)
-{
-    return (p >> 8) & 255;
-}
-int Blue(uint32_t p)
-{
-    return p & 255;
-}
 int Grey(uint32_t p)
 {
     return (Red(p) + Green(p) + Blue(p)) / 3;
