@@ -2,6 +2,7 @@
 
 #include "game/replay/ReplayCheck.h"
 #include "game/replay/ReplayFile.h"
+#include "server/ReplayVerifier.h"
 
 #include <sys/resource.h>
 

@@ -1,6 +1,8 @@
 #include "server/ReplayVerifier.h"
 
+#include "game/replay/ReplayCheck.h"
 #include "game/replay/ReplayFile.h"
+#include "platform/Cp1252.h"
 #include "platform/ProcessArguments.h"
 
 #include <nlohmann/json.hpp>
@@ -241,4 +243,19 @@ TReplayVerifier RecordedResultVerifier()
                 return TReplayVerdict{true, {}};
             },
             false};
+}
+
+std::string ReplayCheckJson(const TReplayCheck& check)
+{
+    // Strings through the JSON library, which writes UTF-8 as it is; a reason may quote a path the
+    // system gave in bytes of its own, and is said with a replacement character, never refused.
+    const auto text = [](const std::string& utf8)
+    { return nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+    // Spaced as the stored reference ends are, which are compared line for line.
+    if (!check.Ok)
+        return "{\"ok\": false, \"reason\": " + text(check.Reason) + "}";
+    return "{\"ok\": true, \"score\": " + std::to_string(check.Score) +
+           ", \"level\": " + std::to_string(check.Level) + ", \"kills\": " + std::to_string(check.Kills) +
+           ", \"frames\": " + std::to_string(check.Frames) + ", \"digest\": " + std::to_string(check.Digest) +
+           ", \"name\": " + text(Cp1252::ToUtf8(check.Name)) + "}";
 }

@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+struct TReplayCheck;
+
+// The check as one JSON line in UTF-8 (the name from the game's code page): {"ok": true,
+// "score": N, "level": L, "kills": K, "frames": F, "digest": D, "name": "..."} or
+// {"ok": false, "reason": "..."}. The verifier below reads it back from the re-run's process.
+std::string ReplayCheckJson(const TReplayCheck& check);
+
 // What a re-run may cost in processor time: a start-up allowance (the data, the form, in a
 // sanitized build too), then so much per step the replay names (about 25 times what a step of
 // a race costs in a Release build), and never more than this in all.

@@ -5,7 +5,6 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -40,24 +39,6 @@ struct TPrivateRoot
     }
 };
 
-std::string JsonText(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text)
-    {
-        if (c == '"' || c == '\\')
-            out += '\\', out += static_cast<char>(c);
-        else if (c < 0x20 || c >= 0x7F)
-        {
-            char hex[8];
-            std::snprintf(hex, sizeof(hex), "\\u%04x", c);
-            out += hex;
-        }
-        else
-            out += static_cast<char>(c);
-    }
-    return out + "\"";
-}
 } // namespace
 
 TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
@@ -130,14 +111,4 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
         form.Playback.reset();
     }
     return check;
-}
-
-std::string ReplayCheckJson(const TReplayCheck& check)
-{
-    if (!check.Ok)
-        return "{\"ok\": false, \"reason\": " + JsonText(check.Reason) + "}";
-    return "{\"ok\": true, \"score\": " + std::to_string(check.Score) +
-           ", \"level\": " + std::to_string(check.Level) + ", \"kills\": " + std::to_string(check.Kills) +
-           ", \"frames\": " + std::to_string(check.Frames) + ", \"digest\": " + std::to_string(check.Digest) +
-           ", \"name\": " + JsonText(check.Name) + "}";
 }

@@ -24,7 +24,3 @@ struct TReplayCheck
 // very step the replay ended in, on the same score, level, kills and state. Runs in a private
 // working directory, so no settings file is read or written and no page is opened.
 TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot);
-
-// The check as one JSON line: {"ok": true, "score": N, "level": L, "kills": K, "frames": F,
-// "digest": D, "name": "..."} or {"ok": false, "reason": "..."}.
-std::string ReplayCheckJson(const TReplayCheck& check);

@@ -3,6 +3,7 @@
 // moves one changes what every stored replay of this game version means.
 #include "game/replay/ReplayCheck.h"
 #include "game/replay/ReplayFile.h"
+#include "server/ReplayVerifier.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>

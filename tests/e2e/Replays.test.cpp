@@ -218,6 +218,19 @@ TEST_F(ReplaysEndToEnd, TheCheckerVerifiesTheReplayAndRefusesAFalseClaimOrADamag
     }
 }
 
+// The game keeps names in its code page; the checker's JSON is read by tools that expect UTF-8.
+TEST_F(ReplaysEndToEnd, TheCheckerWritesTheNameInUtf8)
+{
+    TReplay renamed = Replay;
+    renamed.Name = "\x80l\xE9na"; // "€léna" in the game's code page
+    const std::string file = Root->Dir + "/renamed.dvr";
+    std::string error;
+    ASSERT_TRUE(WriteReplayFile(file, renamed, error)) << error;
+    const TCheckRun run = RunChecker(file);
+    ASSERT_EQ(run.ExitCode, 0) << run.Result.dump();
+    EXPECT_EQ(run.Result["name"], "\u20ACl\u00E9na");
+}
+
 TEST_F(ReplaysEndToEnd, TheCheckerEndsWhereTheGameEndsIsLeftOrPassesItsStepsAndSaysWhy)
 {
     // Leaves the race in its countdown, then chooses Exit and Yes on the main menu, naming two
