@@ -105,9 +105,9 @@ std::string KeyName(int32_t key)
     if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
         return std::string(1, static_cast<char>(key));
     if (key >= VK_F1 && key < VK_F1 + 12)
-        return "F" + std::to_string(key - VK_F1 + 1);
+        return std::string("F").append(std::to_string(key - VK_F1 + 1));
     if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9)
-        return "Num " + std::to_string(key - VK_NUMPAD0);
+        return std::string("Num ").append(std::to_string(key - VK_NUMPAD0));
     switch (key)
     {
     case VK_BACK:
@@ -220,7 +220,7 @@ std::string KeysToText(const std::array<int32_t, kKeysPerAction>& keys)
     std::string text;
     for (int32_t key : keys)
         if (key != 0)
-            text += (text.empty() ? "" : " ") + std::to_string(key);
+            text.append(text.empty() ? "" : " ").append(std::to_string(key));
     return text;
 }
 

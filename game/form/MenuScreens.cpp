@@ -35,8 +35,9 @@ constexpr int32_t kSliderSteps = 5;
 // The music's slider stands between the music switch and the effects' slider.
 constexpr int32_t kMusicSliderY = 266;
 
-// A thin bar: an underscore or a full stop after a name reads as part of it.
-constexpr const char* kEditCaret = "|";
+// A thin bar: an underscore or a full stop after a name reads as part of it. A string, not a
+// literal: GCC 12 warns of an overlap that cannot happen when a one-letter literal is assigned.
+const std::string kEditCaret = "|";
 
 // What each button says in its picture: the name the harness gives the focus.
 std::string ButtonLabel(const std::string& imageName)

@@ -402,7 +402,7 @@ void TEnemyCar::Wreck()
     Race.Kills += 1;
     Destroyed = true;
     const TCarCorner r = RotationPoint();
-    ShowLabel(r.X, r.Y, "+" + std::to_string(Points), kPointsColor);
+    ShowLabel(r.X, r.Y, std::string("+").append(std::to_string(Points)), kPointsColor);
     PulseFigure(kPulseScore);
 }
 

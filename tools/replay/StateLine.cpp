@@ -54,7 +54,7 @@ std::string JsonArray(const std::vector<std::string>& items)
 {
     std::string out = "[";
     for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + JsonString(items[i]);
+        out.append(i ? "," : "").append(JsonString(items[i]));
     return out + "]";
 }
 
