@@ -165,7 +165,7 @@ TTavixScreen::TTavixScreen(TApplication& application) : App(application)
         if (isatty(STDERR_FILENO))
             std::fputc('\a', stderr);
     };
-    HookId = App.AddMessageHook([this](TMessage& m) { return HandleMessage(m); });
+    HookId = App.AddMessageHook([this](TMessage& m) { return m.TakenByWindow = HandleMessage(m); });
     SDL_AddEventWatch(WatchEvent, this);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {

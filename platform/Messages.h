@@ -33,4 +33,7 @@ struct TMessage
     int Key = 0; // virtual-key code (KeyDown, KeyUp) or character code 0..255 (Char)
     int X = 0;   // mouse position in the drawing area
     int Y = 0;
+    // Set when the window took the message as its own (its full-screen keys): a recorded game
+    // leaves it out, since a re-run has no window to take it and would hand it to the game.
+    bool TakenByWindow = false;
 };

@@ -92,7 +92,7 @@ void TForm1::BeginRecording()
 void TForm1::RecordInput(const TMessage& message, bool consumed)
 {
     // The message that started the game (the click on the start button) is not part of it.
-    if (!Recording || !RecordingWhenDispatched || !IsPlayerInput(message))
+    if (!Recording || !RecordingWhenDispatched || !IsPlayerInput(message) || message.TakenByWindow)
         return;
     // The widgets take a mouse move only every so often; a replay keeps the ones they took.
     if (message.Kind == TMessageKind::MouseMove && !consumed)

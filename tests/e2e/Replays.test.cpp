@@ -340,6 +340,28 @@ TEST_F(ReplaysEndToEnd, AReplayHoldsOneGameAGameLeftForTheMenusAndAnotherPlayedI
               nlohmann::json({{"ok", false}, {"reason", "the replay's game is left before it ends"}}));
 }
 
+// Alt+Enter on the quit dialog switches the window to full screen and reaches nothing else; the
+// checker has no window, so a replay that kept those keys would press the dialog's button there.
+TEST(ReplaysRecording, AGameWithTheWindowsKeysOnARaceDialogVerifies)
+{
+    const TFreshRoot root("window-keys");
+    const std::string file = root.Dir + "/game.dvr";
+    std::string script = ShortGame();
+    script.insert(script.find("2500 "),
+                  "1500 press 27\n1540 down 18\n1541 press 13\n1545 up 18\n1546 press 122\n"
+                  "1548 state\n1600 press 27\n");
+    const TReplayRun recorded = RunReplayProcess(
+        {"--root", root.Dir, "--seed", "11", "--frames", "3400", "--save-replay", file}, script);
+    ASSERT_EQ(recorded.ExitCode, 0) << recorded.Err;
+    const auto lines = recorded.StateLines();
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(JsonField(lines.front(), "screen"), "\"scrQuitRace\"");
+    ASSERT_EQ(JsonField(lines.back(), "screen"), "\"scrYourScore\"");
+    const TCheckRun run = RunChecker(file);
+    EXPECT_EQ(run.ExitCode, 0) << run.Result.dump();
+    EXPECT_EQ(run.Result["score"].dump(), JsonField(lines.back(), "score"));
+}
+
 TEST(ReplaysWatching, WatchingAnEntryFromTheTableReachesItsScoreAndReturnsToTheTable)
 {
     // Throttle and fire, later left: the bike wrecks a car before the wall ends the game, so the
