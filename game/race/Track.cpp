@@ -11,6 +11,8 @@
 #include "game/race/RaceState.h"
 #include "game/race/Road.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr double kBikeStartX = 396;
@@ -249,6 +251,13 @@ void GeneratePieces()
             if (roadWidth == 0)
             {
                 roadWidth = RoadRandom(2) + 1;
+                // The first stretch widens without a barrier nose: a split there put its nose on
+                // the bike's starting line. The draw is still made, so the rest of the plan comes
+                // from the same numbers.
+                if (j == 0)
+                {
+                    roadWidth = 1;
+                }
                 kind = roadWidth == 1 ? 3 : 5;
             }
             else
@@ -259,6 +268,11 @@ void GeneratePieces()
             inSection = 0;
             sectionLength =
                 RoadRandom(Difficulty.SegmentMax - Difficulty.SegmentMin) + Difficulty.SegmentMin + 2;
+            // ... and narrows only after it, however short the level's sections are.
+            if (j == 0)
+            {
+                sectionLength = std::max(sectionLength, kFirstStretchPieces);
+            }
         }
         else
         {

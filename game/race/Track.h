@@ -27,6 +27,11 @@ int32_t EnemyCategory(int32_t r);
 TEnemyChoice ChooseEnemyKind(int32_t spawnerKind);
 // The bonus a new truck carries: a common draw, or at higher levels now and then a weapon.
 int32_t ChooseCarriedBonus();
+// The first stretch of every race, from the start to the first piece that carries bonuses and
+// hazards, is clear: its first section widens without a barrier nose and lasts at least this
+// many pieces, so no narrowing comes within 3,000 pixels of the start (more than 3 seconds at
+// full speed).
+constexpr int32_t kFirstStretchPieces = 7;
 // The track plan of the level: narrow and wide sections, each opened by a transition piece.
 void GeneratePieces();
 // Closes the generated track and adds the twenty narrow pieces of the run-out.

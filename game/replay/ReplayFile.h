@@ -9,7 +9,7 @@
 
 // The game that wrote a replay; a replay of another version is not played, since its steps may
 // no longer lead where they led.
-inline constexpr const char* kGameVersion = "Dravelo 1";
+inline constexpr const char* kGameVersion = "Dravelo 2";
 // Larger replays are refused before they are read further: a 10-minute game takes a few tens of
 // KiB, two hours of the busiest input stay far below.
 inline constexpr size_t kMaxReplayBytes = 1 << 20;

@@ -86,10 +86,10 @@ TEST(RaceEndToEnd, RidingIntoTheWallThreeTimesCostsTwoLivesAndEndsTheGame)
         {"\"scrRace\"", "1"}, {"\"scrCrash\"", "1"}, {"\"scrGameOver\"", "1"}, {"\"scrYourScore\"", "1"},
     };
     EXPECT_EQ(seen, expected);
-    // Steering right from the start meets the outer wall; put back into a lane of the wide road,
-    // the bike meets the barrier down its middle.
+    // Steering right from the start meets the outer wall each time: the first stretch of the road
+    // has no barrier between its lanes.
     const std::vector<std::pair<std::string, std::string>> expectedCauses = {
-        {"3", "\"wall\""}, {"2", "\"barrier\""}, {"1", "\"wall\""}};
+        {"3", "\"wall\""}, {"2", "\"wall\""}, {"1", "\"wall\""}};
     EXPECT_EQ(causes, expectedCauses);
     const auto lines = run.StateLines();
     EXPECT_EQ(JsonField(lines.back(), "music"), "\"losemusic\"");

@@ -22,10 +22,10 @@
 
 namespace
 {
-constexpr int kFrames = 3400;
+constexpr int kFrames = 4100;
 
 // A short whole game: the name typed and "b_stgame" clicked; from the start of the race the
-// throttle and fire are held, and from frame 2500 left as well, so the bike shoots a car and rides
+// throttle and fire are held, and from frame 2500 left as well, so the bike fires and rides
 // into the wall until the game is over. A pause by the window's lost focus, one by the key and the
 // mouse on the way, so every kind of input is in the replay.
 std::string ShortGame()
@@ -364,20 +364,20 @@ TEST(ReplaysRecording, AGameWithTheWindowsKeysOnARaceDialogVerifies)
 
 TEST(ReplaysWatching, WatchingAnEntryFromTheTableReachesItsScoreAndReturnsToTheTable)
 {
-    // Throttle and fire, later left: the bike wrecks a car before the wall ends the game, so the
-    // score enters the table. "bro_next", "b_no1", then the row's "Watch" (place 10), at 4x.
-    constexpr int kWatch = 3500;
+    // On seed 5's road, throttle and fire, later left: the bike wrecks a car before the wall ends the game,
+    // so the score enters the table. "bro_next", "b_no1", then the row's "Watch" (place 10), at 4x.
+    constexpr int kWatch = 3940;
     std::string script =
         "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n2500 down 37\n"
-        "3450 click 395 367\n3470 click 476 359\n3480 state\n" +
-        std::to_string(kWatch) + " click 566 357\n3510 press 32\n3520 press 32\n";
-    for (int frame = kWatch + 40; frame <= 4700; frame += 20)
+        "3890 click 395 367\n3910 click 476 359\n3920 state\n" +
+        std::to_string(kWatch) + " click 566 357\n3950 press 32\n3960 press 32\n";
+    for (int frame = kWatch + 40; frame <= 5140; frame += 20)
         script += std::to_string(frame) + " state\n";
     TFreshRoot root("watch");
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "11", "--frames", "4700"}, script);
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "5", "--frames", "5140"}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     auto states = StatesByFrame(run);
-    ASSERT_EQ(JsonField(states[3480], "screen"), "\"scrHighScores\"");
+    ASSERT_EQ(JsonField(states[3920], "screen"), "\"scrHighScores\"");
     TReplay kept;
     std::string error;
     ASSERT_TRUE(ReadReplayFile(root.Dir + "/Replays/10.dvr", kept, error)) << error;
@@ -403,9 +403,9 @@ TEST(ReplaysWatching, AWatchedReplayPlaysOnlyItsRaceAndLeavesTheTableTheSettings
     // A game that enters the table at place 10, as above.
     TFreshRoot root("watch-hostile");
     const TReplayRun played = RunReplayProcess(
-        {"--root", root.Dir, "--seed", "11", "--frames", "3490"},
+        {"--root", root.Dir, "--seed", "5", "--frames", "4000"},
         "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n2500 down 37\n"
-        "3450 click 395 367\n3470 click 476 359\n");
+        "3890 click 395 367\n3910 click 476 359\n");
     ASSERT_EQ(played.ExitCode, 0) << played.Err;
     const std::string replayFile = root.Dir + "/Replays/10.dvr";
     TReplay kept;
@@ -450,12 +450,12 @@ TEST(ReplaysKeeping, AReplayThatCannotBeKeptIsReportedAndTheTableGoesOn)
     // The scoring game of the watching test, "bro_next" and "b_no1": its score enters the
     // table, but a file stands where the replays' folder belongs.
     const std::string script = "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n"
-                               "2500 down 37\n3450 click 395 367\n3470 click 476 359\n3480 state\n";
+                               "2500 down 37\n3890 click 395 367\n3910 click 476 359\n3920 state\n";
     TFreshRoot root("keepreplay");
     std::ofstream(root.Dir + "/Replays") << "a file";
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "11", "--frames", "3480"}, script);
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "5", "--frames", "3920"}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const std::string end = StatesByFrame(run)[3480];
+    const std::string end = StatesByFrame(run)[3920];
     EXPECT_EQ(JsonField(end, "screen"), "\"scrHighScores\"");
     const nlohmann::json messages = nlohmann::json::parse(JsonField(end, "messages"));
     ASSERT_EQ(messages.size(), 1u) << messages.dump();

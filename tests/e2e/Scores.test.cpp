@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace
 {
 // The name typed on the first start, "b_stgame" clicked, then full throttle and fire, and from
-// frame 2500 left into the wall as well: with the draws of seed 11 the bike wrecks a car (a score
+// frame 2500 left into the wall as well: with the draws of seed 5 the bike wrecks a car (a score
 // of 0 is not offered for sending) and the game is over, its score shown, by frame kYourScore.
 const char* const kScoringRide = "455 text Ann\n"
                                  "460 press 13\n"
@@ -32,8 +32,8 @@ const char* const kScoringRide = "455 text Ann\n"
                                  "805 down 38\n"
                                  "805 down 17\n"
                                  "2500 down 37\n";
-constexpr const char* kScoringSeed = "11";
-constexpr int kYourScore = 3300;
+constexpr const char* kScoringSeed = "5";
+constexpr int kYourScore = 3740;
 
 // A table whose every score is 0, so that a game that scores nothing enters it at the top.
 void WriteZeroTable(const fs::path& root)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -70,8 +71,11 @@ TEST_F(TRaceWorld, GeneratedTracksKeepTheirSectionsTransitionsAndRunOut)
 
             // Sections: a transition, then plain pieces of the width it leads to; widening and
             // narrowing transitions alternate and match.
-            ASSERT_TRUE(KindOf(0) == 3 || KindOf(0) == 5);
-            widenings[KindOf(0) == 3 ? 0 : 1] += 1;
+            // The first stretch is clear: it widens without a barrier nose, and nothing closes
+            // the road until the first piece that carries bonuses and hazards has passed.
+            ASSERT_EQ(KindOf(0), 3);
+            for (int j = 1; j < kFirstStretchPieces; ++j)
+                ASSERT_TRUE(KindOf(j) == 1) << "piece " << j;
             int width = 0;
             int sectionStart = 0;
             for (int j = 0; j <= last; ++j)
@@ -85,12 +89,18 @@ TEST_F(TRaceWorld, GeneratedTracksKeepTheirSectionsTransitionsAndRunOut)
                 if (j > 0)
                 {
                     const int length = j - sectionStart;
-                    ASSERT_GE(length, c.SegmentMin + 2) << "piece " << j;
-                    ASSERT_LE(length, c.SegmentMax + 1) << "piece " << j;
+                    const bool first = sectionStart == 0;
+                    ASSERT_GE(length,
+                              first ? std::max(c.SegmentMin + 2, kFirstStretchPieces) : c.SegmentMin + 2)
+                        << "piece " << j;
+                    ASSERT_LE(length,
+                              first ? std::max(c.SegmentMax + 1, kFirstStretchPieces) : c.SegmentMax + 1)
+                        << "piece " << j;
                 }
                 if (width == 0)
                 {
                     ASSERT_TRUE(kind == 3 || kind == 5) << "piece " << j;
+                    widenings[kind == 3 ? 0 : 1] += 1;
                 }
                 else
                 {

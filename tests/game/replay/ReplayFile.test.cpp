@@ -65,7 +65,8 @@ struct TRawReplay
         std::string out = "DRVREPLY";
         out.push_back(static_cast<char>(Format & 0xFF));
         out.push_back(static_cast<char>(Format >> 8));
-        out += Varint(9) + "Dravelo 1" + Varint(3) + "Ann";
+        const std::string version = kGameVersion;
+        out += Varint(version.size()) + version + Varint(3) + "Ann";
         if (Format != 1)
             out += Header;
         out += std::string(16, '\x01');                            // the generator
@@ -118,9 +119,9 @@ TEST(ReplayFile, IsWrittenAsItsFormatSaysWithAFixedCodeForEveryKindOfInput)
     for (size_t i = 0; i < std::size(kinds); ++i)
         replay.Inputs.push_back({static_cast<uint32_t>(i * 7), {kinds[i], codes[i] + 1, -1, 600}});
     const std::string expected =
-        "4452565245504c5902000944726176656c6f203103416e6e01d3a2010301000000020000000300000004000000012664"
+        "4452565245504c5902000944726176656c6f203203416e6e01d3a2010301000000020000000300000004000000012664"
         "140602040302010e00000201b00907010401b00907020601b00907030801b00907040a01b00907050c01b00907060e01"
-        "b00907071001b00907081201b00907091401b009070a1601b009070c1a01b009070d1c01b009070e1e01b009d8f975fd";
+        "b00907071001b00907081201b00907091401b009070a1601b009070c1a01b009070d1c01b009070e1e01b009c1fa1313";
     std::string hex;
     for (unsigned char c : EncodeReplay(replay))
     {

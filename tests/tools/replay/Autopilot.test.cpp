@@ -241,7 +241,7 @@ TEST_F(TAutopilotRide, ReachesTheFinishWithoutAFallInEveryTheme)
     // Level 1 for several tracks, a track that closes with a very wide road only two pieces long
     // (the barrier's ends meet), and one level of each of the other two themes, whose short
     // sections change the road's width most often.
-    const TCase cases[] = {{1, 1}, {1, 2}, {1, 3}, {3, 102}, {4, 5}, {7, 6}};
+    const TCase cases[] = {{1, 1}, {1, 2}, {1, 3}, {3, 102}, {4, 5}, {7, 7}};
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "level " << c.Level << " seed " << c.Seed);
