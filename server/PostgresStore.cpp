@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -85,6 +86,21 @@ constexpr TStatementText kStatements[] = {
                    "FROM scores ORDER BY score DESC, id LIMIT $1"},
     {"replay_of", "SELECT encode(bytes, 'hex') FROM replays WHERE score_id = $1"},
     {"is_banned", "SELECT 1 FROM bans WHERE address = $1"},
+    {"banned_clients", "SELECT address FROM bans"},
+    // The row's lock makes two servers spending a client's last one at once take turns, and the
+    // second sees what the first left. A refusal changes nothing.
+    {"take_allowance",
+     "INSERT INTO rate_limits AS r (client, asked, allowance, at_ms) VALUES ($1, $2, $3::float8 - 1, "
+     "$4::bigint) "
+     "ON CONFLICT (client, asked) DO UPDATE SET "
+     "allowance = LEAST($3::float8, r.allowance + GREATEST($4::bigint - r.at_ms, 0) * $3::float8 / 60000.0) "
+     "- 1, "
+     "at_ms = GREATEST(r.at_ms, $4::bigint) "
+     "WHERE LEAST($3::float8, r.allowance + GREATEST($4::bigint - r.at_ms, 0) * $3::float8 / 60000.0) >= 1"},
+    // A bucket untouched for a minute is full, the same as none.
+    {"sweep_buckets",
+     "DELETE FROM rate_limits WHERE (client, asked) IN (SELECT client, asked FROM rate_limits "
+     "WHERE at_ms <= $1 FOR UPDATE SKIP LOCKED)"},
 };
 
 [[noreturn]] void Unavailable(PGconn* db, const char* what)
@@ -253,6 +269,29 @@ public:
         return PQntuples(RunPrepared(db.Db, "is_banned", {client}).get()) == 1;
     }
 
+    std::vector<std::string> BannedClients() override
+    {
+        TConnection db(*this);
+        const TResultPtr result = RunPrepared(db.Db, "banned_clients", {});
+        std::vector<std::string> clients;
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            clients.emplace_back(PQgetvalue(result.get(), row, 0));
+        return clients;
+    }
+
+    bool TakeAllowance(const std::string& client, std::string_view asked, int perMinute,
+                       int64_t nowMs) override
+    {
+        TConnection db(*this);
+        const TResultPtr result =
+            RunPrepared(db.Db, "take_allowance",
+                        {client, std::string(asked), std::to_string(perMinute), std::to_string(nowMs)});
+        const bool taken = std::string(PQcmdTuples(result.get())) == "1";
+        if (++Takes % 512 == 0)
+            RunPrepared(db.Db, "sweep_buckets", {std::to_string(nowMs - 60000)});
+        return taken;
+    }
+
     std::vector<TStoredScore> TopScores(int count) override
     {
         TConnection db(*this);
@@ -410,6 +449,16 @@ private:
                             {state, PQgetvalue(replays.get(), row, 0)}, kMigrationMs);
                 }
             }
+            if (version < 5)
+            {
+                // The rate limits' buckets, a row per client and what it asks for. Unlogged: a
+                // crash of the database forgets them, which gives every client a full minute's
+                // allowance once, and spending one costs no write-ahead log.
+                Run(db, "CREATE UNLOGGED TABLE rate_limits (client TEXT NOT NULL, asked TEXT NOT NULL, "
+                        "allowance DOUBLE PRECISION NOT NULL, at_ms BIGINT NOT NULL, PRIMARY KEY (client, "
+                        "asked))");
+                Run(db, "CREATE INDEX rate_limits_by_time ON rate_limits (at_ms)");
+            }
             if (version < kSchemaVersion)
             {
                 Run(db, "DELETE FROM dravelo_schema");
@@ -446,6 +495,7 @@ private:
     };
     TIdleConnections Idle;
     std::atomic<int64_t> Inserts{0};
+    std::atomic<int64_t> Takes{0};
 };
 } // namespace
 

@@ -30,3 +30,12 @@ bool TRateLimiter::Allow(const std::string& address, int64_t nowMs)
     bucket.Left -= 1;
     return true;
 }
+
+void TRateLimiter::GiveBack(const std::string& address)
+{
+    if (PerMinute <= 0)
+        return;
+    std::lock_guard guard(Lock);
+    if (const auto found = Buckets.find(address); found != Buckets.end())
+        found->second.Left = std::min<double>(PerMinute, found->second.Left + 1);
+}

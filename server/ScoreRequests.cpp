@@ -228,6 +228,11 @@ TScoreService::TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now, 
 
 namespace
 {
+TScoreAnswer TooMany()
+{
+    return {429, "text/plain", "ERROR|too many requests|"};
+}
+
 TScoreAnswer Refused(const std::string& reason)
 {
     return {400, "text/plain", "ERROR|" + reason + "|"};
@@ -275,18 +280,20 @@ THeadCheck TScoreService::CheckHead(const THttpRequest& head)
     if (!ScoreRate.Allow(client, Now()))
     {
         ServerLog::RateLimited(client, "scores", Now());
-        check.Answer = TScoreAnswer{429, "text/plain", "ERROR|too many requests|"};
+        check.Answer = TooMany();
         return check;
     }
-    // A banned client is told so whatever it sends; the ban is the store's, so it is looked up
-    // by the store's workers with the token.
+    // A banned client is told so whatever it sends; the bans and the count all servers share are
+    // the store's, so they are looked at by the store's workers with the token.
     check.Answer = ServerLog::Submission(
         client,
         OnStore(
             [this, client, code = params->find("inf")->second](const std::atomic<bool>&) -> TScoreAnswer
             {
-                if (Store.IsBanned(client))
+                if (Bans.Contains(Store, client))
                     return {403, "text/plain", "ERROR|banned|"};
+                if (std::optional<TScoreAnswer> refused = SharedLimit(client, "scores"))
+                    return *refused;
                 const std::optional<TScoreSubmission> submission = ScoreRules::ParseScoreCode(code);
                 if (!submission)
                     return Refused("malformed score");
@@ -373,19 +380,65 @@ TScoreAnswer TScoreService::Handle(const THttpRequest& request)
     return {400, "text/plain", "ERROR|bad request|"};
 }
 
+std::optional<TScoreAnswer> TScoreService::SharedLimit(const std::string& client, std::string_view asked)
+{
+    const int perMinute = asked == "tokens" ? Limits.TokensPerMinute : Limits.ScoresPerMinute;
+    if (perMinute <= 0)
+        return std::nullopt;
+    const int64_t now = Now();
+    if (Store.TakeAllowance(client, asked, perMinute, now))
+        return std::nullopt;
+    (asked == "tokens" ? TokenRate : ScoreRate).GiveBack(client);
+    ServerLog::RateLimited(client, asked, now);
+    return TooMany();
+}
+
+bool TBanList::Contains(TScoreStore& store, const std::string& client)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::shared_ptr<const TSet> bans;
+    {
+        std::lock_guard guard(Lock);
+        bans = Bans;
+        const bool due = !Bans || now - ReadAt >= std::chrono::milliseconds(kRefreshMs);
+        if (due && (!Reading || !Bans))
+            Reading = true;
+        else
+            return bans->contains(client);
+    }
+    try
+    {
+        const std::vector<std::string> clients = store.BannedClients();
+        bans = std::make_shared<const TSet>(clients.begin(), clients.end());
+    }
+    catch (...)
+    {
+        std::lock_guard guard(Lock);
+        Reading = false;
+        throw;
+    }
+    std::lock_guard guard(Lock);
+    Bans = bans;
+    ReadAt = now;
+    Reading = false;
+    return bans->contains(client);
+}
+
 TScoreAnswer TScoreService::Version(const std::string& client)
 {
     const int64_t asked = Now();
     if (!TokenRate.Allow(client, asked))
     {
         ServerLog::RateLimited(client, "tokens", asked);
-        return {429, "text/plain", "ERROR|too many requests|"};
+        return TooMany();
     }
     return OnStore(
         [this, client](const std::atomic<bool>&) -> TScoreAnswer
         {
-            if (Store.IsBanned(client))
+            if (Bans.Contains(Store, client))
                 return {403, "text/plain", "ERROR|banned|"};
+            if (std::optional<TScoreAnswer> refused = SharedLimit(client, "tokens"))
+                return *refused;
             const int64_t now = Now();
             const std::string token = ScoreRules::NewToken();
             Store.AddToken(token, now + TokenLifeMs, now);
@@ -436,7 +489,7 @@ TScoreAnswer TScoreService::Submit(const std::string& client, const std::string&
     return OnStore(
         [this, client, submission = *submission, replay](const std::atomic<bool>&) -> TScoreAnswer
         {
-            if (Store.IsBanned(client))
+            if (Bans.Contains(Store, client))
                 return {403, "text/plain", "ERROR|banned|"};
             if (!Store.UseToken(submission.Token, Now()))
                 return Refused("unknown or used token");

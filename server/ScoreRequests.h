@@ -7,17 +7,22 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 using TScoreAnswer = THttpAnswer;
 
-// How much one client address may ask a minute (0: no limit), and where that address comes from.
+// How much one client address may ask a minute (0: no limit), all servers sharing the store
+// together, and where that address comes from.
 struct TScoreLimits
 {
     int TokensPerMinute = 30;
@@ -101,6 +106,24 @@ struct TReplayVerifier
 // stored score came from the same start of the game's generator (a replay of the table sent
 // again, under any name, is refused). Every store call and re-run is given Later: the event
 // loops never wait on the database or a re-run.
+// The banned addresses as the store had them at most kRefreshMs ago: a ban or unban made while
+// servers run holds on each of them within that time, and a request costs no look-up.
+class TBanList final
+{
+public:
+    // Throws what the store throws when the copy is due and cannot be read.
+    bool Contains(TScoreStore& store, const std::string& client);
+    static constexpr int64_t kRefreshMs = 1000;
+
+private:
+    using TSet = std::unordered_set<std::string>;
+    std::mutex Lock;
+    std::shared_ptr<const TSet> Bans;
+    std::chrono::steady_clock::time_point ReadAt;
+    // One caller reads the store when the copy is due; the others go on with the copy they have.
+    bool Reading = false;
+};
+
 class TScoreService final
 {
 public:
@@ -130,6 +153,10 @@ private:
     TNow Now;
     TReplayVerifier Verifier;
     TScoreLimits Limits;
+    // Spends the client's allowance as all servers sharing the store count it; a refusal is
+    // given back to this process's count, logged, and answered 429.
+    std::optional<TScoreAnswer> SharedLimit(const std::string& client, std::string_view asked);
     TRateLimiter TokenRate;
     TRateLimiter ScoreRate;
+    TBanList Bans;
 };

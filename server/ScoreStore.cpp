@@ -6,10 +6,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -68,6 +73,9 @@ public:
     bool StartStateTaken(const std::string& state) override;
     std::optional<int64_t> AddScore(int64_t nowMs, const TStoredScore& score) override;
     bool IsBanned(const std::string& client) override;
+    std::vector<std::string> BannedClients() override;
+    bool TakeAllowance(const std::string& client, std::string_view asked, int perMinute,
+                       int64_t nowMs) override;
     std::vector<TStoredScore> TopScores(int count) override;
     std::optional<std::string> ReplayOf(int64_t scoreId) override;
 
@@ -92,6 +100,10 @@ private:
     TStatementPtr InsertReplay{nullptr, &sqlite3_finalize};
     TStatementPtr SelectTop{nullptr, &sqlite3_finalize};
     TStatementPtr SelectReplay{nullptr, &sqlite3_finalize};
+    TStatementPtr SelectBans{nullptr, &sqlite3_finalize};
+    TStatementPtr TakeAllowanceStatement{nullptr, &sqlite3_finalize};
+    TStatementPtr DeleteFullBuckets{nullptr, &sqlite3_finalize};
+    int64_t TakesSinceSweep = 0;
     // The tokens waiting, as this server counts them: counted once at the start, then kept by
     // what its own statements add and delete, so the cap costs no scan of the table. Other
     // processes on the same file make it drift; it is counted again at every sweep that finds
@@ -138,7 +150,8 @@ TSqliteScoreStore::~TSqliteScoreStore()
     // A connection with statements left open would not close.
     for (TStatementPtr* kept :
          {&InsertToken, &FindToken, &UseTokenStatement, &FindState, &InsertState, &DeleteExpired,
-          &DeleteOldest, &InsertScore, &InsertReplay, &SelectTop, &SelectReplay, &FindBan})
+          &DeleteOldest, &InsertScore, &InsertReplay, &SelectTop, &SelectReplay, &FindBan, &SelectBans,
+          &TakeAllowanceStatement, &DeleteFullBuckets})
         kept->reset();
     sqlite3_close(Db);
 }
@@ -146,7 +159,7 @@ TSqliteScoreStore::~TSqliteScoreStore()
 // The schema's version is SQLite's user_version. Version 0 is a new file, or one of the first
 // servers, which kept names as the game's code-page-1252 bytes; version 1 kept no replays;
 // version 2 kept no clients, no bans and its times in milliseconds; version 3 did not keep the
-// start states taken.
+// start states taken; version 4 kept the rate limits in each server's memory.
 void TSqliteScoreStore::Migrate()
 {
     Execute("BEGIN IMMEDIATE");
@@ -231,6 +244,16 @@ void TSqliteScoreStore::Migrate()
                 sqlite3_reset(insert.get());
             }
             Execute("PRAGMA user_version = 4");
+        }
+        if (version < 5)
+        {
+            // A bucket per client and what it asks for; one that has not been touched for a
+            // minute is full again, the same as none, and goes at a sweep.
+            Execute("CREATE TABLE rate_limits (client TEXT NOT NULL, asked TEXT NOT NULL, "
+                    "allowance REAL NOT NULL, at_ms INTEGER NOT NULL, PRIMARY KEY (client, asked)) "
+                    "WITHOUT ROWID");
+            Execute("CREATE INDEX rate_limits_by_time ON rate_limits (at_ms)");
+            Execute("PRAGMA user_version = 5");
         }
         Execute("COMMIT");
     }
@@ -416,6 +439,57 @@ bool TSqliteScoreStore::IsBanned(const std::string& client)
     if (result != SQLITE_ROW && result != SQLITE_DONE)
         Fail(Db);
     return result == SQLITE_ROW;
+}
+
+std::vector<std::string> TSqliteScoreStore::BannedClients()
+{
+    std::lock_guard guard(Lock);
+    TStatementPtr select(Statement(SelectBans, "SELECT address FROM bans"), &ResetOnly);
+    std::vector<std::string> clients;
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(select.get())) == SQLITE_ROW)
+        clients.push_back(ColumnText(select.get(), 0));
+    if (result != SQLITE_DONE)
+        Fail(Db);
+    return clients;
+}
+
+namespace
+{
+// Buckets untouched this long are full whatever the allowance, so none is kept.
+constexpr int64_t kFullBucketMs = 60000;
+constexpr int64_t kBucketSweepEvery = 512;
+} // namespace
+
+// One statement, in the file's write lock: of two servers spending a client's last one at the
+// same moment, one finds it spent. A refusal writes nothing; the refill it would have added is
+// added at the next spending all the same.
+bool TSqliteScoreStore::TakeAllowance(const std::string& client, std::string_view asked, int perMinute,
+                                      int64_t nowMs)
+{
+    std::lock_guard guard(Lock);
+    sqlite3_stmt* take = Statement(
+        TakeAllowanceStatement,
+        "INSERT INTO rate_limits (client, asked, allowance, at_ms) VALUES (?1, ?2, ?3 - 1.0, ?4) "
+        "ON CONFLICT (client, asked) DO UPDATE SET "
+        "allowance = min(?3, allowance + max(?4 - at_ms, 0) * ?3 / 60000.0) - 1.0, at_ms = max(at_ms, ?4) "
+        "WHERE min(?3, allowance + max(?4 - at_ms, 0) * ?3 / 60000.0) >= 1.0");
+    Bind(take, 1, client);
+    sqlite3_bind_text(take, 2, asked.data(), static_cast<int>(asked.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(take, 3, perMinute);
+    sqlite3_bind_int64(take, 4, nowMs);
+    StepToEnd(Db, take);
+    sqlite3_reset(take);
+    const bool taken = sqlite3_changes(Db) == 1;
+    if (++TakesSinceSweep >= kBucketSweepEvery)
+    {
+        TakesSinceSweep = 0;
+        sqlite3_stmt* sweep = Statement(DeleteFullBuckets, "DELETE FROM rate_limits WHERE at_ms <= ?1");
+        sqlite3_bind_int64(sweep, 1, nowMs - kFullBucketMs);
+        StepToEnd(Db, sweep);
+        sqlite3_reset(sweep);
+    }
+    return taken;
 }
 
 std::vector<TStoredScore> TSqliteScoreStore::TopScores(int count)

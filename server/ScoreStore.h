@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The store did not answer in time, or cannot be reached: the request may be tried again later.
@@ -72,6 +73,17 @@ public:
     // Whether the operator banned the client address (dravelo-scored admin ban).
     virtual bool IsBanned(const std::string& client) = 0;
 
+    // Every banned address, for a server that keeps a copy of them.
+    virtual std::vector<std::string> BannedClients() = 0;
+
+    // Spends one of the client's allowance of what it asked for ("tokens", "scores"): perMinute
+    // a minute, as a bucket that refills evenly (a client may spend a minute's worth at once,
+    // then one more each 60/perMinute seconds). The store keeps the buckets, so every server
+    // sharing it counts a client's requests together. False, and nothing spent, when none is
+    // left. A clock behind the one that last spent gives nothing back.
+    virtual bool TakeAllowance(const std::string& client, std::string_view asked, int perMinute,
+                               int64_t nowMs) = 0;
+
     // Set when the store opened.
     TSchemaChange Schema;
 
@@ -85,7 +97,8 @@ public:
     // The layout of the tables this build reads and writes; a database with a newer one is refused.
     // 3: the client's address with each score, scores' times as timestamps, the bans.
     // 4: the start states of the game's generator that stored scores took.
-    static constexpr int kSchemaVersion = 4;
+    // 5: the rate limits' buckets.
+    static constexpr int kSchemaVersion = 5;
 };
 
 // The start state of the game's generator a replay names, as 32 hexadecimal digits: what makes

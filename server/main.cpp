@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -186,10 +187,26 @@ int main(int argc, char** argv)
         THttpLimits limits;
         limits.HeadCheck = [&](const THttpRequest& head)
         {
+            const auto started = std::chrono::steady_clock::now();
             THeadCheck check = service.CheckHead(head);
-            // A request refused from its head (a rate limit, say) never reaches the handler.
+            // A request refused from its head (a rate limit, a ban, a used token) never reaches
+            // the handler: it is counted here, when the refusal comes from a look at the store
+            // once that look ends. One let through is counted by the handler.
             if (check.Answer && !check.Answer->Later)
                 Metrics::Request(Metrics::AskedBy(head), check.Answer->Status, 0);
+            else if (check.Answer)
+                check.Answer->Later =
+                    [asked = Metrics::AskedBy(head), started,
+                     work = std::move(check.Answer->Later)](const std::atomic<bool>& cancelled)
+                {
+                    THttpAnswer answer = work(cancelled);
+                    if (!answer.Later && !answer.Proceed)
+                        Metrics::Request(
+                            asked, answer.Status,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                                .count());
+                    return answer;
+                };
             return check;
         };
         limits.MaxPerAddress = static_cast<size_t>(connectionsPerAddress);

@@ -1,6 +1,7 @@
 // dravelo-scored admin on each store, against the database of a server that is running.
 #include "game/BitTextCoder.h"
 #include "game/ScoreClient.h"
+#include "server/ScoreRequests.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/PostgresCluster.h"
 #include "tests/support/ReplayProcess.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -149,14 +151,37 @@ TEST_P(TAdminFixture, ListsShowsAndDeletesScoresWithTheirReplaysWhileTheServerRu
         EXPECT_EQ(Admin(Server, args).ExitCode, 2) << args[0];
 }
 
+namespace
+{
+// A server reads the bans again at most a second after it last did: what admin changes holds on
+// each running server within that (and a little more on a loaded machine).
+long VersionStatusOnceItIs(const TScoreServerProcess& server, long wanted)
+{
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TBanList::kRefreshMs + 2000);
+    long status = 0;
+    do
+    {
+        std::string body;
+        status = HttpStatusGet(server.Address + ScoreClient::kVersionPath, body);
+        if (status == wanted)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < giveUp);
+    return status;
+}
+} // namespace
+
 TEST_P(TAdminFixture, ABannedAddressIsRefusedWith403UntilUnbanned)
 {
+    // The server has read the bans (none) before the ban comes.
+    std::string body;
+    EXPECT_EQ(HttpStatusGet(Server.Address + ScoreClient::kVersionPath, body), 200);
     const TProgramRun ban = Admin(Server, {"ban", "127.0.0.1"});
     ASSERT_EQ(ban.ExitCode, 0) << ban.Err;
     EXPECT_EQ(ban.Out, "banned 127.0.0.1\n");
     EXPECT_EQ(Admin(Server, {"bans"}).Out.substr(0, 10), "127.0.0.1\t");
-    std::string body;
-    EXPECT_EQ(HttpStatusGet(Server.Address + ScoreClient::kVersionPath, body), 403);
+    EXPECT_EQ(VersionStatusOnceItIs(Server, 403), 403);
     EXPECT_EQ(SendScoreWithToken(Server, "Ann", 100, RecordedReplay("Ann", 100)), 403);
     EXPECT_EQ(ListRows(Admin(Server, {"list"}).Out).size(), 0u);
 
@@ -166,7 +191,7 @@ TEST_P(TAdminFixture, ABannedAddressIsRefusedWith403UntilUnbanned)
 
     const TProgramRun unban = Admin(Server, {"unban", "127.0.0.1"});
     EXPECT_EQ(unban.ExitCode, 0) << unban.Err;
-    EXPECT_EQ(HttpStatusGet(Server.Address + ScoreClient::kVersionPath, body), 200);
+    EXPECT_EQ(VersionStatusOnceItIs(Server, 200), 200);
     EXPECT_EQ(SendScoreWithToken(Server, "Ann", 100, RecordedReplay("Ann", 100)), 200);
     EXPECT_EQ(Admin(Server, {"unban", "127.0.0.1"}).ExitCode, 1);
 }

@@ -428,6 +428,57 @@ TEST(ScoreServer, EachClientAddressHasItsOwnQuotaOfTokensAndOfScores)
     EXPECT_EQ(Rows(TablePage(server)), 2);
 }
 
+// Two servers on one store, as behind nginx: a client has one allowance between them, whichever
+// it asks, and the one that refuses answers and logs as a server on its own does.
+TEST_P(TScoreStores, TwoServersSharingTheStoreGiveAClientOneAllowanceBetweenThem)
+{
+    const std::vector<std::string> limits = {"--tokens-per-minute", "3", "--scores-per-minute", "2",
+                                             "--trust-replays"};
+    TScoreServerProcess first(limits, GetParam(), true);
+    ASSERT_FALSE(first.Address.empty()) << first.StartError;
+    TScoreServerProcess second(first, limits);
+    ASSERT_FALSE(second.Address.empty()) << second.StartError;
+    auto ask = [](const TScoreServerProcess& server, const std::string& query, const char* from,
+                  const std::string& replay = {})
+    {
+        const std::string head = (replay.empty() ? "GET" : "POST") + std::string(" /cgi/version.pl?") +
+                                 query + " HTTP/1.1\r\nContent-Length: " + std::to_string(replay.size()) +
+                                 "\r\n\r\n";
+        const std::string answer = RawExchange(server.Port, head + replay, 10000, from);
+        return std::pair(StatusOf(answer), answer.substr(answer.find("\r\n\r\n") + 4));
+    };
+    const auto version = [&](const TScoreServerProcess& server, const char* from)
+    { return ask(server, "version&prg=Dravelo", from); };
+    EXPECT_EQ(version(first, "127.0.0.1").first, 200);
+    EXPECT_EQ(version(second, "127.0.0.1").first, 200);
+    EXPECT_EQ(version(second, "127.0.0.1").first, 200);
+    EXPECT_EQ(version(first, "127.0.0.1"), std::pair(429, std::string("ERROR|too many requests|")));
+    EXPECT_EQ(version(second, "127.0.0.1").first, 429);
+
+    std::vector<std::string> tokens;
+    for (const TScoreServerProcess* server : {&first, &second, &first})
+        tokens.push_back(ScoreClient::TokenOf(version(*server, "127.0.0.3").second));
+    auto submit = [&](const TScoreServerProcess& server, const std::string& token)
+    {
+        return ask(server,
+                   "hs&prg=Dravelo&inf=" + Code("type=0|name=Ann|score=10|key=D|p=" + token + "|add=|z="),
+                   "127.0.0.2", RecordedReplay("Ann", 10))
+            .first;
+    };
+    EXPECT_EQ(submit(second, tokens[0]), 200);
+    EXPECT_EQ(submit(second, "0123456789abcdef0123456789abcdef"), 400); // refused, and counted
+    EXPECT_EQ(submit(first, tokens[1]), 429);
+    EXPECT_EQ(submit(second, tokens[2]), 429);
+    EXPECT_EQ(Rows(TablePage(first)), 1);
+    const std::string log = first.Log();
+    EXPECT_NE(log.find("dravelo-scored: rate-limited client=127.0.0.1 asked=tokens refusals=1\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("dravelo-scored: rate-limited client=127.0.0.2 asked=scores refusals=1\n"),
+              std::string::npos)
+        << log;
+}
+
 TEST(ScoreServer, BehindAProxyTheRealAddressHeaderNamesTheClient)
 {
     TScoreServerProcess server({"--tokens-per-minute", "1", "--behind-proxy"});

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -230,5 +232,89 @@ TEST(ScoreStore, TheTokenTableStaysNearItsCapAndKeepsTheNewest)
             store->AddToken("x" + std::to_string(i), 5000000, 4000000);
         EXPECT_FALSE(store->TokenUsable("t" + std::to_string(kTotal - 1), 0));
         EXPECT_TRUE(store->TokenUsable("late", 4000000));
+    }
+}
+
+namespace
+{
+// The one number a query outside the store gives, on either store.
+int64_t Count(const std::string& where, const char* sql)
+{
+    if (where.starts_with("postgresql://"))
+    {
+        std::unique_ptr<PGconn, decltype(&PQfinish)> db(PQconnectdb(where.c_str()), &PQfinish);
+        std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(db.get(), sql), &PQclear);
+        return PQresultStatus(result.get()) == PGRES_TUPLES_OK ? std::stoll(PQgetvalue(result.get(), 0, 0))
+                                                               : -1;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(where.c_str(), &db);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(db, &sqlite3_close);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    const int64_t count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return count;
+}
+} // namespace
+
+// Each store object stands for a server: two on one database spend one allowance.
+TEST(ScoreStore, AClientsAllowanceRefillsEvenlyAndServersSharingTheStoreSpendItTogether)
+{
+    TTempDir temp;
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    const std::string uri = cluster.NewDatabase();
+    ASSERT_FALSE(uri.empty()) << cluster.Error();
+    for (const std::string& where : {temp.Dir + "/scores.db", uri})
+    {
+        SCOPED_TRACE(where);
+        const std::unique_ptr<TScoreStore> servers[] = {OpenScoreStore(where), OpenScoreStore(where)};
+        struct TCase
+        {
+            int Server;
+            const char* Client;
+            const char* Asked;
+            int64_t AtMs;
+            bool Taken;
+        };
+        // Two a minute: both at once, then one each 30 s, never more than two saved up.
+        const TCase cases[] = {
+            {0, "a", "tokens", 0, true},
+            {1, "a", "tokens", 0, true},
+            {0, "a", "tokens", 0, false},
+            {1, "a", "scores", 0, true}, // an allowance of its own
+            {1, "b", "tokens", 0, true}, // and another client's
+            {1, "a", "tokens", 29999, false},
+            {0, "a", "tokens", 30000, true},
+            {1, "a", "tokens", 30000, false},
+            {1, "a", "tokens", 10000, false}, // a clock behind gives nothing back
+            {0, "a", "tokens", 300000, true},
+            {1, "a", "tokens", 300000, true},
+            {0, "a", "tokens", 300000, false},
+        };
+        for (const TCase& c : cases)
+            EXPECT_EQ(servers[c.Server]->TakeAllowance(c.Client, c.Asked, 2, c.AtMs), c.Taken)
+                << "server " << c.Server << " client " << c.Client << " " << c.Asked << " at " << c.AtMs;
+    }
+}
+
+TEST(ScoreStore, AFloodOfClientsLeavesOnlyTheLastMinutesBuckets)
+{
+    TTempDir temp;
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    const std::string uri = cluster.NewDatabase();
+    ASSERT_FALSE(uri.empty()) << cluster.Error();
+    for (const std::string& where : {temp.Dir + "/scores.db", uri})
+    {
+        SCOPED_TRACE(where);
+        const std::unique_ptr<TScoreStore> store = OpenScoreStore(where);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_TRUE(store->TakeAllowance("old" + std::to_string(i), "tokens", 30, 1000));
+        // A minute on, their buckets are full again and go; the new clients' stay.
+        for (int i = 0; i < 1100; ++i)
+            ASSERT_TRUE(store->TakeAllowance("new" + std::to_string(i), "tokens", 30, 61000));
+        EXPECT_EQ(Count(where, "SELECT count(*) FROM rate_limits WHERE at_ms < 61000"), 0);
+        EXPECT_EQ(Count(where, "SELECT count(*) FROM rate_limits"), 1100);
     }
 }
