@@ -351,7 +351,8 @@ TEST(ReplaysRecording, AGameWithTheWindowsKeysOnARaceDialogVerifies)
                   "1500 press 27\n1540 down 18\n1541 press 13\n1545 up 18\n1546 press 122\n"
                   "1548 state\n1600 press 27\n");
     const TReplayRun recorded = RunReplayProcess(
-        {"--root", root.Dir, "--seed", "11", "--frames", "3400", "--save-replay", file}, script);
+        {"--root", root.Dir, "--seed", "11", "--frames", std::to_string(kFrames), "--save-replay", file},
+        script);
     ASSERT_EQ(recorded.ExitCode, 0) << recorded.Err;
     const auto lines = recorded.StateLines();
     ASSERT_GE(lines.size(), 2u);
