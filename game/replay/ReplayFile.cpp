@@ -219,8 +219,10 @@ bool DecodeReplay(const std::string& bytes, TReplay& replay, std::string& error)
             mode != static_cast<uint64_t>(TPlayMode::Daily))
             return fail("the replay's play mode is not known");
         replay.PlayMode = static_cast<TPlayMode>(mode);
-        if ((replay.PlayMode == TPlayMode::Classic) != (day == 0) || day > UINT32_MAX)
+        if ((replay.PlayMode == TPlayMode::Classic) != (day == 0))
             return fail("the replay's day does not fit its play mode");
+        if (day > kMaxReplayDay)
+            return fail("the replay's day is past the last day of 9999");
         replay.Day = static_cast<uint32_t>(day);
         if (startLevel < 1 || startLevel > static_cast<uint64_t>(kMaxStartLevel))
             return fail("the replay's start level is not one the game has");

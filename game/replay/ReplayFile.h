@@ -17,6 +17,9 @@ inline constexpr size_t kMaxReplayBytes = 1 << 20;
 inline constexpr uint32_t kMaxReplaySteps = 2 * 60 * 60 * 90;
 // No game starts above this level: a practice start is at a level a player has reached.
 inline constexpr int32_t kMaxStartLevel = 100;
+// The last day a daily replay may name: 9999-12-31, the last the game writes as YYYY-MM-DD. A day
+// past it would not fit the road's day number; the server bounds it much closer (its day window).
+inline constexpr uint32_t kMaxReplayDay = 2932896;
 
 // A message kind as a replay file writes it. The codes are fixed for good, whatever order the
 // message kinds take in the code, so a stored replay keeps its meaning; a new kind of input gets a
