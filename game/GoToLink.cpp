@@ -1,5 +1,7 @@
 #include "game/GoToLink.h"
 
+#include "game/race/DayText.h"
+
 #include "platform/GameFolders.h"
 #include "platform/ShellOpen.h"
 
@@ -106,10 +108,11 @@ bool OpenPlayLink(std::string* error)
     return false;
 }
 
-bool OpenScoreTable(std::string* error)
+bool OpenScoreTable(int32_t day, std::string* error)
 {
     if (!ScoreServer.empty())
-        return OpenWebAddress(ScoreServer + "/cgi/version.pl?prg=Dravelo&show&type=0", error);
+        return OpenWebAddress(ScoreServer + "/cgi/version.pl?prg=Dravelo&show&type=0&day=" + DayText(day),
+                              error);
     if (error)
         *error = kNoScoreServerText;
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,7 @@ bool PlayLinkNamed();
 // player in Error when one is given.
 bool OpenPlayLink(std::string* error = nullptr);
 
-// Opens the score server's table page. False while no server is set, or when no browser can
-// be started, with the reason as for OpenPlayLink.
-bool OpenScoreTable(std::string* error = nullptr);
+// Opens the score server's table page at the table of the day given (today's road as the game
+// takes it; the page shows the day before's and the classic table under it). False while no
+// server is set, or when no browser can be started, with the reason as for OpenPlayLink.
+bool OpenScoreTable(int32_t day, std::string* error = nullptr);

@@ -77,13 +77,14 @@ constexpr TStatementText kStatements[] = {
     // state another server took first makes the whole statement fail on the key, and nothing is
     // stored. An empty state takes none.
     {"add_score",
-     "WITH added AS (INSERT INTO scores (name, score, add_text, created, client) "
-     "VALUES ($1, $2, $3, to_timestamp($4::bigint / 1000.0), $8) RETURNING id), "
+     "WITH added AS (INSERT INTO scores (name, score, add_text, created, client, day) "
+     "VALUES ($1, $2, $3, to_timestamp($4::bigint / 1000.0), $8, $9) RETURNING id), "
      "kept AS (INSERT INTO replays (score_id, bytes) SELECT id, $5::bytea FROM added WHERE $6), "
      "taken AS (INSERT INTO start_states (state, score_id) SELECT $7, id FROM added WHERE $7 <> '') "
      "SELECT id FROM added"},
+    // The classic table is day 0; each day of today's road has its own.
     {"top_scores", "SELECT name, score, add_text, id, EXISTS (SELECT 1 FROM replays WHERE score_id = id) "
-                   "FROM scores ORDER BY score DESC, id LIMIT $1"},
+                   "FROM scores WHERE day = $2 ORDER BY score DESC, id LIMIT $1"},
     {"replay_of", "SELECT encode(bytes, 'hex') FROM replays WHERE score_id = $1"},
     {"is_banned", "SELECT 1 FROM bans WHERE address = $1"},
     {"banned_clients", "SELECT address FROM bans"},
@@ -253,11 +254,12 @@ public:
     {
         TConnection db(*this);
         bool taken = false;
-        const TResultPtr result = RunPrepared(
-            db.Db, "add_score",
-            {score.Name, std::to_string(score.Score), score.AddText, std::to_string(nowMs),
-             HexBytea(score.Replay), score.Replay.empty() ? "false" : "true", score.StartState, score.Client},
-            &taken);
+        const TResultPtr result =
+            RunPrepared(db.Db, "add_score",
+                        {score.Name, std::to_string(score.Score), score.AddText, std::to_string(nowMs),
+                         HexBytea(score.Replay), score.Replay.empty() ? "false" : "true", score.StartState,
+                         score.Client, std::to_string(score.Day)},
+                        &taken);
         if (taken || PQntuples(result.get()) != 1)
             return std::nullopt;
         return std::stoll(PQgetvalue(result.get(), 0, 0));
@@ -292,10 +294,15 @@ public:
         return taken;
     }
 
-    std::vector<TStoredScore> TopScores(int count) override
+    std::vector<TStoredScore> TopScores(int count) override { return Top(0, count); }
+
+    std::vector<TStoredScore> TopScoresOfDay(int32_t day, int count) override { return Top(day, count); }
+
+    std::vector<TStoredScore> Top(int32_t day, int count)
     {
         TConnection db(*this);
-        const TResultPtr result = RunPrepared(db.Db, "top_scores", {std::to_string(count)});
+        const TResultPtr result =
+            RunPrepared(db.Db, "top_scores", {std::to_string(count), std::to_string(day)});
         std::vector<TStoredScore> scores;
         for (int row = 0; row < PQntuples(result.get()); ++row)
         {
@@ -305,6 +312,7 @@ public:
             score.AddText = PQgetvalue(result.get(), row, 2);
             score.Id = std::stoll(PQgetvalue(result.get(), row, 3));
             score.HasReplay = std::string(PQgetvalue(result.get(), row, 4)) == "t";
+            score.Day = day;
         }
         return scores;
     }
@@ -458,6 +466,21 @@ private:
                         "allowance DOUBLE PRECISION NOT NULL, at_ms BIGINT NOT NULL, PRIMARY KEY (client, "
                         "asked))");
                 Run(db, "CREATE INDEX rate_limits_by_time ON rate_limits (at_ms)");
+            }
+            if (version < 6)
+            {
+                // Runs on today's road stored before had gone into the classic table: their
+                // replays say which day's table they belong to.
+                Run(db, "ALTER TABLE scores ADD COLUMN day INTEGER NOT NULL DEFAULT 0");
+                Run(db, "CREATE INDEX scores_by_day ON scores (day, score DESC, id)");
+                const TResultPtr replays =
+                    Run(db, "SELECT score_id, encode(bytes, 'hex') FROM replays", {}, kMigrationMs);
+                for (int row = 0; row < PQntuples(replays.get()); ++row)
+                    if (const int32_t day =
+                            DailyDayOf(FromHex(PQgetvalue(replays.get(), row, 1),
+                                               static_cast<size_t>(PQgetlength(replays.get(), row, 1)))))
+                        Run(db, "UPDATE scores SET day = $1 WHERE id = $2",
+                            {std::to_string(day), PQgetvalue(replays.get(), row, 0)}, kMigrationMs);
             }
             if (version < kSchemaVersion)
             {

@@ -1,6 +1,7 @@
 #include "server/ScoreRequests.h"
 
 #include "game/BitTextCoder.h"
+#include "game/race/DayText.h"
 #include "game/replay/ReplayFile.h"
 #include "platform/Cp1252.h"
 #include "server/Log.h"
@@ -374,7 +375,21 @@ TScoreAnswer TScoreService::Handle(const THttpRequest& request)
     if (exactly({{"version", ""}, {"prg", kProgram}}))
         return Version(ClientOf(request));
     if (exactly({{"prg", kProgram}, {"show", ""}, {"type", "0"}}))
-        return Table();
+        return Table(std::nullopt);
+    if (exactly({{"prg", kProgram}, {"show", ""}, {"type", "0"}, {"day", nullptr}}))
+    {
+        const std::optional<int32_t> day = ScoreRules::QueryDay(params.find("day")->second);
+        if (!day)
+            return Refused("no such day");
+        return Table(day);
+    }
+    if (exactly({{"prg", kProgram}, {"leader", nullptr}}))
+    {
+        const std::optional<int32_t> day = ScoreRules::QueryDay(params.find("leader")->second);
+        if (!day)
+            return Refused("no such day");
+        return Leader(*day);
+    }
     if (exactly({{"prg", kProgram}, {"replay", nullptr}}))
         return Replay(params.find("replay")->second);
     return {400, "text/plain", "ERROR|bad request|"};
@@ -478,6 +493,36 @@ bool ScoreRules::IsDegenerateStart(const std::array<uint32_t, 4>& state)
     return bits < kMinStartBits || bits > 128 - kMinStartBits;
 }
 
+ScoreRules::TDayWindow ScoreRules::DayWindow(int32_t day)
+{
+    const int64_t starts = static_cast<int64_t>(day) * kDayMs;
+    return {starts - kEarliestZoneMs, starts + kDayMs + kLatestZoneMs};
+}
+
+int32_t ScoreRules::DayOfMs(int64_t ms)
+{
+    // Floor division, so a moment before 1970 still names its own day.
+    return static_cast<int32_t>(ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs));
+}
+
+std::string ScoreRules::UtcMinuteText(int64_t ms)
+{
+    const int64_t day = DayOfMs(ms);
+    const int64_t minutes = (ms - day * kDayMs) / 60000;
+    char time[16];
+    std::snprintf(time, sizeof time, " %02d:%02d UTC", static_cast<int>(minutes / 60),
+                  static_cast<int>(minutes % 60));
+    return DayText(static_cast<int32_t>(day)) + time;
+}
+
+std::optional<int32_t> ScoreRules::QueryDay(const std::string& text)
+{
+    const std::optional<int32_t> day = ParseDay(text);
+    if (!day || *day < 1 || static_cast<uint32_t>(*day) > kMaxReplayDay)
+        return std::nullopt;
+    return day;
+}
+
 TScoreAnswer TScoreService::Submit(const std::string& client, const std::string& code,
                                    const std::string& replay)
 {
@@ -504,13 +549,28 @@ TScoreAnswer TScoreService::Submit(const std::string& client, const std::string&
                 return Refused("the replay is not of this score");
             if (ScoreRules::IsDegenerateStart(decoded.RandomState))
                 return Refused("the replay does not start from a state the game makes");
+            int32_t day = 0;
+            if (decoded.PlayMode == TPlayMode::Daily)
+            {
+                // Checked as the run comes, before its re-run: a run sent within its day is
+                // kept even when the re-run ends after it.
+                day = static_cast<int32_t>(decoded.Day);
+                const ScoreRules::TDayWindow window = ScoreRules::DayWindow(day);
+                const int64_t now = Now();
+                if (now < window.OpensMs)
+                    return Refused("the road of " + DayText(day) + " takes no runs before " +
+                                   ScoreRules::UtcMinuteText(window.OpensMs));
+                if (now >= window.ClosesMs)
+                    return Refused("the table of " + DayText(day) + " closed at " +
+                                   ScoreRules::UtcMinuteText(window.ClosesMs));
+            }
             const std::string startState = StartStateOf(replay);
             if (Store.StartStateTaken(startState))
                 return Refused("this game was sent before");
             THttpAnswer rerun;
             rerun.Lane = TLaterLane::Rerun;
             rerun.Key = client;
-            rerun.Later = [this, submission, replay, startState, client,
+            rerun.Later = [this, submission, replay, startState, client, day,
                            level = decoded.Level](const std::atomic<bool>& cancelled) -> THttpAnswer
             {
                 const auto started = std::chrono::steady_clock::now();
@@ -532,6 +592,7 @@ TScoreAnswer TScoreService::Submit(const std::string& client, const std::string&
                 stored.Replay = replay;
                 stored.StartState = startState;
                 stored.Client = client;
+                stored.Day = day;
                 std::optional<int64_t> id;
                 try
                 {
@@ -548,6 +609,7 @@ TScoreAnswer TScoreService::Submit(const std::string& client, const std::string&
                                             {"name", stored.Name},
                                             {"score", std::to_string(stored.Score)},
                                             {"level", std::to_string(level)},
+                                            {"table", day ? DayText(day) : std::string("classic")},
                                             {"client", client},
                                             {"rerun-ms", std::to_string(rerunMs)}});
                 return {200, "text/plain", "OK|"};
@@ -580,21 +642,37 @@ TScoreAnswer TScoreService::Replay(const std::string& id)
         });
 }
 
-TScoreAnswer TScoreService::Table()
+TScoreAnswer TScoreService::Leader(int32_t day)
 {
-    return OnStore([this](const std::atomic<bool>&)
-                   { return TablePage(Store.TopScores(ScoreRules::kTableSize)); });
+    return OnStore(
+        [this, day](const std::atomic<bool>&) -> TScoreAnswer
+        {
+            // Every run of a day came with its replay; the first with one leads all the same.
+            for (const TStoredScore& score : Store.TopScoresOfDay(day, ScoreRules::kTableSize))
+            {
+                if (!score.HasReplay)
+                    continue;
+                std::optional<std::string> bytes = Store.ReplayOf(score.Id);
+                if (!bytes)
+                    continue;
+                THttpAnswer answer{200, "application/octet-stream", std::move(*bytes)};
+                answer.Headers.emplace_back("Content-Disposition", "attachment; filename=\"dravelo-" +
+                                                                       DayText(day) + "-leader.dvr\"");
+                return answer;
+            }
+            return {404, "text/plain", "ERROR|no run on the road of " + DayText(day) + " yet|"};
+        });
 }
 
-TScoreAnswer TScoreService::TablePage(const std::vector<TStoredScore>& scores)
+namespace
+{
+std::string TableHtml(const std::vector<TStoredScore>& scores)
 {
     using ScoreRules::HtmlText;
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<title>Dravelo high scores</title>\n"
-                       "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
-                       "td,th{padding:.2em .8em;border-bottom:1px solid #ccd}td.n{text-align:right}</style>\n"
-                       "</head>\n<body>\n<h1>Dravelo high scores</h1>\n<table>\n"
-                       "<tr><th>Rank</th><th>Name</th><th>Score</th><th>Text</th><th>Replay</th></tr>\n";
+    if (scores.empty())
+        return "<p class=\"empty\">No run yet.</p>\n";
+    std::string html =
+        "<table>\n<tr><th>Rank</th><th>Name</th><th>Score</th><th>Text</th><th>Replay</th></tr>\n";
     int rank = 0;
     for (const TStoredScore& score : scores)
     {
@@ -607,6 +685,52 @@ TScoreAnswer TScoreService::TablePage(const std::vector<TStoredScore>& scores)
                     "\">replay</a>";
         html += "</td></tr>\n";
     }
-    html += "</table>\n</body>\n</html>\n";
-    return {200, "text/html; charset=utf-8", html};
+    return html + "</table>\n";
+}
+
+// A day's table with its name as the page's reader sees it from the server's today, and whether
+// it still takes runs.
+std::string DaySection(int32_t day, int32_t today, int64_t nowMs, const std::vector<TStoredScore>& scores)
+{
+    const std::string date = DayText(day);
+    const std::string name = day == today       ? "Today's road"
+                             : day == today - 1 ? "Yesterday's road"
+                                                : "The road of " + date;
+    const ScoreRules::TDayWindow window = ScoreRules::DayWindow(day);
+    const std::string state =
+        nowMs < window.OpensMs    ? "takes runs from " + ScoreRules::UtcMinuteText(window.OpensMs)
+        : nowMs < window.ClosesMs ? "takes runs until " + ScoreRules::UtcMinuteText(window.ClosesMs)
+                                  : "closed at " + ScoreRules::UtcMinuteText(window.ClosesMs);
+    const std::string id = day == today ? "today" : day == today - 1 ? "yesterday" : "day-" + date;
+    std::string html = "<section id=\"" + id + "\">\n<h2>" + name + " <span class=\"day\">" + date +
+                       "</span></h2>\n<p class=\"state\">The table of this road " + state +
+                       ".</p>\n<p><a href=\"/cgi/version.pl?prg=Dravelo&amp;leader=" + date +
+                       "\">The leader's replay</a></p>\n";
+    return html + TableHtml(scores) + "</section>\n";
+}
+} // namespace
+
+TScoreAnswer TScoreService::Table(std::optional<int32_t> day)
+{
+    return OnStore(
+        [this, day](const std::atomic<bool>&) -> TScoreAnswer
+        {
+            const int64_t now = Now();
+            const int32_t today = ScoreRules::DayOfMs(now);
+            const int32_t shown = day.value_or(today);
+            std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                               "<title>Dravelo high scores</title>\n"
+                               "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
+                               "td,th{padding:.2em .8em;border-bottom:1px solid #ccd}td.n{text-align:right}"
+                               "section{margin-bottom:2em}.day,.state{color:#556}</style>\n"
+                               "</head>\n<body>\n<h1>Dravelo high scores</h1>\n";
+            html += DaySection(shown, today, now, Store.TopScoresOfDay(shown, ScoreRules::kTableSize));
+            if (shown > 1)
+                html += DaySection(shown - 1, today, now,
+                                   Store.TopScoresOfDay(shown - 1, ScoreRules::kTableSize));
+            html += "<section id=\"classic\">\n<h2>Classic</h2>\n<p class=\"state\">Every game on a road "
+                    "of its own.</p>\n" +
+                    TableHtml(Store.TopScores(ScoreRules::kTableSize)) + "</section>\n</body>\n</html>\n";
+            return {200, "text/html; charset=utf-8", html};
+        });
 }

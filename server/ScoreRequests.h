@@ -80,6 +80,26 @@ std::string NewToken();
 // above all, which the generator would turn into a start of its own) but one made by hand.
 inline constexpr int kMinStartBits = 24;
 bool IsDegenerateStart(const std::array<uint32_t, 4>& state);
+
+// A day of today's road (its date in UTC, as the game takes it) takes runs while that date lasts
+// anywhere on Earth: from its first moment at UTC+14 to its last at UTC-12, 50 hours in all, so
+// no player's evening of the date is cut short. OpensMs is the first millisecond that takes a run,
+// ClosesMs the first that no longer does (milliseconds since 1970-01-01 UTC).
+struct TDayWindow
+{
+    int64_t OpensMs = 0;
+    int64_t ClosesMs = 0;
+};
+inline constexpr int64_t kDayMs = 24 * 3600 * 1000;
+inline constexpr int64_t kEarliestZoneMs = 14 * 3600 * 1000;
+inline constexpr int64_t kLatestZoneMs = 12 * 3600 * 1000;
+TDayWindow DayWindow(int32_t day);
+// The UTC day a moment falls in.
+int32_t DayOfMs(int64_t ms);
+// "YYYY-MM-DD HH:MM UTC".
+std::string UtcMinuteText(int64_t ms);
+// The day of a "YYYY-MM-DD" the server takes in a query: a day a daily replay can name.
+std::optional<int32_t> QueryDay(const std::string& text);
 } // namespace ScoreRules
 
 // What re-running a replay gave: whether it reached the claimed score (and its own recorded
@@ -99,13 +119,6 @@ struct TReplayVerifier
     bool Slow = true;
 };
 
-// The queries of /cgi/version.pl: the version (a token), the table page and a published replay as
-// GET requests, a score as a POST whose body is the game's replay. Anything else, or any
-// malformed request, is refused and changes nothing. A score is stored only when its replay,
-// re-run by the verifier, reaches the score the line claims under the line's name, and no
-// stored score came from the same start of the game's generator (a replay of the table sent
-// again, under any name, is refused). Every store call and re-run is given Later: the event
-// loops never wait on the database or a re-run.
 // The banned addresses as the store had them at most kRefreshMs ago: a ban or unban made while
 // servers run holds on each of them within that time, and a request costs no look-up.
 class TBanList final
@@ -124,6 +137,13 @@ private:
     bool Reading = false;
 };
 
+// The queries of /cgi/version.pl: the version (a token), the table page, a published replay and a
+// day's leader's replay as GET requests, a score as a POST whose body is the game's replay. Anything else, or
+// any malformed request, is refused and changes nothing. A score is stored only when its replay, re-run by
+// the verifier, reaches the score the line claims under the line's name, and no stored score came from the
+// same start of the game's generator (a replay of the table sent again, under any name, is refused). A run on
+// today's road goes to its day's table, and only while its day is open (DayWindow, by the service's clock).
+// Every store call and re-run is given Later: the event loops never wait on the database or a re-run.
 class TScoreService final
 {
 public:
@@ -144,8 +164,11 @@ public:
 private:
     TScoreAnswer Version(const std::string& client);
     TScoreAnswer Submit(const std::string& client, const std::string& code, const std::string& replay);
-    TScoreAnswer Table();
-    static TScoreAnswer TablePage(const std::vector<TStoredScore>& scores);
+    // The page of a day's table (the server's today when none is named), the day before's and the
+    // classic one.
+    TScoreAnswer Table(std::optional<int32_t> day);
+    // The best run of a day that has a replay, as the replay file.
+    TScoreAnswer Leader(int32_t day);
     TScoreAnswer Replay(const std::string& id);
 
     TScoreStore& Store;

@@ -77,6 +77,7 @@ public:
     bool TakeAllowance(const std::string& client, std::string_view asked, int perMinute,
                        int64_t nowMs) override;
     std::vector<TStoredScore> TopScores(int count) override;
+    std::vector<TStoredScore> TopScoresOfDay(int32_t day, int count) override;
     std::optional<std::string> ReplayOf(int64_t scoreId) override;
 
 private:
@@ -86,6 +87,7 @@ private:
     // A statement prepared once and kept, reset and cleared for each use.
     sqlite3_stmt* Statement(TStatementPtr& kept, const char* sql);
     void SweepTokens(int64_t nowMs);
+    std::vector<TStoredScore> Top(int32_t day, int count);
     sqlite3* Db = nullptr;
     std::mutex Lock;
     TStatementPtr InsertToken{nullptr, &sqlite3_finalize};
@@ -159,7 +161,8 @@ TSqliteScoreStore::~TSqliteScoreStore()
 // The schema's version is SQLite's user_version. Version 0 is a new file, or one of the first
 // servers, which kept names as the game's code-page-1252 bytes; version 1 kept no replays;
 // version 2 kept no clients, no bans and its times in milliseconds; version 3 did not keep the
-// start states taken; version 4 kept the rate limits in each server's memory.
+// start states taken; version 4 kept the rate limits in each server's memory; version 5 kept
+// every score in one table.
 void TSqliteScoreStore::Migrate()
 {
     Execute("BEGIN IMMEDIATE");
@@ -254,6 +257,32 @@ void TSqliteScoreStore::Migrate()
                     "WITHOUT ROWID");
             Execute("CREATE INDEX rate_limits_by_time ON rate_limits (at_ms)");
             Execute("PRAGMA user_version = 5");
+        }
+        if (version < 6)
+        {
+            // Runs on today's road stored before had gone into the classic table beside runs on
+            // roads of their own: their replays say which day's table they belong to.
+            Execute("ALTER TABLE scores ADD COLUMN day INTEGER NOT NULL DEFAULT 0");
+            Execute("CREATE INDEX scores_by_day ON scores (day, score DESC, id)");
+            std::vector<std::pair<int64_t, int32_t>> daily;
+            auto select = Prepare(Db, "SELECT score_id, bytes FROM replays");
+            while (sqlite3_step(select.get()) == SQLITE_ROW)
+            {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select.get(), 1));
+                if (const int32_t day = DailyDayOf(std::string(
+                        bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(select.get(), 1)))))
+                    daily.emplace_back(sqlite3_column_int64(select.get(), 0), day);
+            }
+            select.reset();
+            auto update = Prepare(Db, "UPDATE scores SET day = ?1 WHERE id = ?2");
+            for (const auto& [id, day] : daily)
+            {
+                sqlite3_bind_int64(update.get(), 1, day);
+                sqlite3_bind_int64(update.get(), 2, id);
+                StepToEnd(Db, update.get());
+                sqlite3_reset(update.get());
+            }
+            Execute("PRAGMA user_version = 6");
         }
         Execute("COMMIT");
     }
@@ -370,14 +399,16 @@ std::optional<int64_t> TSqliteScoreStore::AddScore(int64_t nowMs, const TStoredS
     Execute("BEGIN IMMEDIATE");
     try
     {
-        sqlite3_stmt* insert = Statement(
-            InsertScore, "INSERT INTO scores (name, score, add_text, created, client) VALUES (?1, ?2, ?3, "
-                         "strftime('%Y-%m-%dT%H:%M:%fZ', ?4 / 1000.0, 'unixepoch'), ?5)");
+        sqlite3_stmt* insert =
+            Statement(InsertScore,
+                      "INSERT INTO scores (name, score, add_text, created, client, day) VALUES (?1, ?2, ?3, "
+                      "strftime('%Y-%m-%dT%H:%M:%fZ', ?4 / 1000.0, 'unixepoch'), ?5, ?6)");
         Bind(insert, 1, score.Name);
         sqlite3_bind_int64(insert, 2, score.Score);
         Bind(insert, 3, score.AddText);
         sqlite3_bind_int64(insert, 4, nowMs);
         Bind(insert, 5, score.Client);
+        sqlite3_bind_int64(insert, 6, score.Day);
         StepToEnd(Db, insert);
         sqlite3_reset(insert);
         const int64_t id = sqlite3_last_insert_rowid(Db);
@@ -494,11 +525,23 @@ bool TSqliteScoreStore::TakeAllowance(const std::string& client, std::string_vie
 
 std::vector<TStoredScore> TSqliteScoreStore::TopScores(int count)
 {
+    return Top(0, count);
+}
+
+std::vector<TStoredScore> TSqliteScoreStore::TopScoresOfDay(int32_t day, int count)
+{
+    return Top(day, count);
+}
+
+std::vector<TStoredScore> TSqliteScoreStore::Top(int32_t day, int count)
+{
     std::lock_guard guard(Lock);
     TStatementPtr select(Statement(SelectTop, "SELECT name, score, add_text, id, id IN (SELECT score_id FROM "
-                                              "replays) FROM scores ORDER BY score DESC, id LIMIT ?1"),
+                                              "replays) FROM scores WHERE day = ?2 ORDER BY score DESC, id "
+                                              "LIMIT ?1"),
                          &ResetOnly);
     sqlite3_bind_int(select.get(), 1, count);
+    sqlite3_bind_int64(select.get(), 2, day);
     std::vector<TStoredScore> scores;
     int result = SQLITE_ROW;
     while ((result = sqlite3_step(select.get())) == SQLITE_ROW)
@@ -509,6 +552,7 @@ std::vector<TStoredScore> TSqliteScoreStore::TopScores(int count)
         score.AddText = ColumnText(select.get(), 2);
         score.Id = sqlite3_column_int64(select.get(), 3);
         score.HasReplay = sqlite3_column_int(select.get(), 4) != 0;
+        score.Day = day;
     }
     if (result != SQLITE_DONE)
         Fail(Db);
@@ -542,6 +586,16 @@ std::string StartStateOf(const std::string& replayBytes)
         for (int shift = 28; shift >= 0; shift -= 4)
             text += kHex[(word >> shift) & 15];
     return text;
+}
+
+int32_t DailyDayOf(const std::string& replayBytes)
+{
+    TReplay replay;
+    std::string error;
+    if (!DecodeReplay(replayBytes, replay, error) || replay.PlayMode != TPlayMode::Daily)
+        return 0;
+    // The decoder bounds the day far below what an int32_t holds.
+    return static_cast<int32_t>(replay.Day);
 }
 
 std::unique_ptr<TScoreStore> OpenScoreStore(const std::string& where, int64_t maxTokens)

@@ -31,6 +31,9 @@ struct TStoredScore
     std::string Client;
     // Given to AddScore: the replay's start state (StartStateOf), taken by this score only.
     std::string StartState;
+    // The table the score belongs to: 0 the classic one, else the day of today's road it was
+    // played on (days since 1970-01-01, UTC).
+    int32_t Day = 0;
 };
 
 // The schema a store found when it opened, and the one it left.
@@ -87,8 +90,10 @@ public:
     // Set when the store opened.
     TSchemaChange Schema;
 
-    // The best scores first; equal scores in the order they came.
+    // The best scores of the classic table first; equal scores in the order they came.
     virtual std::vector<TStoredScore> TopScores(int count) = 0;
+    // The same for the table of one day of today's road (a day above 0).
+    virtual std::vector<TStoredScore> TopScoresOfDay(int32_t day, int count) = 0;
 
     // The replay stored with a score; nothing when the score has none or there is no such score.
     virtual std::optional<std::string> ReplayOf(int64_t scoreId) = 0;
@@ -98,12 +103,15 @@ public:
     // 3: the client's address with each score, scores' times as timestamps, the bans.
     // 4: the start states of the game's generator that stored scores took.
     // 5: the rate limits' buckets.
-    static constexpr int kSchemaVersion = 5;
+    // 6: the table of each score (the classic one or a day's).
+    static constexpr int kSchemaVersion = 6;
 };
 
 // The start state of the game's generator a replay names, as 32 hexadecimal digits: what makes
 // two replays one game, whatever their names. Empty for bytes that are no replay.
 std::string StartStateOf(const std::string& replayBytes);
+// The day of today's road a replay was played on; 0 for a classic game or bytes that are no replay.
+int32_t DailyDayOf(const std::string& replayBytes);
 
 // "postgresql://..." or "postgres://...": a PostgreSQL connection URI; anything else: an SQLite
 // file, created when missing. The schema is created or brought up to date on opening. Throws

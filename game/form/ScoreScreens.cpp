@@ -7,6 +7,7 @@
 #include "game/form/DialogTable.h"
 #include "game/form/Form.h"
 #include "game/replay/LocalReplays.h"
+#include "platform/MessageBox.h"
 #include "platform/VirtualKeys.h"
 
 namespace
@@ -49,7 +50,10 @@ void TForm1::EnterHighScores()
                [this]
                {
                    PlaySound("check");
-                   ShowWhyNotOpened(OpenScoreTable);
+                   // Today's road's table first: the one a player of the day looks for.
+                   std::string error;
+                   if (!OpenScoreTable(TodaysDay(), &error))
+                       ShowMessageBox(error, Application.Title);
                });
     TTavixButton* back =
         MakeButton("b_back", 260, 374, [this] { ChangeScreen(scrHighScores, scrMainMenu, "check"); });

@@ -1,12 +1,16 @@
 // A game on today's road as a replay: it says how it was played and on which day, and the
 // checker re-runs it on that day's road.
+#include "game/ScoreClient.h"
+#include "game/race/DayText.h"
 #include "game/replay/ReplayFile.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
+#include "tests/support/ScoreServerProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -89,4 +93,55 @@ TEST(DailyReplayEndToEnd, ADaysReplayReRunsOnItsDaysRoadAndOnNoOther)
         const nlohmann::json refused = Check(other);
         EXPECT_EQ(refused["ok"], false) << refused.dump();
     }
+}
+
+TEST(DailyReplayEndToEnd, TheServerReRunsADaysRunIntoItsDaysTableAndRefusesItForAnotherOrAfterItsDay)
+{
+    // The server's clock is the real one: the run is on today's road.
+    const int32_t today = TodayUtc();
+    TFreshRoot root("daily-server");
+    const std::string file = root.Dir + "/daily.dvr";
+    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "5", "--daily", DayText(today),
+                                             "--frames", "2500", "--save-replay", file},
+                                            kRideIntoTheWall);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TReplay replay;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
+    ASSERT_EQ(replay.Day, static_cast<uint32_t>(today));
+
+    TScoreServerProcess server;
+    ASSERT_FALSE(server.Address.empty()) << server.StartError;
+    auto send = [&](const TReplay& game)
+    { return ScoreClient::Exchange(server.Address, game.Name, game.Score, "", EncodeReplay(game)); };
+    // Claimed for a neighbouring day's road that is open too (yesterday's until noon UTC,
+    // tomorrow's from 10:00 UTC), the re-run leaves the road the inputs rode.
+    const bool morning =
+        std::chrono::system_clock::now().time_since_epoch() % std::chrono::days(1) < std::chrono::hours(12);
+    TReplay neighbour = replay;
+    neighbour.Day = static_cast<uint32_t>(morning ? today - 1 : today + 1);
+    const ScoreClient::TSendOutcome otherRoad = send(neighbour);
+    EXPECT_EQ(otherRoad.Result, ScoreClient::TSendResult::Refused) << otherRoad.Message;
+    EXPECT_NE(otherRoad.Message.find("the re-run"), std::string::npos) << otherRoad.Message;
+    // A day whose table closed is refused as it comes, with when it closed.
+    TReplay closed = replay;
+    closed.Day = static_cast<uint32_t>(today - 3);
+    const ScoreClient::TSendOutcome late = send(closed);
+    EXPECT_EQ(late.Message, std::string(ScoreClient::kScoreRefused) + "the table of " + DayText(today - 3) +
+                                " closed at " + DayText(today - 2) + " 12:00 UTC")
+        << late.Message;
+
+    const ScoreClient::TSendOutcome sent = send(replay);
+    EXPECT_EQ(sent.Result, ScoreClient::TSendResult::Sent) << sent.Message;
+    std::string page;
+    ASSERT_EQ(
+        HttpStatusGet(server.Address + "/cgi/version.pl?prg=Dravelo&show&type=0&day=" + DayText(today), page),
+        200);
+    const size_t day = page.find("<span class=\"day\">" + DayText(today) + "</span>");
+    const size_t before = page.find("<span class=\"day\">" + DayText(today - 1) + "</span>");
+    const size_t entry = page.find("<td>Ann</td><td class=\"n\">" + std::to_string(replay.Score) + "</td>");
+    ASSERT_NE(day, std::string::npos) << page;
+    EXPECT_LT(day, entry) << page;
+    EXPECT_LT(entry, before) << page;
+    EXPECT_EQ(page.find("<td>Ann</td>", entry + 1), std::string::npos) << "one run, in one table";
 }

@@ -75,13 +75,13 @@ TEST_F(TGoToLinkFixture, OpenPlayLinkOpensTheShortcutsAddressAndNothingWithoutTh
 TEST_F(TGoToLinkFixture, OpenScoreTableDoesNothingWithoutAServer)
 {
     std::string error;
-    EXPECT_FALSE(OpenScoreTable(&error));
+    EXPECT_FALSE(OpenScoreTable(20818, &error));
     EXPECT_EQ(error, kNoScoreServerText);
     EXPECT_TRUE(ShellOpenLog().empty());
     ScoreServer = "http://scores.example.org";
-    EXPECT_TRUE(OpenScoreTable());
-    EXPECT_EQ(ShellOpenLog(),
-              std::vector<std::string>{"http://scores.example.org/cgi/version.pl?prg=Dravelo&show&type=0"});
+    EXPECT_TRUE(OpenScoreTable(20818));
+    EXPECT_EQ(ShellOpenLog(), std::vector<std::string>{"http://scores.example.org/cgi/"
+                                                       "version.pl?prg=Dravelo&show&type=0&day=2026-12-31"});
 }
 
 TEST(GoToLink, TheBuildShipsNoShortcutSoTheEndOfTheGameOpensNoBrowser)

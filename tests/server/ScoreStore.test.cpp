@@ -318,3 +318,97 @@ TEST(ScoreStore, AFloodOfClientsLeavesOnlyTheLastMinutesBuckets)
         EXPECT_EQ(Count(where, "SELECT count(*) FROM rate_limits"), 1100);
     }
 }
+
+TEST(ScoreStore, RunsOnTodaysRoadStoredBeforeTheDayTablesMoveToTheirDaysTableOnUpdate)
+{
+    // Schemas up to 5 kept one table: a day's runs stood beside classic games on roads of their
+    // own. This one is a schema 4, brought up through 5.
+    auto hex = [](const std::string& bytes)
+    {
+        static const char kHex[] = "0123456789abcdef";
+        std::string text;
+        for (const unsigned char b : bytes)
+            text += {kHex[b >> 4], kHex[b & 15]};
+        return text;
+    };
+    auto game = [](TPlayMode mode, uint32_t day, uint32_t seed)
+    {
+        TReplay replay;
+        replay.Name = "Ann";
+        replay.Score = 20;
+        replay.Steps = 1;
+        replay.PlayMode = mode;
+        replay.Day = day;
+        replay.RandomState = {seed, 0x9abcdef0u, 0x0fedcba9u, 0x87654321u};
+        return EncodeReplay(replay);
+    };
+    const std::string classic = hex(game(TPlayMode::Classic, 0, 1));
+    const std::string daily = hex(game(TPlayMode::Daily, 20818, 2));
+    TTempDir temp;
+    const std::string path = temp.Dir + "/scores.db";
+    Sqlite(path,
+           ("CREATE TABLE tokens (token TEXT PRIMARY KEY, expires INTEGER NOT NULL);"
+            "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL, "
+            "add_text TEXT NOT NULL, client TEXT NOT NULL DEFAULT '', created TEXT NOT NULL DEFAULT '');"
+            "CREATE TABLE replays (score_id INTEGER PRIMARY KEY REFERENCES scores (id), "
+            "bytes BLOB NOT NULL);"
+            "CREATE TABLE bans (address TEXT PRIMARY KEY, created TEXT NOT NULL);"
+            "CREATE TABLE start_states (state TEXT PRIMARY KEY, score_id INTEGER NOT NULL);"
+            "INSERT INTO scores (name, score, add_text) VALUES ('Cy', 30, ''), ('Day', 50, ''), "
+            "('Old', 10, '');"
+            "INSERT INTO replays VALUES (1, x'" +
+            classic + "'), (2, x'" + daily + "');PRAGMA user_version = 4;")
+               .c_str());
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    const std::string uri = cluster.NewDatabase();
+    ASSERT_FALSE(uri.empty()) << cluster.Error();
+    {
+        std::unique_ptr<PGconn, decltype(&PQfinish)> db(PQconnectdb(uri.c_str()), &PQfinish);
+        std::unique_ptr<PGresult, decltype(&PQclear)> made(
+            PQexec(db.get(),
+                   ("CREATE TABLE dravelo_schema (version INTEGER NOT NULL);"
+                    "INSERT INTO dravelo_schema VALUES (4);"
+                    "CREATE TABLE tokens (token TEXT PRIMARY KEY, expires BIGINT NOT NULL);"
+                    "CREATE TABLE scores (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                    "name TEXT NOT NULL, score BIGINT NOT NULL, add_text TEXT NOT NULL, "
+                    "created timestamptz NOT NULL DEFAULT now(), client TEXT NOT NULL DEFAULT '');"
+                    "CREATE TABLE replays (score_id BIGINT PRIMARY KEY REFERENCES scores (id), "
+                    "bytes BYTEA NOT NULL);"
+                    "CREATE TABLE bans (address TEXT PRIMARY KEY, created timestamptz NOT NULL);"
+                    "CREATE TABLE start_states (state TEXT PRIMARY KEY, score_id BIGINT NOT NULL);"
+                    "INSERT INTO scores (name, score, add_text) VALUES ('Cy', 30, ''), ('Day', 50, ''), "
+                    "('Old', 10, '');"
+                    "INSERT INTO replays VALUES (1, '\\x" +
+                    classic + "'), (2, '\\x" + daily + "');")
+                       .c_str()),
+            &PQclear);
+        ASSERT_EQ(PQresultStatus(made.get()), PGRES_COMMAND_OK) << PQerrorMessage(db.get());
+    }
+    auto names = [](const std::vector<TStoredScore>& scores)
+    {
+        std::vector<std::string> list;
+        for (const TStoredScore& score : scores)
+            list.push_back(score.Name);
+        return list;
+    };
+    for (const std::string& where : {path, uri})
+    {
+        SCOPED_TRACE(where);
+        const std::unique_ptr<TScoreStore> store = OpenScoreStore(where);
+        EXPECT_EQ(store->Schema.Found, 4);
+        EXPECT_EQ(store->Schema.Left, TScoreStore::kSchemaVersion);
+        EXPECT_EQ(names(store->TopScores(10)), (std::vector<std::string>{"Cy", "Old"}));
+        EXPECT_EQ(names(store->TopScoresOfDay(20818, 10)), std::vector<std::string>{"Day"});
+        EXPECT_TRUE(store->TopScoresOfDay(20819, 10).empty());
+        // New scores go to the table they name.
+        TStoredScore next;
+        next.Name = "Eve";
+        next.Score = 40;
+        next.Day = 20819;
+        ASSERT_TRUE(store->AddScore(5, next).has_value());
+        EXPECT_EQ(names(store->TopScoresOfDay(20819, 10)), std::vector<std::string>{"Eve"});
+        EXPECT_EQ(store->TopScores(10).size(), 2u);
+    }
+    // Once only: opened again, nothing moves.
+    EXPECT_EQ(names(OpenScoreStore(path)->TopScoresOfDay(20818, 10)), std::vector<std::string>{"Day"});
+}
