@@ -98,7 +98,8 @@ TEST(ServerLog, AServerRunLogsItsStartEachScoreItsRefusalsAndItsStop)
     EXPECT_NE(events[1].find(" scores-per-minute=3 "), std::string::npos) << events[1];
     EXPECT_TRUE(std::regex_match(
         events[2],
-        std::regex(R"(stored id=1 name=Ann score=120 level=\d+ table=classic client=127\.0\.0\.1 rerun-ms=\d+)")))
+        std::regex(
+            R"(stored id=1 name=Ann score=120 level=\d+ table=classic client=127\.0\.0\.1 rerun-ms=\d+)")))
         << events[2];
     EXPECT_EQ(events[3], "refused reason=\"the replay is not of this score\" client=127.0.0.1 status=400");
     EXPECT_TRUE(events[4].starts_with("stored id=2 name=Cid score=100 ")) << events[4];
