@@ -407,7 +407,8 @@ void TForm1::FormActivate(bool active)
 {
     // A race left alone would run on (and its clock down) behind another window. Only the pause
     // key or Escape resumes it, as from any pause: regaining the focus does not.
-    if (!active && (Shell.CurrentScreen == scrRace || Shell.CurrentScreen == scrCrash))
+    // An attract run plays on behind another window: nobody is playing it.
+    if (!active && !Attract && (Shell.CurrentScreen == scrRace || Shell.CurrentScreen == scrCrash))
         EnterScreen(scrPause);
 }
 
@@ -428,6 +429,7 @@ void TForm1::TavixTimer1Timer()
         return;
     // A watched replay runs 1, 2 or 4 steps a frame; only the last is drawn.
     const int32_t steps = Playback && Playback->Watching ? Playback->Speed : 1;
+    StepAttract();
     for (int32_t i = 1; i <= steps; ++i)
         RunStep(TavixTimer1->Drawn && i == steps);
 }
@@ -449,6 +451,8 @@ void TForm1::RunStep(bool drawn)
     TavixScreen1->Drawing = true;
     TavixSprite1->Unseen = false;
     RumbleOnHurt(before);
+    CheckAttractEnd();
+    CountMenuIdle();
     // A watched game stays on its score until the score has shown, then goes back to the table; a
     // game that was left without its end has nothing more to show.
     if (Playback && Playback->Watching &&

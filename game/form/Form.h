@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 
+class TAutopilot;
 class TLight;
 class TPlayer;
 class TChooseLine;
@@ -446,6 +447,43 @@ public:
     void DrawTodaysTable();
     // The ghost's lead in steps at the bike's place, while one rides the race.
     std::optional<int32_t> GhostGap() const;
+
+    // The attract mode: after a while on the main menu without input the game plays a run by
+    // itself, one of the table's best runs or else a demo ridden by the game's own rider, until
+    // a key, a click or a pad button (or the run's end) brings the main menu back as it was.
+    // Nothing of it is kept: no table entry, no replay, no setting.
+    struct TAttract
+    {
+        TAttract();
+        ~TAttract();
+        // A demo ridden by the rider on a fresh seed; otherwise a best run watched as a replay.
+        bool Demo = false;
+        std::string Title;
+        std::unique_ptr<TAutopilot> Rider;
+        std::unique_ptr<TTavixFont> TitleFont;
+        std::unique_ptr<TTavixFont> HintFont;
+        // The main menu's focus and the generator as the attract run found them.
+        std::string MenuFocus;
+        std::array<uint32_t, 4> RandomState{};
+    };
+    std::optional<TAttract> Attract;
+    // Steps the main menu has stood without input, and attract runs started so far.
+    int64_t MenuIdleSteps = 0;
+    int32_t AttractRuns = 0;
+    // The key or button that ended an attract run: its release is the main menu's no more than
+    // its press was.
+    std::optional<TMessageKind> AttractEndRelease;
+    int AttractEndKey = 0;
+    void CountMenuIdle();
+    void StartAttract();
+    void StopAttract();
+    // Before a frame's steps: the demo's rider decides and presses its keys.
+    void StepAttract();
+    // After a step: a run whose game has ended or been left gives the main menu back.
+    void CheckAttractEnd();
+    // True when the message is taken by the attract mode (it ends the run, or a run is playing).
+    bool FilterAttractInput(const TMessage& message);
+    void DrawAttractTitle();
 
     // The "bro_next" of the race-over and the your-score screens.
     TTavixButton* NextButton = nullptr;

@@ -154,7 +154,8 @@ void RaceScreens::DrawRaceImage(const char* name, int32_t x, int32_t y, int32_t 
 
 void TForm1::SwitchMusic(const char* from, const char* to)
 {
-    if (!Shell.MusicOn)
+    // An attract run keeps the menu's music playing under it.
+    if (!Shell.MusicOn || Attract)
         return;
     if (TModListItem* music = Sound3D->FindModule(from))
         music->Stop();
@@ -193,7 +194,7 @@ void TForm1::StartGame(std::optional<int32_t> day)
     else
         RoadGenerator.PlayClassic();
     StartGhosts(day);
-    if (!Playback)
+    if (!Playback && !Attract)
         BeginRecording();
     // 1. Fresh keys and the race music.
     ClearReleasedKeys();
@@ -307,8 +308,9 @@ void TForm1::DrawRaceStatus()
     label.SetColor(labelInk);
     DrawRaceGauges();
     DrawGhostGap();
+    DrawAttractTitle();
     // A watched replay says so, with its speed, so it is never taken for the player's own game.
-    if (Playback && Playback->Watching)
+    if (Playback && Playback->Watching && !Attract)
     {
         std::string text = "Replay";
         if (Playback->Speed > 1)

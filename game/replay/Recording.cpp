@@ -185,6 +185,8 @@ void TForm1::DeliverReplayInputs()
 bool TForm1::FilterWatchedInput(const TMessage& message)
 {
     RecordingWhenDispatched = Recording.has_value();
+    if (FilterAttractInput(message))
+        return true;
     // The player acts on what the exchange's end shows, so the input waits for it (as it waited
     // in the window's queue while the game was busy); a flood of pointer moves is not kept.
     if (Sending && IsPlayerInput(message))
@@ -204,6 +206,9 @@ bool TForm1::FilterWatchedInput(const TMessage& message)
 
 void TForm1::StopWatching()
 {
+    // A best run shown by the attract mode gives the main menu back, not the table.
+    if (Attract)
+        return StopAttract();
     if (!Playback)
         return;
     const int current = Shell.CurrentScreen;

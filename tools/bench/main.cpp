@@ -6,6 +6,7 @@
 #include "engine/TavixImageList.h"
 #include "engine/TavixScreen.h"
 #include "engine/TavixSprite.h"
+#include "game/Autopilot.h"
 #include "game/GameRandom.h"
 #include "game/form/Form.h"
 #include "game/form/Shell.h"
@@ -20,7 +21,6 @@
 #include "platform/CommandLine.h"
 #include "platform/ProcessArguments.h"
 #include "platform/VirtualKeys.h"
-#include "tools/replay/Autopilot.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 #include "tools/replay/AutopilotRide.h"
 
+#include "game/Autopilot.h"
 #include "game/GameRandom.h"
 #include "game/race/Bike.h"
 #include "game/race/RaceState.h"
 #include "game/race/Track.h"
-#include "tools/replay/Autopilot.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 #include "tools/replay/Replay.h"
 
 #include "engine/TavixScreen.h"
+#include "game/Autopilot.h"
 #include "game/form/Form.h"
 #include "game/race/DailyRoad.h"
 #include "platform/Application.h"
@@ -8,7 +9,6 @@
 #include "platform/VirtualKeys.h"
 #include "platform/VirtualPad.h"
 #include "platform/WindowSize.h"
-#include "tools/replay/Autopilot.h"
 #include "tools/replay/StateLine.h"
 
 #include <algorithm>

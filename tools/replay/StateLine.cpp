@@ -137,6 +137,8 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
                          ",\"laid\":" + std::to_string(RoadGenerator.Laid()) +
                          ",\"digest\":" + std::to_string(RoadGenerator.LaidDigest()) + "}";
               });
+    // The game plays a run by itself (the main menu's attract mode).
+    field("attract", form.Attract ? "true" : "false");
     field("fullscreen", form.TavixScreen1 && form.TavixScreen1->FullScreen ? "true" : "false");
     const TTavixGUIComponent* focus = form.TavixGUI1 ? form.TavixGUI1->FocusedComponent() : nullptr;
     field("focus", focus ? JsonString(focus->Label) : "null");

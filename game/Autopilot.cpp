@@ -1,6 +1,7 @@
-#include "tools/replay/Autopilot.h"
+#include "game/Autopilot.h"
 
 #include "engine/TavixImageList.h"
+#include "game/KeyBindings.h"
 #include "game/form/Shell.h"
 #include "game/race/Bike.h"
 #include "game/race/EnemyCar.h"
@@ -104,9 +105,11 @@ double CentreXAt(const TRoute& route, const TLaneTable& lanes, double y)
     return (LaneXAt(route, lanes, y, false) + LaneXAt(route, lanes, y, true)) / 2;
 }
 
-void PostKey(TApplication& application, TMessageKind kind, int key)
+// The key tables hold each action at its default key; the key posted is the one the player's
+// bindings give that action, as a player riding the same way would press it.
+TMessage PlayersKey(const TApplication& application, TMessageKind kind, int defaultKey)
 {
-    application.PostMessage({kind, key, application.MouseX, application.MouseY});
+    return {kind, PlayersKeyFor(Shell.KeyBindings, defaultKey), application.MouseX, application.MouseY};
 }
 } // namespace
 
@@ -331,19 +334,29 @@ void TAutopilot::Step()
         return;
     const TAutopilotKeys keys =
         DecideAutopilotKeys(bike, Route, RaceTables.LaneTable, ReadAutopilotObstacles(), &Memory);
-    const std::pair<int, bool> wanted[] = {
-        {VK_UP, keys.Up}, {VK_DOWN, keys.Down}, {VK_LEFT, keys.Left}, {VK_RIGHT, keys.Right}};
+    const std::pair<int, bool> wanted[] = {{VK_UP, keys.Up},
+                                           {VK_DOWN, keys.Down},
+                                           {VK_LEFT, keys.Left},
+                                           {VK_RIGHT, keys.Right},
+                                           {VK_CONTROL, HoldFire}};
     for (const auto& [key, held] : wanted)
     {
+        if (key == VK_CONTROL && !HoldFire)
+            continue;
         const bool isHeld = Shell.KeyHeld[static_cast<size_t>(key)] != 0;
-        if (held && !isHeld)
-            PostKey(Application, TMessageKind::KeyDown, key);
-        else if (!held && isHeld)
-            PostKey(Application, TMessageKind::KeyUp, key);
+        if (held == isHeld)
+            continue;
+        const TMessage message =
+            PlayersKey(Application, held ? TMessageKind::KeyDown : TMessageKind::KeyUp, key);
+        if (Deliver)
+            Deliver(message);
+        else
+            Application.PostMessage(message);
     }
 }
 
 bool TAutopilot::Owns(int key) const
 {
-    return Riding && (key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT);
+    return Riding && (key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT ||
+                      (HoldFire && key == VK_CONTROL));
 }

@@ -2,7 +2,10 @@
 
 #include "game/race/RaceState.h"
 
+#include "platform/Messages.h"
+
 #include <array>
+#include <functional>
 #include <vector>
 
 class TApplication;
@@ -112,20 +115,30 @@ bool ReadAutopilotBike(TAutopilotBike& bike);
 // manhole is harmless and left out.
 std::vector<TAutopilotObstacle> ReadAutopilotObstacles();
 
-// The harness's rider: before each frame it compares what it wants held with the game's key
-// table and posts the missing KeyDown and KeyUp messages, the way a player's keys arrive.
+// The game's own rider, who rides the attract mode's demo and the harness's --autopilot: before
+// each frame it compares what it wants held with the game's key table and posts the missing
+// KeyDown and KeyUp messages, the way a player's keys arrive.
 class TAutopilot final
 {
 public:
-    explicit TAutopilot(TApplication& application) : Application(application) {}
+    // With holdFire the fire key is held whenever the bike has its controls, as the arrows are.
+    // The keys are posted to the application's queue, like the window's, unless deliver is given.
+    explicit TAutopilot(TApplication& application, bool holdFire = false,
+                        std::function<void(const TMessage&)> deliver = nullptr)
+        : Application(application), HoldFire(holdFire), Deliver(std::move(deliver))
+    {
+    }
 
     // Decides and posts for the next frame; reads the race and changes nothing in it.
     void Step();
-    // True for the arrow keys while the autopilot rides: the script's arrows are then ignored.
+    // True for the keys the autopilot holds while it rides (the arrows, and fire when it holds
+    // it): the script's own are then ignored.
     bool Owns(int key) const;
 
 private:
     TApplication& Application;
+    bool HoldFire = false;
+    std::function<void(const TMessage&)> Deliver;
     bool Riding = false;
     TAutopilotMemory Memory;
 };

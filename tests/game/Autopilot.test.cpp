@@ -1,4 +1,4 @@
-#include "tools/replay/Autopilot.h"
+#include "game/Autopilot.h"
 #include "tools/replay/AutopilotRide.h"
 
 #include "engine/TavixImageList.h"
