@@ -559,6 +559,8 @@ void TImageListItem::DrawColored(int32_t x, int32_t y, float angle, float rotati
     const uint32_t colors[4] = {c, c, c, c};
     DrawTile(x, y, x + TileWidth, y + TileHeight, angle, rotationCenterX, rotationCenterY, scaleX, scaleY,
              colors, false, false, pattern, blendMode);
+    // The switch is this draw's alone: left set, every later draw in the same mode would add.
+    Renderer->Screen->RestoreBlendFactors();
 }
 
 void TImageListItem::DrawSprite(int32_t x, int32_t y, float angle, float rotationCenterX,

@@ -547,6 +547,13 @@ void TTavixScreen::SetDestBlendOne(bool one)
     DstFactor = one ? SDL_BLENDFACTOR_ONE : SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
 }
 
+void TTavixScreen::RestoreBlendFactors()
+{
+    const auto f = BlendFactorsOf(CurrentBlendMode);
+    SrcFactor = f.Src;
+    DstFactor = f.Dst;
+}
+
 SDL_BlendMode TTavixScreen::CurrentSdlBlendMode()
 {
     SDL_BlendMode mode;

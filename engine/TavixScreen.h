@@ -107,6 +107,8 @@ public:
     // Sets the destination factor alone (one or inverse source alpha) without changing
     // CurrentBlendMode; DrawColored's additive switch.
     void SetDestBlendOne(bool one);
+    // Puts back the factors of CurrentBlendMode after SetDestBlendOne changed one of them.
+    void RestoreBlendFactors();
     void SetFiltering(bool on);
     bool GetFiltering() const { return Filtering; }
     void ToggleFullScreen();

@@ -295,6 +295,34 @@ TEST_F(TRenderTest, BlendModeMinusOneAndTheCurrentModeChangeNothing)
     EXPECT_TRUE(ColorNear(Pixel(22, 12), 0xFF3F3F3F, 3));
 }
 
+TEST_F(TRenderTest, AnAdditiveDrawAddsItselfAloneAndTheDrawsAfterItCoverAgain)
+{
+    TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFF404040u; }), 2, 2);
+    // Each later draw in the mode in force, which the additive switch did not change.
+    const std::vector<std::pair<const char*, std::function<void(int x)>>> laterDraws = {
+        {"Draw", [&](int x) { item->Draw(x, 10, 0); }},
+        {"DrawRotated",
+         [&](int x) { item->DrawRotated(x, 10, 0, 0, 0, 1, 1, 0xFFFFFFFF, false, false, 0, 0); }},
+        {"DrawPart",
+         [&](int x) {
+             item->DrawPart({0, 0, 2, 2}, x, 10, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 0, 0);
+         }},
+    };
+    Screen->SetBlendMode(0);
+    BeginFrame();
+    int x = 10;
+    for (const auto& [name, draw] : laterDraws)
+    {
+        SCOPED_TRACE(name);
+        item->DrawColored(x, 10, 0, 0, 0, 1, 1, 255, 255, 255, 255, true, 0, 0);
+        EXPECT_TRUE(ColorNear(Pixel(x, 10), ARGB(0x20 + 0x3F, 0x40 + 0x3F, 0x60 + 0x3F, 255), 3));
+        draw(x + 4);
+        // Laid over the background: a leaked additive factor would give the sum above.
+        EXPECT_TRUE(ColorNear(Pixel(x + 4, 10), 0xFF3F3F3F, 3)) << std::hex << Pixel(x + 4, 10);
+        x += 10;
+    }
+}
+
 TEST_F(TRenderTest, TheScreenWideTransformMovesEveryQuad)
 {
     TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFF00FF00u; }), 2, 2);
