@@ -158,6 +158,7 @@ void TTavixFont::CreateFont()
 void TTavixFont::ReleaseFont()
 {
     ClearCache();
+    Widths.clear();
     if (Font)
         TTF_CloseFont(Font);
     Font = nullptr;
@@ -176,11 +177,16 @@ int32_t TTavixFont::TextWidth(const std::string& text)
 {
     if (!Font || text.empty())
         return 0;
+    if (const auto known = Widths.find(text); known != Widths.end())
+        return known->second;
     const std::u16string wide = Cp1252ToUtf16(text);
     int w = 0;
     int h = 0;
     if (TTF_SizeUNICODE(Font, reinterpret_cast<const Uint16*>(wide.c_str()), &w, &h) != 0)
         return 0;
+    if (Widths.size() >= kWidthCacheSize)
+        Widths.clear();
+    Widths.emplace(text, w);
     return w;
 }
 

@@ -102,4 +102,8 @@ private:
     std::unordered_map<std::string, TCachedText> Cache;
     std::list<std::string> CacheAge; // most recently drawn first
     int32_t Renders = 0;
+    // Widths measured with this font: the race's panel measures the same few figures every step,
+    // and shaping them anew was a tenth of what re-running a game cost. Emptied when full.
+    std::unordered_map<std::string, int32_t> Widths;
+    static constexpr size_t kWidthCacheSize = 256;
 };

@@ -52,6 +52,37 @@ TEST(TavixFont, MeasuresInPointsAt96Dpi)
     EXPECT_GT(verdana.TextWidth("Dravelo"), font.TextWidth("Dravelo"));
 }
 
+TEST(TavixFont, AWidthMeasuredBeforeIsTheNewFontsOnceTheFontChanges)
+{
+    TTavixFont font;
+    font.SetFont("Arial", 12, 0);
+    const int32_t small = font.TextWidth("Dravelo");
+    EXPECT_EQ(font.TextWidth("Dravelo"), small);
+    // Every change of face, size or style measures again: a width kept from the font before
+    // would place the text wrongly.
+    const struct
+    {
+        const char* Face;
+        int32_t Size;
+        TFontStyles Style;
+    } changes[] = {{"Arial", 30, 0}, {"Arial", 30, fsBold}, {"Verdana", 30, fsBold}};
+    int32_t before = small;
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(std::string(c.Face) + " " + std::to_string(c.Size) + " " + std::to_string(c.Style));
+        font.SetFont(c.Face, c.Size, c.Style);
+        TTavixFont fresh;
+        fresh.SetFont(c.Face, c.Size, c.Style);
+        EXPECT_EQ(font.TextWidth("Dravelo"), fresh.TextWidth("Dravelo"));
+        EXPECT_GT(font.TextWidth("Dravelo"), before);
+        before = font.TextWidth("Dravelo");
+    }
+    // More strings than the widths kept, then the first again.
+    for (int n = 0; n < 600; ++n)
+        EXPECT_GT(font.TextWidth(std::to_string(n)), 0);
+    EXPECT_EQ(font.TextWidth("Dravelo"), before);
+}
+
 TEST(TavixFont, SetFontResetsTheColourAndSetColorSplitsIt)
 {
     TTavixFont font;
