@@ -165,8 +165,47 @@ bool PointInQuad(const TCarCorner& p, const TCarCorner& v1, const TCarCorner& v2
     return InQuad(p, quad, ConeSlope(quad));
 }
 
+namespace
+{
+struct TCornerBox
+{
+    double MinX, MinY, MaxX, MaxY;
+};
+
+TCornerBox BoxOf(const TQuadCorners& quad)
+{
+    TCornerBox box{quad[0].X, quad[0].Y, quad[0].X, quad[0].Y};
+    for (const TCarCorner& c : quad)
+    {
+        box.MinX = std::min(box.MinX, c.X);
+        box.MinY = std::min(box.MinY, c.Y);
+        box.MaxX = std::max(box.MaxX, c.X);
+        box.MaxY = std::max(box.MaxY, c.Y);
+    }
+    return box;
+}
+
+// Whether the quads lie so far apart along an axis that the cone test of InQuad, along that axis,
+// answers "outside" for every corner of either in the other: the gap between their boxes beyond
+// the narrowest cone's slope times what the two span across it. Rounding is monotonic, so what
+// holds for the boxes' edges holds for each corner's own differences, and the answer is exactly
+// the one the corner-by-corner test gives (most pairs a step tests are walls far from the bike).
+bool FarApart(const TCornerBox& a, const TCornerBox& b)
+{
+    const double acrossX = std::max(a.MaxY, b.MaxY) - std::min(a.MinY, b.MinY);
+    const double acrossY = std::max(a.MaxX, b.MaxX) - std::min(a.MinX, b.MinX);
+    const auto clear = [](double gap, double across) { return gap > 0 && across < kAnyQuadSlope * gap; };
+    return clear(a.MinX - b.MaxX, acrossX) || clear(b.MinX - a.MaxX, acrossX) ||
+           clear(a.MinY - b.MaxY, acrossY) || clear(b.MinY - a.MaxY, acrossY);
+}
+} // namespace
+
 bool QuadsOverlap(const TQuadCorners& a, const TQuadCorners& b)
 {
+    if (FarApart(BoxOf(a), BoxOf(b)))
+    {
+        return false;
+    }
     const TQuadRefs quadA = Refs(a);
     const TQuadRefs quadB = Refs(b);
     const double slopeA = ConeSlope(quadA);

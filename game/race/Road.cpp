@@ -314,13 +314,25 @@ void TRoadRock::DoMove(float)
 
 void TRoadRock::UpdateQuad()
 {
-    const double r = std::sqrt(std::pow(Width / 2.0, 2) + std::pow(Height / 2.0, 2));
+    TCornerOffsets& cache = CornerOffsets;
+    if (!cache.Made || cache.Angle != Angle || cache.Width != Width || cache.Height != Height ||
+        cache.CornerAngles != CornerAngles)
+    {
+        // The same products as ever, kept: adding them to the centre gives the very same doubles.
+        const double r = std::sqrt(std::pow(Width / 2.0, 2) + std::pow(Height / 2.0, 2));
+        for (size_t k = 0; k < Corners.size(); ++k)
+        {
+            cache.Offsets[k].X = r * CosDeg(Angle + CornerAngles[k]);
+            cache.Offsets[k].Y = r * SinDeg(Angle + CornerAngles[k]);
+        }
+        cache = {Angle, Width, Height, CornerAngles, true, cache.Offsets};
+    }
     const double cx = X + Width / 2.0;
     const double cy = Y + Height / 2.0;
     for (size_t k = 0; k < Corners.size(); ++k)
     {
-        Corners[k].X = cx + r * CosDeg(Angle + CornerAngles[k]);
-        Corners[k].Y = cy + r * SinDeg(Angle + CornerAngles[k]);
+        Corners[k].X = cx + cache.Offsets[k].X;
+        Corners[k].Y = cy + cache.Offsets[k].Y;
     }
 }
 

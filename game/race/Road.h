@@ -51,6 +51,20 @@ public:
 
 private:
     void UpdateQuad();
+
+    // The corners' offsets from the centre, worked out again only when the angle or the size
+    // changes: a wall never turns, and the trigonometry of every wall every step was most of
+    // what re-running a game cost.
+    struct TCornerOffsets
+    {
+        float Angle = 0;
+        int32_t Width = 0;
+        int32_t Height = 0;
+        std::array<double, 4> CornerAngles{};
+        bool Made = false;
+        std::array<TCarCorner, 4> Offsets{};
+    };
+    TCornerOffsets CornerOffsets;
 };
 
 // A roadside group of trees.

@@ -344,6 +344,52 @@ TEST(QuadTests, OverlapNeedsACornerInsideTheOtherQuad)
     }
 }
 
+TEST(QuadTests, OverlapAgreesWithTheCornerByCornerTestWhereverTheQuadsStand)
+{
+    // Quads far apart are answered from their boxes alone; the answer must be the one the corners
+    // give, near and far, for turned, reversed and slanted quads, as a run depends on it.
+    const auto byCorners = [](const TQuadCorners& a, const TQuadCorners& b)
+    {
+        for (const TCarCorner& p : b)
+            if (PointInQuad(p, a[0], a[1], a[2], a[3]))
+                return true;
+        for (const TCarCorner& p : a)
+            if (PointInQuad(p, b[0], b[1], b[2], b[3]))
+                return true;
+        return false;
+    };
+    const auto moved = [](TQuadCorners q, double dx, double dy)
+    {
+        for (TCarCorner& c : q)
+            c.X += dx, c.Y += dy;
+        return q;
+    };
+    const TQuadCorners wall{{{0, 0}, {0, 120}, {30, 120}, {30, 0}}};
+    const TQuadCorners slanted{{{0, 0}, {40, 100}, {60, 100}, {20, 0}}};
+    const TQuadCorners bike{{{-8.25, -20.5}, {-9.75, 19.5}, {8.5, 20.25}, {9.5, -19.75}}};
+    const TQuadCorners crossed{{{0, 0}, {16, 16}, {16, 0}, {0, 16}}};
+    int overlaps = 0;
+    int checked = 0;
+    for (const TQuadCorners* fixed : {&wall, &slanted})
+        for (const TQuadCorners* mover : {&bike, &crossed})
+            for (double dx = -140; dx <= 170; dx += 1.37)
+                for (double dy = -200; dy <= 260; dy += 2.93)
+                {
+                    const TQuadCorners other = moved(*mover, dx, dy);
+                    const bool expected = byCorners(*fixed, other);
+                    overlaps += expected ? 1 : 0;
+                    ++checked;
+                    if (QuadsOverlap(*fixed, other) != expected || QuadsOverlap(other, *fixed) != expected)
+                    {
+                        ADD_FAILURE()
+                            << "moved by (" << dx << ", " << dy << "): the corners say " << expected;
+                        return;
+                    }
+                }
+    EXPECT_GT(overlaps, 0);
+    EXPECT_LT(overlaps, checked);
+}
+
 TEST(QuadTests, PointInQuad)
 {
     const TQuadCorners q = Square(0, 0, 10);
