@@ -441,6 +441,25 @@ void TImageListItem::CreateTexture()
         std::vector<uint32_t>().swap(Picture.Image.Pixels);
 }
 
+bool TImageListItem::DeferTexture()
+{
+    if (Texture || Stored.Data.empty() || !Trim(Filepath).empty() || Picture.Empty())
+        return false;
+    TTavixScreen* screen = Screen();
+    Device = screen ? screen->Renderer() : nullptr;
+    Renderer = Collection && Collection->Owner ? Collection->Owner->Renderer.get() : nullptr;
+    if (TileHeight < 1)
+        TileHeight = Picture.Height();
+    if (TileWidth < 1)
+        TileWidth = Picture.Width();
+    PictureHeight = std::max(1, Picture.Height());
+    PictureWidth = std::max(1, Picture.Width());
+    Rows = PictureHeight / TileHeight;
+    Columns = PictureWidth / TileWidth;
+    std::vector<uint32_t>().swap(Picture.Image.Pixels);
+    return true;
+}
+
 void TImageListItem::ReleaseTexture(bool destroy)
 {
     Renderer = nullptr;
@@ -830,14 +849,20 @@ void TTavixImageList::ScreenDestroyed()
     TavixScreen = nullptr;
 }
 
-void TTavixImageList::CreateTextures()
+void TTavixImageList::CreateTextures(int64_t madeWhenDrawnFrom)
 {
+    MadeWhenDrawnFrom = madeWhenDrawnFrom;
     if (!TavixScreen)
         return;
     Renderer->Attach(TavixScreen);
     // Without a display device the items still take their pictures' sizes and tiles.
     for (int i = 0; i < ImageList.Count(); ++i)
-        ImageList.Items(i)->CreateTexture();
+    {
+        TImageListItem* item = ImageList.Items(i);
+        const int64_t pixels = static_cast<int64_t>(item->GetPicture().Width()) * item->GetPicture().Height();
+        if (pixels < madeWhenDrawnFrom || !TavixScreen->Renderer() || !item->DeferTexture())
+            item->CreateTexture();
+    }
 }
 
 void TTavixImageList::DropTextures(int64_t minimumPixels)

@@ -59,6 +59,9 @@ public:
     const TPicture& GetPicture() const { return Picture; }
 
     void CreateTexture();
+    // Readies the item for a texture made at its first draw, from the archive's copy, and lets its
+    // decoded pixels go meanwhile. False (nothing done) for a picture without an archive's copy.
+    bool DeferTexture();
     // Drops the device links; the texture stays unless the device objects are gone.
     void ReleaseTexture(bool destroy);
     // Destroys the texture alone; the next draw makes it again (a picture with an archive's copy).
@@ -219,7 +222,9 @@ public:
     TImageListItem* Find(const std::string& name) { return ImageList.Find(name); }
     const std::vector<std::string>& MissingNames() const { return ImageList.MissingNames(); }
 
-    void CreateTextures();
+    // Pictures of at least madeWhenDrawnFrom pixels get their textures only when first drawn, and
+    // hold no decoded pixels until then: an archive's pictures that a screen may never draw.
+    void CreateTextures(int64_t madeWhenDrawnFrom = INT64_MAX);
     void ReleaseTextures();
     // Destroys the textures of the pictures with at least that many pixels, to save their memory
     // while nothing draws them; each is made again, from the archive's copy, when it is next drawn.
@@ -228,7 +233,7 @@ public:
     void EndDraw() {}
 
     void ReleaseResources() override { ReleaseTextures(); }
-    void RestoreResources() override { CreateTextures(); }
+    void RestoreResources() override { CreateTextures(MadeWhenDrawnFrom); }
     void ScreenDestroyed() override;
 
     TImageListCollection ImageList;
@@ -236,6 +241,8 @@ public:
 
 private:
     TTavixScreen* TavixScreen = nullptr;
+    // What the last CreateTextures left for the first draw; a device reset keeps to it.
+    int64_t MadeWhenDrawnFrom = INT64_MAX;
 };
 
 // Turns an archive item into a list item: properties through their setters, picture decoded.

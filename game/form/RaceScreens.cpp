@@ -177,7 +177,9 @@ void TForm1::LoadRaceImages()
     // without its pictures would be invisible.
     if (!GameImageList->LoadFromFile("Data/data2.oil"))
         Application.Terminate(1);
-    GameImageList->CreateTextures();
+    // Its one picture the size of the drawing area and more ("undermenu", which the menus draw from
+    // their own archive) waits for a draw that never comes, instead of holding 3.8 MB in a race.
+    GameImageList->CreateTextures(800 * 600);
     Shell.RaceImagesPending = false;
 }
 

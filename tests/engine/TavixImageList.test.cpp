@@ -558,6 +558,37 @@ TEST_F(TImageListTest, LargePicturesGiveUpTheirTexturesUntilTheyAreDrawnAgain)
     Screen->EndScene();
 }
 
+TEST_F(TImageListTest, LargePicturesCanWaitForTheirFirstDrawWithoutTheirPixels)
+{
+    StartFrame();
+    Load({PngItem("small", Image(4, 4, SheetPixel), 4, 4),
+          PngItem("sheet", Image(100, 60, SheetPixel), 30, 30)});
+    List->CreateTextures(100 * 60);
+    TImageListItem* small = List->Find("small");
+    TImageListItem* sheet = List->Find("sheet");
+    ASSERT_TRUE(small && sheet);
+    EXPECT_NE(small->Texture, nullptr);
+    EXPECT_EQ(sheet->Texture, nullptr);
+    // Nothing decoded is held meanwhile, and the game still has the sizes and tiles it uses.
+    EXPECT_TRUE(sheet->GetPicture().Image.Pixels.empty());
+    EXPECT_EQ(sheet->PictureWidth, 100);
+    EXPECT_EQ(sheet->Columns, 3);
+    EXPECT_EQ(sheet->Rows, 2);
+    for (int tile = 0; tile < 6; ++tile)
+    {
+        sheet->Draw(40 * tile, 0, tile);
+        EXPECT_TRUE(ColorNear(Pixel(40 * tile + 15, 15), OnScreen(TileColor(tile)))) << tile;
+    }
+    EXPECT_NE(sheet->Texture, nullptr);
+    Screen->EndScene();
+    // Textures made again after a device loss keep to the same rule.
+    List->ReleaseTextures();
+    sheet->DropTexture();
+    List->RestoreResources();
+    EXPECT_NE(small->Texture, nullptr);
+    EXPECT_EQ(sheet->Texture, nullptr);
+}
+
 TEST_F(TImageListTest, LoadHookGivesTheBytesToRead)
 {
     auto archive = WriteOilArchive({PngItem("hooked", Image(4, 4, SheetPixel), 4, 4)});

@@ -164,6 +164,13 @@ TEST_F(TRaceFixture, StartingLoadsTheRaceImagesWithTheLoadingPictureAndTheMenusL
     TImageListItem* background = Form->TavixImageList1->Find("mainback");
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->Texture, nullptr);
+    // So does the copy of the menus' "undermenu" in the race's archive, which nothing draws there.
+    TImageListItem* unused = Form->GameImageList->Find("undermenu");
+    ASSERT_NE(unused, nullptr);
+    EXPECT_EQ(unused->Texture, nullptr);
+    EXPECT_TRUE(unused->GetPicture().Image.Pixels.empty());
+    Frames(5);
+    EXPECT_EQ(unused->Texture, nullptr);
 
     // Quit from the dialog: the race is torn down to the pointer and the two menu lights.
     Release(VK_ESCAPE);
