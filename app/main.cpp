@@ -1,6 +1,7 @@
 // The program: creates the application and the main form, and runs the message loop.
 // dravelo --replay FILE plays a replay instead of starting on the logo.
 #include "game/form/Form.h"
+#include "game/form/FormStart.h"
 #include "game/replay/ReplayFile.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -70,11 +71,9 @@ int main(int argc, char** argv)
     {
         TForm1 form(application);
         form.MenuArchive = std::move(menus);
-        form.FormCreate();
         // Data the game cannot run without is missing: the message was shown, nothing more to do.
-        if (application.IsTerminated())
+        if (!StartForm(form, TFormStart::Logo))
             return application.ExitCode();
-        form.FormShow();
         if (replay)
         {
             // Who runs a replay from a terminal learns how it ended there too.

@@ -1,45 +1,15 @@
 #include "game/replay/ReplayCheck.h"
 
 #include "game/form/Form.h"
+#include "game/form/FormStart.h"
 #include "game/race/RaceState.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/PrivateGameRoot.h"
 
-#include <cstdlib>
 #include <filesystem>
 
-namespace
-{
 namespace fs = std::filesystem;
-
-// A working directory of its own for one re-run, removed afterwards.
-struct TPrivateRoot
-{
-    fs::path Previous = fs::current_path();
-    fs::path Dir;
-
-    explicit TPrivateRoot(const std::string& gameRoot)
-    {
-        std::string pattern = (fs::temp_directory_path() / "dravelo-check-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            return;
-        Dir = pattern;
-        std::error_code ec;
-        const fs::path root = fs::absolute(gameRoot, ec);
-        for (const char* name : {"Data", "Sounds"})
-            fs::create_directory_symlink(root / name, Dir / name, ec);
-        fs::current_path(Dir, ec);
-    }
-    ~TPrivateRoot()
-    {
-        std::error_code ec;
-        fs::current_path(Previous, ec);
-        if (!Dir.empty())
-            fs::remove_all(Dir, ec);
-    }
-};
-
-} // namespace
 
 TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
 {
@@ -55,8 +25,9 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
         check.Reason = "the replay runs past two hours of play";
         return check;
     }
-    TPrivateRoot root(gameRoot);
-    if (root.Dir.empty() || !fs::exists("Data/data2.oil"))
+    // A working directory of its own for the re-run, removed afterwards.
+    TPrivateGameRoot root(gameRoot, "dravelo-check");
+    if (!root.Enter() || !fs::exists("Data/data2.oil"))
     {
         check.Reason = "the game's data files cannot be found";
         return check;
@@ -67,10 +38,11 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
     {
         TForm1 form(app);
         form.Seed = 0;
-        form.FormCreate();
-        form.FormShow();
-        form.LeaveScreen(scrLogo);
-        form.EnterScreen(scrMainMenu);
+        if (!StartForm(form, TFormStart::MainMenu))
+        {
+            check.Reason = "the game's data files cannot be read";
+            return check;
+        }
         form.PlayReplay(replay, false);
         // A pass runs one step. The re-run stops at the game's end, when the game has been left or
         // the program told to end (no step runs after that), or once it has run every step the

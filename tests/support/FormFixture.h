@@ -3,8 +3,10 @@
 // built pictures and sounds; the race and the game start afresh for every test.
 #include "engine/TavixSound3D.h"
 #include "game/form/Form.h"
+#include "game/form/FormStart.h"
 #include "game/race/RaceState.h"
 #include "platform/Clock.h"
+#include "platform/PrivateGameRoot.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +64,7 @@ inline int LightPixels(const std::vector<uint32_t>& pixels)
 
 struct TFormFixture : ::testing::Test
 {
-    std::filesystem::path OldDir = std::filesystem::current_path();
-    std::filesystem::path Dir = MakeTempDir("form");
+    TPrivateGameRoot Root{DRAVELO_GAME_ROOT, "dravelo-form"};
     TVirtualClock VirtualClock;
     TApplication App{VirtualClock};
     std::unique_ptr<TForm1> Form;
@@ -74,23 +75,14 @@ struct TFormFixture : ::testing::Test
         Race = {};
         Clock = {};
         Difficulty = {};
-        for (const char* name : {"Data", "Sounds"})
-            std::filesystem::create_symlink(std::filesystem::path(DRAVELO_GAME_ROOT) / name, Dir / name);
-        std::filesystem::current_path(Dir);
+        ASSERT_TRUE(Root.Enter()) << Root.Error();
         std::string error;
         ASSERT_TRUE(TForm1::CreateWindow(App, error)) << error;
         Form = std::make_unique<TForm1>(App);
-        Form->FormCreate();
-        Form->FormShow();
-        Form->LeaveScreen(scrLogo);
-        Form->EnterScreen(scrMainMenu);
+        ASSERT_TRUE(StartForm(*Form, TFormStart::MainMenu));
     }
-    void TearDown() override
-    {
-        Form.reset();
-        std::filesystem::current_path(OldDir);
-        std::filesystem::remove_all(Dir);
-    }
+    // The form goes before its root, which gives the working directory back.
+    void TearDown() override { Form.reset(); }
 
     void ClickAt(int x, int y) { ClickWithMouse(App, VirtualClock, x, y); }
     void Frames(int count)

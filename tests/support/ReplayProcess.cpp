@@ -200,16 +200,10 @@ bool ReadLineWithin(int fd, std::chrono::milliseconds limit, std::string& line)
     }
 }
 
-TFreshRoot::TFreshRoot(const std::string& tag) : Dir(MakeTempDir(tag))
+TFreshRoot::TFreshRoot(const std::string& tag)
+    : Root(DRAVELO_GAME_ROOT, "dravelo-" + tag, {"Data", "Sounds", "play.url"}), Dir(Root.Dir().string())
 {
-    for (const char* name : {"Data", "Sounds", "play.url"})
-        fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, fs::path(Dir) / name);
-}
-
-TFreshRoot::~TFreshRoot()
-{
-    std::error_code ignored;
-    fs::remove_all(Dir, ignored);
+    EXPECT_TRUE(Root.Made()) << Root.Error();
 }
 
 std::map<int, std::string> StatesByFrame(const TReplayRun& run)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PrivateGameRoot.h"
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -42,10 +44,8 @@ bool ReadLineWithin(int fd, std::chrono::milliseconds limit, std::string& line);
 struct TFreshRoot
 {
     explicit TFreshRoot(const std::string& tag);
-    ~TFreshRoot();
-    TFreshRoot(const TFreshRoot&) = delete;
-    TFreshRoot& operator=(const TFreshRoot&) = delete;
-    std::string Dir;
+    TPrivateGameRoot Root;
+    const std::string Dir;
 };
 
 // The state lines of a run by frame number.

@@ -9,6 +9,7 @@
 #include "game/Autopilot.h"
 #include "game/GameRandom.h"
 #include "game/form/Form.h"
+#include "game/form/FormStart.h"
 #include "game/form/Shell.h"
 #include "game/race/Bike.h"
 #include "game/race/EnemyCar.h"
@@ -19,6 +20,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
+#include "platform/PrivateGameRoot.h"
 #include "platform/ProcessArguments.h"
 #include "platform/VirtualKeys.h"
 
@@ -62,7 +64,11 @@ struct TBenchGame
         }
         Form = std::make_unique<TForm1>(App);
         Form->Seed = 1;
-        Form->FormCreate();
+        if (!StartForm(*Form, TFormStart::MainMenu))
+        {
+            std::fprintf(stderr, "dravelo-bench: the game cannot start from this folder\n");
+            std::exit(1);
+        }
         Form->LoadRaceImages();
         RaceImageList = Form->GameImageList.get();
     }
@@ -339,10 +345,10 @@ std::string MakeReplay(const std::string& name, const std::string& keys)
 {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("dravelo-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir / "root");
-    std::error_code error;
-    for (const char* folder : {"Data", "Sounds"})
-        fs::create_directory_symlink(fs::current_path() / folder, dir / "root" / folder, error);
+    fs::create_directories(dir);
+    const TPrivateGameRoot root(fs::current_path(), "dravelo-bench-root");
+    if (!root.Made())
+        return {};
     const fs::path script = dir / (name + ".txt");
     {
         std::FILE* out = std::fopen(script.c_str(), "w");
@@ -354,7 +360,7 @@ std::string MakeReplay(const std::string& name, const std::string& keys)
     const std::string replay = (dir / (name + ".dvr")).string();
     std::vector<std::string> args{(fs::current_path() / "dravelo-replay").string(),
                                   "--root",
-                                  (dir / "root").string(),
+                                  root.Dir().string(),
                                   "--seed",
                                   "7",
                                   "--frames",

@@ -3,6 +3,7 @@
 #include "engine/TavixScreen.h"
 #include "game/Autopilot.h"
 #include "game/form/Form.h"
+#include "game/form/FormStart.h"
 #include "game/race/DailyRoad.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -169,14 +170,11 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     form.Seed = options.Seed.value_or(0);
     form.Today = options.Daily;
     form.NextGhost = ghost;
-    form.FormCreate();
-    if (!app.IsTerminated())
-        form.FormShow();
-    if (!options.ReplayPath.empty() && !app.IsTerminated())
+    // A script starts at the logo as the player does; a replay is played from the main menu like a
+    // watched game, headless, and runs to the game's end. A game that cannot start runs no frame.
+    const bool playing = !options.ReplayPath.empty();
+    if (StartForm(form, playing ? TFormStart::MainMenu : TFormStart::Logo) && playing)
     {
-        // Played from the main menu like a watched game, headless; it runs to the game's end.
-        form.LeaveScreen(scrLogo);
-        form.EnterScreen(scrMainMenu);
         form.PlayReplay(replay, false);
         if (!options.Frames)
             frames = static_cast<int64_t>(replay.Steps) + 1;
@@ -196,7 +194,6 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     int64_t frame = 0;
     bool shotsMissing = false;
     // A replay played with --replay ends with its game; a replay watched from the table goes on.
-    const bool playing = !options.ReplayPath.empty();
     while (frame < frames && !app.IsTerminated() &&
            !(playing && form.Playback && (form.Playback->Ended || form.ReplayedGameLeft())))
     {

@@ -1,6 +1,7 @@
 #include "engine/OilFormat.h"
 #include "engine/PngCodec.h"
 #include "game/form/Form.h"
+#include "game/form/FormStart.h"
 #include "platform/MessageBox.h"
 #include "tests/support/ReplayProcess.h"
 
@@ -167,10 +168,7 @@ TEST_F(TFormDisplayFixture, AWindowOfAnotherSizeShowsTheWholePictureScaledAndTak
         ASSERT_TRUE(TForm1::CreateWindow(app, error)) << error;
         SDL_SetWindowSize(app.Window(), width, height);
         TForm1 form(app);
-        form.FormCreate();
-        form.FormShow();
-        form.LeaveScreen(scrLogo);
-        form.EnterScreen(scrMainMenu);
+        ASSERT_TRUE(StartForm(form, TFormStart::MainMenu));
         // The drawing area keeps its aspect: the scale of the narrower side, centred.
         const float scale = std::min(width / 800.0f, height / 600.0f);
         const int left = static_cast<int>((width - 800 * scale) / 2);

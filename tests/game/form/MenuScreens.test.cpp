@@ -26,29 +26,21 @@ namespace
 {
 struct TMenuFixture : ::testing::Test
 {
-    fs::path OldDir = fs::current_path();
-    fs::path Dir = MakeTempDir("menuscreens");
+    TPrivateGameRoot Root{DRAVELO_GAME_ROOT, "dravelo-menuscreens"};
     TVirtualClock Clock;
     TApplication App{Clock};
     std::unique_ptr<TForm1> Form;
 
     void SetUp() override
     {
-        for (const char* name : {"Data", "Sounds"})
-            fs::create_symlink(fs::path(DRAVELO_GAME_ROOT) / name, Dir / name);
-        fs::current_path(Dir);
+        ASSERT_TRUE(Root.Enter()) << Root.Error();
         std::string error;
         ASSERT_TRUE(TForm1::CreateWindow(App, error)) << error;
         Form = std::make_unique<TForm1>(App);
-        Form->FormCreate();
-        Form->FormShow();
+        ASSERT_TRUE(StartForm(*Form, TFormStart::Logo));
     }
-    void TearDown() override
-    {
-        Form.reset();
-        fs::current_path(OldDir);
-        fs::remove_all(Dir);
-    }
+    // The form goes before its root, which gives the working directory back.
+    void TearDown() override { Form.reset(); }
 
     void Go(ScreenId to)
     {

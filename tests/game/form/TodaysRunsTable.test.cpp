@@ -23,7 +23,7 @@ TEST_F(TTodaysTableFixture, TheDaysTableIsReadFromTheUsersFolder)
 {
     const fs::path user = MakeTempDir("todays-user");
     std::string error;
-    ASSERT_TRUE(UseGameFolders({Dir, user}, error)) << error;
+    ASSERT_TRUE(UseGameFolders({Root.Dir(), user}, error)) << error;
     const int32_t day = Form->TodaysDay();
     TReplay run;
     run.Name = "Ann";
