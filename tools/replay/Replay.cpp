@@ -35,6 +35,417 @@ void PostKey(TApplication& app, TMessageKind kind, int key)
     if (kind == TMessageKind::KeyDown && KeyProducesChar(key))
         app.PostMessage({TMessageKind::Char, key, app.MouseX, app.MouseY});
 }
+
+using TVerb = TReplayEvent::TVerb;
+namespace fs = std::filesystem;
+
+// What a run reads and names before the game starts, while relative paths still mean what the
+// user meant: the game root becomes the working directory last.
+struct TRunFiles
+{
+    fs::path ShotsDir;
+    bool TakesShots = false;
+    fs::path SaveReplayPath;
+    // The replay --replay plays instead of a script.
+    std::optional<TReplay> Replay;
+    fs::path SaveGhostPath;
+    std::optional<TGhostPath> Ghost;
+};
+
+// Reads the run's files and enters the game root; false (said on standard error) when one fails.
+bool PrepareRun(const TReplayOptions& options, const std::vector<TReplayEvent>& events, TRunFiles& files)
+{
+    std::error_code ec;
+    files.ShotsDir = fs::absolute(options.ShotsDir, ec);
+    files.TakesShots = std::any_of(events.begin(), events.end(),
+                                   [](const TReplayEvent& e) { return e.Verb == TVerb::Shot; });
+    if (files.TakesShots && (fs::create_directories(files.ShotsDir, ec), ec))
+    {
+        std::fprintf(stderr, "dravelo-replay: cannot create the folder for the pictures \"%s\": %s\n",
+                     files.ShotsDir.c_str(), ec.message().c_str());
+        return false;
+    }
+    files.SaveReplayPath =
+        options.SaveReplayPath.empty() ? fs::path() : fs::absolute(options.SaveReplayPath, ec);
+    if (!options.ReplayPath.empty())
+    {
+        std::string error;
+        files.Replay.emplace();
+        if (!ReadReplayFile(options.ReplayPath, *files.Replay, error))
+        {
+            std::fprintf(stderr, "dravelo-replay: %s: %s\n", options.ReplayPath.c_str(), error.c_str());
+            return false;
+        }
+    }
+    files.SaveGhostPath =
+        options.SaveGhostPath.empty() ? fs::path() : fs::absolute(options.SaveGhostPath, ec);
+    if (!options.GhostPath.empty())
+    {
+        std::string error;
+        files.Ghost.emplace();
+        if (!ReadGhostFile(options.GhostPath, *files.Ghost, error))
+        {
+            std::fprintf(stderr, "dravelo-replay: %s: %s\n", options.GhostPath.c_str(), error.c_str());
+            return false;
+        }
+    }
+    fs::current_path(options.Root, ec);
+    if (ec)
+    {
+        std::fprintf(stderr, "dravelo-replay: cannot enter the game root \"%s\": %s\n", options.Root.c_str(),
+                     ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+// The frames a script runs without --frames: to its last event, and the release of a last "press"
+// or "click".
+int64_t ScriptFrames(const std::vector<TReplayEvent>& events)
+{
+    int64_t frames = 0;
+    for (const auto& e : events)
+        frames = std::max(frames, e.Frame + ((e.Verb == TVerb::Press || e.Verb == TVerb::Click) ? 1 : 0));
+    return frames;
+}
+
+// Pictures of a window made larger than it opened must have pixels to read: a canvas for the
+// largest size the script asks for, and for the whole display (full screen, a remembered size).
+TWindowSize ShotCanvas(const std::vector<TReplayEvent>& events)
+{
+    TWindowSize canvas{800, 600};
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) == 0)
+        canvas = {std::max(canvas.Width, bounds.w), std::max(canvas.Height, bounds.h)};
+    for (const auto& e : events)
+        if (e.Verb == TVerb::Resize)
+            canvas = {std::max(canvas.Width, e.X), std::max(canvas.Height, e.Y)};
+    return canvas;
+}
+
+// One picture a frame is asked for, and what became of it.
+struct TShot
+{
+    const TReplayEvent* Event;
+    bool Presented = false;
+    bool Written = false;
+    int Errno = 0;
+};
+
+// One run of the harness: the game on the virtual clock, fed the script's events frame by frame.
+class THarnessRun
+{
+public:
+    THarnessRun(const TReplayOptions& options, const std::vector<TReplayEvent>& events, TRunFiles& files)
+        : Options(options), Events(events), Files(files)
+    {
+    }
+
+    // Opens the window on the offscreen display and starts the game; false when either fails.
+    bool Start();
+    // Runs the frames; false when an event cannot be delivered (said on standard error).
+    bool RunFrames();
+    // The last state line and the files the run was asked to write; the process's exit code.
+    int Finish();
+
+private:
+    bool OpenWindow();
+    // Posts the events due before the frame `next`; state lines and shots are kept in `after` for
+    // once the frame has run.
+    bool DeliverEvents(int64_t next, std::vector<TReplayEvent>& after);
+    bool DeliverEvent(const TReplayEvent& e, int64_t next, std::vector<TReplayEvent>& after);
+    // Runs one frame on the clock, reading back the pictures it is asked for before it is presented.
+    void RunFrame(std::vector<TShot>& shots);
+    void ReportMissingShots(const std::vector<TShot>& shots);
+    bool SaveReplay();
+    bool SaveGhost();
+
+    const TReplayOptions& Options;
+    const std::vector<TReplayEvent>& Events;
+    TRunFiles& Files;
+    int64_t Frames = 0;
+    int64_t Frame = 0;
+    bool ShotsMissing = false;
+    // The menu pictures are read and decoded while the window and its display open, as in the game.
+    std::unique_ptr<TArchivePrefetch> Menus = TForm1::StartReadingMenus();
+    TVirtualClock Clock;
+    TApplication App{Clock};
+    // Made once the window is open: the display draws into it.
+    std::unique_ptr<TForm1> Form;
+    // Releases of "press" and "click" fall on the frame after their press.
+    std::multimap<int64_t, TReplayEvent> Pending;
+    TVirtualPad Pad;
+    std::optional<TAutopilot> Autopilot;
+};
+
+bool THarnessRun::OpenWindow()
+{
+    App.SetHeadless(true);
+    std::string error;
+    if (!App.InitializeVideo(error))
+    {
+        std::fprintf(stderr, "dravelo-replay: %s\n", error.c_str());
+        return false;
+    }
+    if (Files.TakesShots)
+    {
+        const TWindowSize canvas = ShotCanvas(Events);
+        App.OffscreenCanvasWidth = canvas.Width;
+        App.OffscreenCanvasHeight = canvas.Height;
+    }
+    if (!TForm1::CreateWindow(App, error))
+    {
+        std::fprintf(stderr, "dravelo-replay: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool THarnessRun::Start()
+{
+    Frames = Options.Frames.value_or(ScriptFrames(Events));
+    if (!OpenWindow())
+        return false;
+    Form = std::make_unique<TForm1>(App);
+    Form->MenuArchive = std::move(Menus);
+    Form->Seed = Options.Seed.value_or(0);
+    Form->Today = Options.Daily;
+    Form->NextGhost = Files.Ghost;
+    // A script starts at the logo as the player does; a replay is played from the main menu like a
+    // watched game, headless, and runs to the game's end. A game that cannot start runs no frame.
+    if (StartForm(*Form, Files.Replay ? TFormStart::MainMenu : TFormStart::Logo) && Files.Replay)
+    {
+        Form->PlayReplay(*Files.Replay, false);
+        if (!Options.Frames)
+            Frames = static_cast<int64_t>(Files.Replay->Steps) + 1;
+    }
+    for (const auto& e : Events)
+        Pending.emplace(e.Frame, e);
+    if (Options.Autopilot)
+        Autopilot.emplace(App);
+    return true;
+}
+
+bool THarnessRun::DeliverEvent(const TReplayEvent& e, int64_t next, std::vector<TReplayEvent>& after)
+{
+    switch (e.Verb)
+    {
+    case TVerb::Down:
+        PostKey(App, TMessageKind::KeyDown, e.Key);
+        break;
+    case TVerb::Up:
+        PostKey(App, TMessageKind::KeyUp, e.Key);
+        break;
+    case TVerb::Press:
+    {
+        PostKey(App, TMessageKind::KeyDown, e.Key);
+        TReplayEvent up = e;
+        up.Verb = TVerb::Up;
+        Pending.emplace(next + 1, up);
+        break;
+    }
+    case TVerb::Text:
+        for (char c : Utf8ToCp1252(e.Text.c_str()))
+            App.PostMessage({TMessageKind::Char, static_cast<unsigned char>(c), App.MouseX, App.MouseY});
+        break;
+    case TVerb::Mouse:
+        App.PostWindowMouse(e.Key == kButtonRelease ? SDL_MOUSEBUTTONUP : SDL_MOUSEMOTION, e.X, e.Y);
+        break;
+    case TVerb::Resize:
+        if (SDL_Window* window = App.Window())
+            SDL_SetWindowSize(window, e.X, e.Y);
+        break;
+    case TVerb::Click:
+    {
+        App.PostWindowMouse(SDL_MOUSEMOTION, e.X, e.Y);
+        App.PostWindowMouse(SDL_MOUSEBUTTONDOWN, e.X, e.Y);
+        TReplayEvent release = e;
+        release.Verb = TVerb::Mouse;
+        release.Key = kButtonRelease;
+        Pending.emplace(next + 1, release);
+        break;
+    }
+    case TVerb::Focus:
+        App.PostMessage(
+            {e.Key ? TMessageKind::FocusGained : TMessageKind::FocusLost, 0, App.MouseX, App.MouseY});
+        break;
+    case TVerb::PadAttach:
+    {
+        std::string error;
+        if (!Pad.Attach(error))
+        {
+            std::fprintf(stderr, "dravelo-replay: line %d: no virtual pad: %s\n", e.Line, error.c_str());
+            return false;
+        }
+        break;
+    }
+    case TVerb::PadDetach:
+        Pad.Detach();
+        break;
+    case TVerb::PadDown:
+    case TVerb::PadUp:
+        Pad.SetButton(e.Key, e.Verb == TVerb::PadDown);
+        break;
+    case TVerb::Axis:
+        Pad.SetAxis(e.Key, e.X);
+        break;
+    case TVerb::Shot:
+    case TVerb::State:
+        after.push_back(e);
+        break;
+    }
+    return true;
+}
+
+bool THarnessRun::DeliverEvents(int64_t next, std::vector<TReplayEvent>& after)
+{
+    // Events scheduled at frame 0 are delivered before the first frame.
+    for (auto it = Pending.begin(); it != Pending.end() && it->first <= next;)
+    {
+        const TReplayEvent e = it->second;
+        it = Pending.erase(it);
+        const bool keyVerb = e.Verb == TVerb::Down || e.Verb == TVerb::Up || e.Verb == TVerb::Press;
+        if (keyVerb && Autopilot && Autopilot->Owns(e.Key))
+            continue;
+        if (!DeliverEvent(e, next, after))
+            return false;
+    }
+    return true;
+}
+
+void THarnessRun::RunFrame(std::vector<TShot>& shots)
+{
+    TTavixScreen* screen = Form->TavixScreen1.get();
+    // Only a frame that is looked at is rasterised: on the offscreen driver that is all the
+    // drawing costs, and a ride of thousands of frames keeps only a few.
+    if (screen)
+        screen->DrawingEnabled = !shots.empty();
+    if (!shots.empty() && screen)
+        screen->SetPresentHook(
+            [&](SDL_Renderer* renderer)
+            {
+                for (auto& shot : shots)
+                {
+                    errno = 0;
+                    shot.Presented = true;
+                    shot.Written =
+                        SaveRendererPng(renderer, (Files.ShotsDir / (shot.Event->Text + ".png")).string());
+                    shot.Errno = errno;
+                }
+            });
+    // The clock moves first: the frame timer then finds exactly one step due.
+    Clock.Advance(TVirtualClock::kFrequency / 90);
+    App.FramePass();
+    if (Form->TavixScreen1)
+        Form->TavixScreen1->SetPresentHook(nullptr);
+}
+
+void THarnessRun::ReportMissingShots(const std::vector<TShot>& shots)
+{
+    for (const auto& shot : shots)
+    {
+        if (shot.Written)
+            continue;
+        const std::string path = (Files.ShotsDir / (shot.Event->Text + ".png")).string();
+        ShotsMissing = true;
+        if (!shot.Presented)
+            std::fprintf(stderr, "dravelo-replay: line %d: frame %lld presented no picture for \"%s\"\n",
+                         shot.Event->Line, static_cast<long long>(Frame), path.c_str());
+        else
+            std::fprintf(stderr, "dravelo-replay: line %d: cannot write \"%s\": %s\n", shot.Event->Line,
+                         path.c_str(),
+                         shot.Errno ? std::strerror(shot.Errno) : "the picture could not be read back");
+    }
+}
+
+bool THarnessRun::RunFrames()
+{
+    // A replay played with --replay ends with its game; a replay watched from the table goes on.
+    const bool playing = Files.Replay.has_value();
+    while (Frame < Frames && !App.IsTerminated() &&
+           !(playing && Form->Playback && (Form->Playback->Ended || Form->ReplayedGameLeft())))
+    {
+        const int64_t next = Frame + 1;
+        std::vector<TReplayEvent> after; // state lines and shots, taken once the frame has run
+        // The autopilot decides first, so it is known whether it holds the arrows this frame.
+        if (Autopilot)
+            Autopilot->Step();
+        if (!DeliverEvents(next, after))
+            return false;
+        std::vector<TShot> shots;
+        for (const auto& e : after)
+            if (e.Verb == TVerb::Shot)
+                shots.push_back({&e});
+        RunFrame(shots);
+        Frame = next;
+        ReportMissingShots(shots);
+        for (const auto& e : after)
+            if (e.Verb == TVerb::State)
+                std::printf("%s\n", BuildStateLine(*Form, Frame).c_str());
+    }
+    return true;
+}
+
+bool THarnessRun::SaveReplay()
+{
+    if (Files.SaveReplayPath.empty())
+        return true;
+    if (!Form->LastReplay)
+    {
+        std::fprintf(stderr, "dravelo-replay: no game ended, so there is no replay to save\n");
+        return false;
+    }
+    std::string error;
+    if (!WriteReplayFile(Files.SaveReplayPath.string(), *Form->LastReplay, error))
+    {
+        std::fprintf(stderr, "dravelo-replay: %s: %s\n", Files.SaveReplayPath.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool THarnessRun::SaveGhost()
+{
+    if (Files.SaveGhostPath.empty())
+        return true;
+    // A game still under way gives the path it has ridden so far.
+    const TGhostPath* path = Form->LastGhostPath    ? &*Form->LastGhostPath
+                             : Form->GhostRecording ? &Form->GhostRecording->Recorded()
+                                                    : nullptr;
+    if (!path)
+    {
+        std::fprintf(stderr, "dravelo-replay: no game was played on today's road, so there is no path "
+                             "to save\n");
+        return false;
+    }
+    std::string error;
+    if (!WriteGhostFile(Files.SaveGhostPath.string(), *path, error))
+    {
+        std::fprintf(stderr, "dravelo-replay: %s: %s\n", Files.SaveGhostPath.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int THarnessRun::Finish()
+{
+    // The harness runs far faster than the clock on the wall: a score exchange still running is
+    // waited for (it ends by its own time-outs), so what it does is done before the last line.
+    if (Form->Sending)
+    {
+        while (!Form->Sending->Finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Form->RunSending();
+    }
+    std::printf("%s\n", BuildStateLine(*Form, Frame).c_str());
+    std::fflush(stdout);
+    if (!SaveReplay() || !SaveGhost())
+        return 1;
+    if (App.ExitCode() != 0)
+        return App.ExitCode();
+    // A script that asked for a picture it did not get has not done its job.
+    return ShotsMissing ? 1 : 0;
+}
 } // namespace
 
 TCommandLine ReplayCommandLine(TReplayOptions& options)
@@ -79,302 +490,14 @@ TCommandLineResult ParseReplayArguments(const std::vector<std::string>& args, TR
 
 int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& events)
 {
-    using TVerb = TReplayEvent::TVerb;
-    namespace fs = std::filesystem;
-
     // The harness never shows anything and never plays anything.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-
-    std::error_code ec;
-    const fs::path shotsDir = fs::absolute(options.ShotsDir, ec);
-    const bool takesShots = std::any_of(events.begin(), events.end(),
-                                        [](const TReplayEvent& e) { return e.Verb == TVerb::Shot; });
-    if (takesShots && (fs::create_directories(shotsDir, ec), ec))
-    {
-        std::fprintf(stderr, "dravelo-replay: cannot create the folder for the pictures \"%s\": %s\n",
-                     shotsDir.c_str(), ec.message().c_str());
+    TRunFiles files;
+    if (!PrepareRun(options, events, files))
         return 1;
-    }
-    const fs::path saveReplayPath =
-        options.SaveReplayPath.empty() ? fs::path() : fs::absolute(options.SaveReplayPath, ec);
-    TReplay replay;
-    if (!options.ReplayPath.empty())
-    {
-        std::string error;
-        if (!ReadReplayFile(options.ReplayPath, replay, error))
-        {
-            std::fprintf(stderr, "dravelo-replay: %s: %s\n", options.ReplayPath.c_str(), error.c_str());
-            return 1;
-        }
-    }
-    const fs::path saveGhostPath =
-        options.SaveGhostPath.empty() ? fs::path() : fs::absolute(options.SaveGhostPath, ec);
-    std::optional<TGhostPath> ghost;
-    if (!options.GhostPath.empty())
-    {
-        std::string error;
-        ghost.emplace();
-        if (!ReadGhostFile(options.GhostPath, *ghost, error))
-        {
-            std::fprintf(stderr, "dravelo-replay: %s: %s\n", options.GhostPath.c_str(), error.c_str());
-            return 1;
-        }
-    }
-    fs::current_path(options.Root, ec);
-    if (ec)
-    {
-        std::fprintf(stderr, "dravelo-replay: cannot enter the game root \"%s\": %s\n", options.Root.c_str(),
-                     ec.message().c_str());
+    THarnessRun run(options, events, files);
+    if (!run.Start() || !run.RunFrames())
         return 1;
-    }
-
-    int64_t frames = options.Frames.value_or(0);
-    if (!options.Frames)
-        for (const auto& e : events)
-            frames = std::max(frames, e.Frame + ((e.Verb == TVerb::Press || e.Verb == TVerb::Click) ? 1 : 0));
-
-    // The menu pictures are read and decoded while the window and its display open, as in the game.
-    std::unique_ptr<TArchivePrefetch> menus = TForm1::StartReadingMenus();
-    TVirtualClock clock;
-    TApplication app(clock);
-    app.SetHeadless(true);
-    std::string error;
-    if (!app.InitializeVideo(error))
-    {
-        std::fprintf(stderr, "dravelo-replay: %s\n", error.c_str());
-        return 1;
-    }
-    // Pictures of a window made larger than it opened must have pixels to read: a canvas for the
-    // largest size the script asks for, and for the whole display (full screen, a remembered size).
-    if (takesShots)
-    {
-        TWindowSize canvas{800, 600};
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(0, &bounds) == 0)
-            canvas = {std::max(canvas.Width, bounds.w), std::max(canvas.Height, bounds.h)};
-        for (const auto& e : events)
-            if (e.Verb == TVerb::Resize)
-                canvas = {std::max(canvas.Width, e.X), std::max(canvas.Height, e.Y)};
-        app.OffscreenCanvasWidth = canvas.Width;
-        app.OffscreenCanvasHeight = canvas.Height;
-    }
-    if (!TForm1::CreateWindow(app, error))
-    {
-        std::fprintf(stderr, "dravelo-replay: %s\n", error.c_str());
-        return 1;
-    }
-
-    TForm1 form(app);
-    form.MenuArchive = std::move(menus);
-    form.Seed = options.Seed.value_or(0);
-    form.Today = options.Daily;
-    form.NextGhost = ghost;
-    // A script starts at the logo as the player does; a replay is played from the main menu like a
-    // watched game, headless, and runs to the game's end. A game that cannot start runs no frame.
-    const bool playing = !options.ReplayPath.empty();
-    if (StartForm(form, playing ? TFormStart::MainMenu : TFormStart::Logo) && playing)
-    {
-        form.PlayReplay(replay, false);
-        if (!options.Frames)
-            frames = static_cast<int64_t>(replay.Steps) + 1;
-    }
-
-    // Releases of "press" and "click" fall on the frame after their press.
-    std::multimap<int64_t, TReplayEvent> pending;
-    for (const auto& e : events)
-        pending.emplace(e.Frame, e);
-
-    TVirtualPad pad;
-    std::optional<TAutopilot> autopilot;
-    if (options.Autopilot)
-        autopilot.emplace(app);
-
-    const uint64_t frameTicks = TVirtualClock::kFrequency / 90;
-    int64_t frame = 0;
-    bool shotsMissing = false;
-    // A replay played with --replay ends with its game; a replay watched from the table goes on.
-    while (frame < frames && !app.IsTerminated() &&
-           !(playing && form.Playback && (form.Playback->Ended || form.ReplayedGameLeft())))
-    {
-        const int64_t next = frame + 1;
-        std::vector<TReplayEvent> after; // state lines, printed once the frame has run
-        // The autopilot decides first, so it is known whether it holds the arrows this frame.
-        if (autopilot)
-            autopilot->Step();
-        // Events scheduled at frame 0 are delivered before the first frame.
-        for (auto it = pending.begin(); it != pending.end() && it->first <= next;)
-        {
-            const TReplayEvent e = it->second;
-            it = pending.erase(it);
-            const bool keyVerb = e.Verb == TVerb::Down || e.Verb == TVerb::Up || e.Verb == TVerb::Press;
-            if (keyVerb && autopilot && autopilot->Owns(e.Key))
-                continue;
-            switch (e.Verb)
-            {
-            case TVerb::Down:
-                PostKey(app, TMessageKind::KeyDown, e.Key);
-                break;
-            case TVerb::Up:
-                PostKey(app, TMessageKind::KeyUp, e.Key);
-                break;
-            case TVerb::Press:
-            {
-                PostKey(app, TMessageKind::KeyDown, e.Key);
-                TReplayEvent up = e;
-                up.Verb = TVerb::Up;
-                pending.emplace(next + 1, up);
-                break;
-            }
-            case TVerb::Text:
-                for (char c : Utf8ToCp1252(e.Text.c_str()))
-                    app.PostMessage(
-                        {TMessageKind::Char, static_cast<unsigned char>(c), app.MouseX, app.MouseY});
-                break;
-            case TVerb::Mouse:
-                app.PostWindowMouse(e.Key == kButtonRelease ? SDL_MOUSEBUTTONUP : SDL_MOUSEMOTION, e.X, e.Y);
-                break;
-            case TVerb::Resize:
-                if (SDL_Window* window = app.Window())
-                    SDL_SetWindowSize(window, e.X, e.Y);
-                break;
-            case TVerb::Click:
-            {
-                app.PostWindowMouse(SDL_MOUSEMOTION, e.X, e.Y);
-                app.PostWindowMouse(SDL_MOUSEBUTTONDOWN, e.X, e.Y);
-                TReplayEvent release = e;
-                release.Verb = TVerb::Mouse;
-                release.Key = kButtonRelease;
-                pending.emplace(next + 1, release);
-                break;
-            }
-            case TVerb::Focus:
-                app.PostMessage(
-                    {e.Key ? TMessageKind::FocusGained : TMessageKind::FocusLost, 0, app.MouseX, app.MouseY});
-                break;
-            case TVerb::PadAttach:
-                if (!pad.Attach(error))
-                {
-                    std::fprintf(stderr, "dravelo-replay: line %d: no virtual pad: %s\n", e.Line,
-                                 error.c_str());
-                    return 1;
-                }
-                break;
-            case TVerb::PadDetach:
-                pad.Detach();
-                break;
-            case TVerb::PadDown:
-            case TVerb::PadUp:
-                pad.SetButton(e.Key, e.Verb == TVerb::PadDown);
-                break;
-            case TVerb::Axis:
-                pad.SetAxis(e.Key, e.X);
-                break;
-            case TVerb::Shot:
-            case TVerb::State:
-                after.push_back(e);
-                break;
-            }
-        }
-
-        // The pictures of this frame are read back just before it is presented.
-        struct TShot
-        {
-            const TReplayEvent* Event;
-            bool Presented = false;
-            bool Written = false;
-            int Errno = 0;
-        };
-        std::vector<TShot> shots;
-        for (const auto& e : after)
-            if (e.Verb == TVerb::Shot)
-                shots.push_back({&e});
-        // Only a frame that is looked at is rasterised: on the offscreen driver that is all the
-        // drawing costs, and a ride of thousands of frames keeps only a few.
-        if (form.TavixScreen1)
-            form.TavixScreen1->DrawingEnabled = !shots.empty();
-        if (!shots.empty() && form.TavixScreen1)
-            form.TavixScreen1->SetPresentHook(
-                [&](SDL_Renderer* renderer)
-                {
-                    for (auto& shot : shots)
-                    {
-                        errno = 0;
-                        shot.Presented = true;
-                        shot.Written =
-                            SaveRendererPng(renderer, (shotsDir / (shot.Event->Text + ".png")).string());
-                        shot.Errno = errno;
-                    }
-                });
-
-        // The clock moves first: the frame timer then finds exactly one step due.
-        clock.Advance(frameTicks);
-        app.FramePass();
-        frame = next;
-
-        if (form.TavixScreen1)
-            form.TavixScreen1->SetPresentHook(nullptr);
-        for (const auto& shot : shots)
-        {
-            if (shot.Written)
-                continue;
-            const std::string path = (shotsDir / (shot.Event->Text + ".png")).string();
-            shotsMissing = true;
-            if (!shot.Presented)
-                std::fprintf(stderr, "dravelo-replay: line %d: frame %lld presented no picture for \"%s\"\n",
-                             shot.Event->Line, static_cast<long long>(frame), path.c_str());
-            else
-                std::fprintf(stderr, "dravelo-replay: line %d: cannot write \"%s\": %s\n", shot.Event->Line,
-                             path.c_str(),
-                             shot.Errno ? std::strerror(shot.Errno) : "the picture could not be read back");
-        }
-        for (const auto& e : after)
-            if (e.Verb == TVerb::State)
-                std::printf("%s\n", BuildStateLine(form, frame).c_str());
-    }
-    // The harness runs far faster than the clock on the wall: a score exchange still running is
-    // waited for (it ends by its own time-outs), so what it does is done before the last line.
-    if (form.Sending)
-    {
-        while (!form.Sending->Finished())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        form.RunSending();
-    }
-    std::printf("%s\n", BuildStateLine(form, frame).c_str());
-    std::fflush(stdout);
-    if (!saveReplayPath.empty())
-    {
-        if (!form.LastReplay)
-        {
-            std::fprintf(stderr, "dravelo-replay: no game ended, so there is no replay to save\n");
-            return 1;
-        }
-        if (!WriteReplayFile(saveReplayPath.string(), *form.LastReplay, error))
-        {
-            std::fprintf(stderr, "dravelo-replay: %s: %s\n", saveReplayPath.c_str(), error.c_str());
-            return 1;
-        }
-    }
-    if (!saveGhostPath.empty())
-    {
-        // A game still under way gives the path it has ridden so far.
-        const TGhostPath* path = form.LastGhostPath    ? &*form.LastGhostPath
-                                 : form.GhostRecording ? &form.GhostRecording->Recorded()
-                                                       : nullptr;
-        if (!path)
-        {
-            std::fprintf(stderr, "dravelo-replay: no game was played on today's road, so there is no path "
-                                 "to save\n");
-            return 1;
-        }
-        if (!WriteGhostFile(saveGhostPath.string(), *path, error))
-        {
-            std::fprintf(stderr, "dravelo-replay: %s: %s\n", saveGhostPath.c_str(), error.c_str());
-            return 1;
-        }
-    }
-    if (app.ExitCode() != 0)
-        return app.ExitCode();
-    // A script that asked for a picture it did not get has not done its job.
-    return shotsMissing ? 1 : 0;
+    return run.Finish();
 }
