@@ -86,7 +86,6 @@ constexpr TStatementText kStatements[] = {
     {"top_scores", "SELECT name, score, add_text, id, EXISTS (SELECT 1 FROM replays WHERE score_id = id) "
                    "FROM scores WHERE day = $2 ORDER BY score DESC, id LIMIT $1"},
     {"replay_of", "SELECT encode(bytes, 'hex') FROM replays WHERE score_id = $1"},
-    {"is_banned", "SELECT 1 FROM bans WHERE address = $1"},
     {"banned_clients", "SELECT address FROM bans"},
     // The row's lock makes two servers spending a client's last one at once take turns, and the
     // second sees what the first left. A refusal changes nothing.
@@ -263,12 +262,6 @@ public:
         if (taken || PQntuples(result.get()) != 1)
             return std::nullopt;
         return std::stoll(PQgetvalue(result.get(), 0, 0));
-    }
-
-    bool IsBanned(const std::string& client) override
-    {
-        TConnection db(*this);
-        return PQntuples(RunPrepared(db.Db, "is_banned", {client}).get()) == 1;
     }
 
     std::vector<std::string> BannedClients() override

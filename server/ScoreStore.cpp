@@ -7,11 +7,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -72,7 +74,6 @@ public:
     bool UseToken(const std::string& token, int64_t nowMs) override;
     bool StartStateTaken(const std::string& state) override;
     std::optional<int64_t> AddScore(int64_t nowMs, const TStoredScore& score) override;
-    bool IsBanned(const std::string& client) override;
     std::vector<std::string> BannedClients() override;
     bool TakeAllowance(const std::string& client, std::string_view asked, int perMinute,
                        int64_t nowMs) override;
@@ -88,6 +89,34 @@ private:
     sqlite3_stmt* Statement(TStatementPtr& kept, const char* sql);
     void SweepTokens(int64_t nowMs);
     std::vector<TStoredScore> Top(int32_t day, int count);
+    // Tokens asked for together, written in one transaction.
+    struct TTokenBatch
+    {
+        std::vector<std::pair<std::string, int64_t>> Tokens;
+        int64_t NowMs = 0;
+        bool Written = false;
+        std::exception_ptr Failure;
+    };
+    void WriteTokens(const TTokenBatch& batch);
+    std::mutex BatchLock;
+    std::condition_variable BatchWritten;
+    // The batch new tokens join; it is taken when no batch is being written.
+    std::shared_ptr<TTokenBatch> OpenBatch;
+    bool WritingBatch = false;
+    static int LogGrew(void* self, sqlite3* db, const char* name, int pages);
+    void Checkpoint();
+    // The log's pages past which the checkpointer is woken, and past which a commit checkpoints
+    // itself because the checkpointer falls behind.
+    static constexpr int kLogPagesToCheckpoint = 1000;
+    static constexpr int kLogPagesAtMost = 4000;
+    sqlite3* CheckpointDb = nullptr;
+    std::mutex CheckpointLock;
+    // Held by whichever of this process's connections checkpoints.
+    std::mutex CheckpointRunning;
+    std::condition_variable CheckpointWanted;
+    bool CheckpointDue = false;
+    bool Closing = false;
+    std::thread Checkpointer;
     sqlite3* Db = nullptr;
     std::mutex Lock;
     TStatementPtr InsertToken{nullptr, &sqlite3_finalize};
@@ -95,7 +124,6 @@ private:
     TStatementPtr UseTokenStatement{nullptr, &sqlite3_finalize};
     TStatementPtr FindState{nullptr, &sqlite3_finalize};
     TStatementPtr InsertState{nullptr, &sqlite3_finalize};
-    TStatementPtr FindBan{nullptr, &sqlite3_finalize};
     TStatementPtr DeleteExpired{nullptr, &sqlite3_finalize};
     TStatementPtr DeleteOldest{nullptr, &sqlite3_finalize};
     TStatementPtr InsertScore{nullptr, &sqlite3_finalize};
@@ -139,22 +167,84 @@ TSqliteScoreStore::TSqliteScoreStore(const std::string& path, int64_t maxTokens)
         auto count = Prepare(Db, "SELECT count(*) FROM tokens");
         if (sqlite3_step(count.get()) == SQLITE_ROW)
             Tokens = sqlite3_column_int64(count.get(), 0);
+        // The checkpointer's connection reads the file once, so it knows the file keeps a log.
+        if (sqlite3_open_v2(path.c_str(), &CheckpointDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(CheckpointDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + path + ": " + sqlite3_errmsg(CheckpointDb));
     }
     catch (...)
     {
+        sqlite3_close(CheckpointDb);
         sqlite3_close(Db);
         throw;
+    }
+    // A checkpoint copies the log into the file and waits for the disk: done by the commit that
+    // fills the log, it would hold every request of the server meanwhile. A thread of its own
+    // does it with a connection of its own, beside the writers; a commit does it only when the
+    // log has grown far past, so the log stays bounded.
+    sqlite3_wal_autocheckpoint(Db, 0);
+    sqlite3_wal_hook(Db, &TSqliteScoreStore::LogGrew, this);
+    Checkpointer = std::thread([this] { Checkpoint(); });
+}
+
+int TSqliteScoreStore::LogGrew(void* self, sqlite3* db, const char*, int pages)
+{
+    auto& store = *static_cast<TSqliteScoreStore*>(self);
+    // Under writes that never pause the checkpointer copies most of the log but never all of
+    // it, so the log never starts again from its beginning: now and then a commit waits for the
+    // checkpointer's round to end (SQLite refuses a second checkpoint at once), copies the little
+    // that is left and has the log start again.
+    if (pages >= kLogPagesAtMost)
+    {
+        std::lock_guard running(store.CheckpointRunning);
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    }
+    else if (pages >= kLogPagesToCheckpoint)
+    {
+        std::lock_guard guard(store.CheckpointLock);
+        store.CheckpointDue = true;
+        store.CheckpointWanted.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void TSqliteScoreStore::Checkpoint()
+{
+    std::unique_lock guard(CheckpointLock);
+    while (!Closing)
+    {
+        // Now and then even when little was written, so another process's commits are
+        // checkpointed too.
+        CheckpointWanted.wait_for(guard, std::chrono::seconds(1),
+                                  [this] { return CheckpointDue || Closing; });
+        if (Closing)
+            return;
+        CheckpointDue = false;
+        guard.unlock();
+        {
+            // Busy when another process checkpoints: that one does the work.
+            std::lock_guard running(CheckpointRunning);
+            sqlite3_wal_checkpoint_v2(CheckpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        guard.lock();
     }
 }
 
 TSqliteScoreStore::~TSqliteScoreStore()
 {
     // A connection with statements left open would not close.
-    for (TStatementPtr* kept :
-         {&InsertToken, &FindToken, &UseTokenStatement, &FindState, &InsertState, &DeleteExpired,
-          &DeleteOldest, &InsertScore, &InsertReplay, &SelectTop, &SelectReplay, &FindBan, &SelectBans,
-          &TakeAllowanceStatement, &DeleteFullBuckets})
+    for (TStatementPtr* kept : {&InsertToken, &FindToken, &UseTokenStatement, &FindState, &InsertState,
+                                &DeleteExpired, &DeleteOldest, &InsertScore, &InsertReplay, &SelectTop,
+                                &SelectReplay, &SelectBans, &TakeAllowanceStatement, &DeleteFullBuckets})
         kept->reset();
+    {
+        std::lock_guard guard(CheckpointLock);
+        Closing = true;
+    }
+    CheckpointWanted.notify_one();
+    Checkpointer.join();
+    sqlite3_close(CheckpointDb);
+    // The last connection to close checkpoints what is left and removes the log.
     sqlite3_close(Db);
 }
 
@@ -329,17 +419,71 @@ void TSqliteScoreStore::RollBack() noexcept
     sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+// A transaction costs the file's locks, its pages written to the log and now and then a
+// checkpoint, whatever it holds: the tokens asked for while one is being written wait for it and
+// then go together in the next, so many version requests at once cost few transactions.
 void TSqliteScoreStore::AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs)
 {
+    std::unique_lock queue(BatchLock);
+    if (!OpenBatch)
+        OpenBatch = std::make_shared<TTokenBatch>();
+    const std::shared_ptr<TTokenBatch> mine = OpenBatch;
+    mine->Tokens.emplace_back(token, expiresMs);
+    mine->NowMs = std::max(mine->NowMs, nowMs);
+    BatchWritten.wait(queue, [&] { return mine->Written || !WritingBatch; });
+    if (!mine->Written)
+    {
+        // No batch is being written: this caller writes its own, with every token that joined it.
+        WritingBatch = true;
+        OpenBatch.reset();
+        queue.unlock();
+        try
+        {
+            WriteTokens(*mine);
+        }
+        catch (...)
+        {
+            mine->Failure = std::current_exception();
+        }
+        queue.lock();
+        mine->Written = true;
+        WritingBatch = false;
+        BatchWritten.notify_all();
+    }
+    if (mine->Failure)
+        std::rethrow_exception(mine->Failure);
+}
+
+void TSqliteScoreStore::WriteTokens(const TTokenBatch& batch)
+{
     std::lock_guard guard(Lock);
-    sqlite3_stmt* insert = Statement(InsertToken, "INSERT INTO tokens (token, expires) VALUES (?1, ?2)");
-    Bind(insert, 1, token);
-    sqlite3_bind_int64(insert, 2, expiresMs);
-    StepToEnd(Db, insert);
-    sqlite3_reset(insert);
-    ++Tokens;
-    if (++InsertsSinceSweep >= kSweepEvery || Tokens > MaxTokens)
-        SweepTokens(nowMs);
+    const bool several = batch.Tokens.size() > 1;
+    if (several)
+        Execute("BEGIN IMMEDIATE");
+    try
+    {
+        sqlite3_stmt* insert = Statement(InsertToken, "INSERT INTO tokens (token, expires) VALUES (?1, ?2)");
+        for (const auto& [token, expiresMs] : batch.Tokens)
+        {
+            sqlite3_reset(insert);
+            Bind(insert, 1, token);
+            sqlite3_bind_int64(insert, 2, expiresMs);
+            StepToEnd(Db, insert);
+        }
+        sqlite3_reset(insert);
+        if (several)
+            Execute("COMMIT");
+    }
+    catch (...)
+    {
+        if (several)
+            RollBack();
+        throw;
+    }
+    Tokens += static_cast<int64_t>(batch.Tokens.size());
+    InsertsSinceSweep += static_cast<int64_t>(batch.Tokens.size());
+    if (InsertsSinceSweep >= kSweepEvery || Tokens > MaxTokens)
+        SweepTokens(batch.NowMs);
 }
 
 // Both deletes go by the expiry index: the expired ones from its start, and when more than the
@@ -453,18 +597,6 @@ bool TSqliteScoreStore::TokenUsable(const std::string& token, int64_t nowMs)
     sqlite3_stmt* select = Statement(FindToken, "SELECT 1 FROM tokens WHERE token = ?1 AND expires > ?2");
     Bind(select, 1, token);
     sqlite3_bind_int64(select, 2, nowMs);
-    const int result = sqlite3_step(select);
-    sqlite3_reset(select);
-    if (result != SQLITE_ROW && result != SQLITE_DONE)
-        Fail(Db);
-    return result == SQLITE_ROW;
-}
-
-bool TSqliteScoreStore::IsBanned(const std::string& client)
-{
-    std::lock_guard guard(Lock);
-    sqlite3_stmt* select = Statement(FindBan, "SELECT 1 FROM bans WHERE address = ?1");
-    Bind(select, 1, client);
     const int result = sqlite3_step(select);
     sqlite3_reset(select);
     if (result != SQLITE_ROW && result != SQLITE_DONE)

@@ -73,10 +73,8 @@ public:
     // another score took that state.
     virtual std::optional<int64_t> AddScore(int64_t nowMs, const TStoredScore& score) = 0;
 
-    // Whether the operator banned the client address (dravelo-scored admin ban).
-    virtual bool IsBanned(const std::string& client) = 0;
-
-    // Every banned address, for a server that keeps a copy of them.
+    // Every address the operator banned (dravelo-scored admin ban), for a server that keeps a
+    // copy of them.
     virtual std::vector<std::string> BannedClients() = 0;
 
     // Spends one of the client's allowance of what it asked for ("tokens", "scores"): perMinute

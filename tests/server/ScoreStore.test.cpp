@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -411,4 +413,66 @@ TEST(ScoreStore, RunsOnTodaysRoadStoredBeforeTheDayTablesMoveToTheirDaysTableOnU
     }
     // Once only: opened again, nothing moves.
     EXPECT_EQ(names(OpenScoreStore(path)->TopScoresOfDay(20818, 10)), std::vector<std::string>{"Day"});
+}
+
+// Tokens asked for at the same moment are written together: none is lost, none is kept twice.
+TEST(ScoreStore, TokensAddedFromManyThreadsAtOnceAreEachUsableOnce)
+{
+    TTempDir temp;
+    const std::unique_ptr<TScoreStore> store = OpenScoreStore(temp.Dir + "/scores.db");
+    constexpr int kThreads = 8;
+    constexpr int kEach = 250;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < kEach; ++i)
+                    store->AddToken(std::to_string(t) + "-" + std::to_string(i), 1000000, 0);
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    int used = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i)
+        {
+            const std::string token = std::to_string(t) + "-" + std::to_string(i);
+            used += store->UseToken(token, 1);
+            EXPECT_FALSE(store->UseToken(token, 1)) << token;
+        }
+    EXPECT_EQ(used, kThreads * kEach);
+    EXPECT_EQ(Count(temp.Dir + "/scores.db", "SELECT count(*) FROM tokens"), 0);
+}
+
+// The log of an SQLite file is copied into the file beside the writers, and never grows far
+// past the point where that starts, however fast they write.
+TEST(ScoreStore, AnSQLiteFilesLogIsCheckpointedBesideTheWritersAndStaysBounded)
+{
+    TTempDir temp;
+    const std::string path = temp.Dir + "/scores.db";
+    const std::unique_ptr<TScoreStore> store = OpenScoreStore(path);
+    auto size = [](const std::string& file)
+    {
+        std::error_code ec;
+        const auto bytes = std::filesystem::file_size(file, ec);
+        return ec ? uintmax_t{0} : bytes;
+    };
+    // A few thousand pages of log: the checkpointer copies them soon after, with no more writes.
+    for (int i = 0; i < 2000; ++i)
+        store->AddToken("a" + std::to_string(i), 1000000, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (size(path) < 100 * 1024 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(size(path), 100 * 1024u) << "the tokens are still only in the log";
+    // Each of these commits adds pages to the log: some 48,000 without checkpoints, half that
+    // when the checkpointer alone copies them.
+    uintmax_t largest = 0;
+    for (int i = 0; i < 12000; ++i)
+    {
+        store->AddToken("b" + std::to_string(i), 1000000, 0);
+        if (i % 100 == 0)
+            largest = std::max(largest, size(path + "-wal"));
+    }
+    EXPECT_LE(largest, 8000u * (4096 + 24)) << "the log grew past its bound";
+    EXPECT_GT(largest, 0u);
 }
