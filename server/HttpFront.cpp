@@ -267,6 +267,8 @@ struct TConnection
     // the oldest first; the end of the list when it is busy.
     std::list<int>::iterator IdlePlace;
     bool Counted = false;
+    // What the loop's epoll waits for on it, so that only a change costs a call.
+    uint32_t Events = 0;
 };
 
 // Open connections per client address, all loops together.
@@ -448,10 +450,16 @@ public:
     // From a worker: the answer of a connection that waited for it.
     void Complete(int fd, uint64_t id, bool keepAlive, THttpAnswer answer, bool handedOn = false)
     {
+        bool first = false;
         {
             std::lock_guard guard(DoneLock);
+            first = Done.empty();
             Done.push_back({fd, id, keepAlive, std::move(answer), handedOn});
         }
+        // Answers that come while the loop has yet to take the ones before go with them: the loop
+        // is woken once for the lot.
+        if (!first)
+            return;
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t ignored = write(DoneFd, &one, sizeof one);
     }
@@ -529,6 +537,9 @@ private:
 
     void Want(TConnection& connection, uint32_t events)
     {
+        if (connection.Events == events)
+            return;
+        connection.Events = events;
         epoll_event event{};
         event.events = events;
         event.data.fd = connection.Fd;
@@ -564,6 +575,7 @@ private:
             connection->Deadline = now + Limits.RequestMs;
             connection->IdlePlace = IdleOrder.insert(IdleOrder.end(), fd);
             Watch(fd, EPOLLIN | EPOLLRDHUP);
+            connection->Events = EPOLLIN | EPOLLRDHUP;
             Connections.emplace(fd, std::move(connection));
             Metrics::ConnectionOpened();
         }
@@ -905,7 +917,7 @@ private:
         connection.Writing = true;
         connection.CloseAfterWrite = !keepAlive;
         connection.Deadline = now + Limits.WriteMs;
-        Want(connection, EPOLLOUT);
+        // Most answers go out in one send: the loop waits to write only when the socket is full.
         Write(connection, now);
     }
 
@@ -918,7 +930,10 @@ private:
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0 && errno == EAGAIN)
+            {
+                Want(connection, EPOLLOUT);
                 return;
+            }
             if (put <= 0)
             {
                 Drop(connection);
