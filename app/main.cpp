@@ -1,13 +1,18 @@
 // The program: creates the application and the main form, and runs the message loop.
-// dravelo --replay FILE plays a replay instead of starting on the logo.
+// dravelo --replay FILE plays a replay instead of starting on the logo; --ghost FILE makes another
+// run's replay the ghost of today's road; --check-ghost is the process that checks such a replay.
 #include "game/form/Form.h"
 #include "game/form/FormStart.h"
+#include "game/race/DayText.h"
+#include "game/replay/GhostCheck.h"
 #include "game/replay/ReplayFile.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
 #include "platform/Cp1252.h"
 #include "platform/GameFolders.h"
+#include "platform/MessageBox.h"
+#include "platform/SafeFiles.h"
 
 #include <cstdio>
 #include <malloc.h>
@@ -21,12 +26,22 @@ int main(int argc, char** argv)
     // The game's threads allocate little once it runs, so one arena costs nothing measurable.
     mallopt(M_ARENA_MAX, 1);
     std::string replayPath;
+    std::string ghostPath;
+    bool checkGhost = false;
     bool printVersion = false;
     const TCommandLine line{
         "dravelo",
         "",
         "Dravelo, a top-down road race with combat.",
         {{"replay", "FILE", "play the replay in FILE, then show the high scores", TakeText(replayPath)},
+         {"ghost", "FILE",
+          "race today's road against the ghost of the run in the replay FILE, checked first as the score "
+          "server checks it",
+          TakeText(ghostPath)},
+         {"check-ghost", nullptr,
+          "re-run the replay on standard input as the score server does and write its ghost's path to "
+          "standard output (the game runs this itself)",
+          TakeFlag(checkGhost)},
          {"version", nullptr, "print the game's version and its replays' version, then exit",
           TakeFlag(printVersion)}},
         ""};
@@ -41,6 +56,12 @@ int main(int argc, char** argv)
     }
     std::string error;
     // Read before the working directory changes, so a relative path means what the user meant.
+    std::string ghostReplay;
+    if (!ghostPath.empty() && !ReadRegularFile(ghostPath, kMaxReplayBytes, ghostReplay, error))
+    {
+        std::fprintf(stderr, "Dravelo: %s: cannot be read: %s\n", ghostPath.c_str(), error.c_str());
+        return 1;
+    }
     std::optional<TReplay> replay;
     if (!replayPath.empty())
     {
@@ -59,6 +80,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Dravelo: %s\n", error.c_str());
         return 1;
     }
+    if (checkGhost)
+        return RunGhostCheck(".");
     // The menu pictures are read and decoded while the window and its display open.
     std::unique_ptr<TArchivePrefetch> menus = TForm1::StartReadingMenus();
     TRealClock clock;
@@ -74,6 +97,25 @@ int main(int argc, char** argv)
         // Data the game cannot run without is missing: the message was shown, nothing more to do.
         if (!StartForm(form, TFormStart::Logo))
             return application.ExitCode();
+        form.GhostCheckProgram = OwnExecutable();
+        if (!ghostPath.empty())
+        {
+            // A refused ghost is said where the player looks, and the game goes on without it.
+            if (const std::string why = form.UseGhostReplay(ghostReplay); !why.empty())
+            {
+                std::fprintf(stderr, "Dravelo: %s: %s\n", ghostPath.c_str(), why.c_str());
+                ShowMessageBox("The ghost's replay was refused: " + why + ".", application.Title);
+            }
+            else
+            {
+                TReplay ghost;
+                DecodeReplay(ghostReplay, ghost, error);
+                std::printf("Dravelo: the ghost of %s (score %d) rides your next game on today's road (%s)\n",
+                            Cp1252::ToUtf8(ghost.Name).c_str(), ghost.Score,
+                            DayText(form.TodaysDay()).c_str());
+                std::fflush(stdout);
+            }
+        }
         if (replay)
         {
             // Who runs a replay from a terminal learns how it ended there too.

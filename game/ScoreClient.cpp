@@ -20,15 +20,22 @@ int StopWhenCancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off
 
 // One request with the game's headers; a body makes it a POST.
 bool HttpRequest(const std::string& url, const std::string* body, long totalSeconds, std::string& reply,
-                 long* status, const std::atomic<bool>* cancel);
+                 long* status, const std::atomic<bool>* cancel, size_t maxBytes);
+
+// Where a reply goes, and how long it may grow.
+struct TReplySink
+{
+    std::string* Reply;
+    size_t Max;
+};
 
 size_t AppendReply(char* data, size_t size, size_t count, void* user)
 {
-    auto* reply = static_cast<std::string*>(user);
+    auto* sink = static_cast<TReplySink*>(user);
     const size_t bytes = size * count;
-    if (reply->size() + bytes > kMaxReplySize)
+    if (sink->Reply->size() + bytes > sink->Max)
         return 0; // makes curl fail the transfer
-    reply->append(data, bytes);
+    sink->Reply->append(data, bytes);
     return bytes;
 }
 } // namespace
@@ -86,20 +93,26 @@ std::string UrlEncode(std::string_view text)
 
 bool HttpGet(const std::string& url, std::string& reply, const std::atomic<bool>* cancel)
 {
-    return HttpRequest(url, nullptr, kTotalTimeoutSeconds, reply, nullptr, cancel);
+    return HttpRequest(url, nullptr, kTotalTimeoutSeconds, reply, nullptr, cancel, kMaxReplySize);
+}
+
+bool HttpGetFile(const std::string& url, std::string& reply, long& status, const std::atomic<bool>* cancel)
+{
+    return HttpRequest(url, nullptr, kTotalTimeoutSeconds, reply, &status, cancel, kMaxFileSize);
 }
 
 bool HttpPost(const std::string& url, const std::string& body, long totalSeconds, std::string& reply,
               long& status, const std::atomic<bool>* cancel)
 {
-    return HttpRequest(url, &body, totalSeconds, reply, &status, cancel);
+    return HttpRequest(url, &body, totalSeconds, reply, &status, cancel, kMaxReplySize);
 }
 
 namespace
 {
 bool HttpRequest(const std::string& url, const std::string* body, long totalSeconds, std::string& reply,
-                 long* status, const std::atomic<bool>* cancel)
+                 long* status, const std::atomic<bool>* cancel, size_t maxBytes)
 {
+    TReplySink sink{&reply, maxBytes};
     reply.clear();
     if (status)
         *status = 0;
@@ -138,7 +151,7 @@ bool HttpRequest(const std::string& url, const std::string* body, long totalSeco
     // A caller that reads the status reads the body of a refusal too: it holds the reason.
     curl_easy_setopt(c, CURLOPT_FAILONERROR, status ? 0L : 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendReply);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     if (curl_easy_perform(c) != CURLE_OK)
     {
         reply.clear();

@@ -29,6 +29,8 @@ inline constexpr long kTotalTimeoutSeconds = 5;
 inline constexpr long kScoreTimeoutSeconds = 60;
 // A reply longer than this is no reply of the score server; the request fails.
 inline constexpr size_t kMaxReplySize = 64 * 1024;
+// A file the server hands out (a replay) is longer, but never over the largest replay.
+inline constexpr size_t kMaxFileSize = 1 << 20;
 
 // The fifth "|"-separated piece of a version reply ("OK" being the first); empty when the reply
 // has fewer than five "|".
@@ -48,6 +50,10 @@ std::string UrlEncode(std::string_view text);
 // One GET with the game's headers and time-outs. Any failure (no connection, time-out, an HTTP
 // error status, an over-long reply, cancel turning true) gives false and an empty reply.
 bool HttpGet(const std::string& url, std::string& reply, const std::atomic<bool>* cancel = nullptr);
+// A GET of a file (a replay) of up to kMaxFileSize: true when an answer came, whatever its status
+// (given in status), with its body in reply (the reason of a refusal too).
+bool HttpGetFile(const std::string& url, std::string& reply, long& status,
+                 const std::atomic<bool>* cancel = nullptr);
 // A POST of the body given (application/octet-stream), within totalSeconds: true when an answer
 // came, whatever its status (given in status), with its body in reply; false, with an empty reply,
 // when none came.

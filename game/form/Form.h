@@ -402,6 +402,8 @@ public:
         uint32_t EndDigest = 0;
         // Some of the replay's input was due after its game had ended or been left.
         bool InputAfterEnd = false;
+        // A re-run that records the path of a game on today's road, for its ghost.
+        bool RecordGhost = false;
     };
     std::optional<TReplay> Recording;
     int64_t RecordingStartStep = 0;
@@ -410,7 +412,7 @@ public:
     std::optional<TReplay> LastReplay;
     std::optional<TPlayback> Playback;
     // Starts a game that plays the replay's inputs instead of the player's, from the main menu.
-    void PlayReplay(const TReplay& replay, bool watching);
+    void PlayReplay(const TReplay& replay, bool watching, bool recordGhost = false);
     // Leaves a watched replay for the main menu, wherever it stands.
     void StopWatching();
     // Called (then forgotten) once a watched replay has shown its score, before the table: the
@@ -445,6 +447,18 @@ public:
     std::vector<TTodaysRun> TodaysTable;
     void ReadTodaysTable();
     void DrawTodaysTable();
+    // Its rows' "Watch", and "Race the leader" under it.
+    std::array<TTavixButton*, kTodaysRunCount> TodaysWatchButtons{};
+    TTavixButton* RaceLeaderButton = nullptr;
+    void MakeTodaysButtons();
+    // Downloads the day's leader's replay from the score server, checks it as the server does
+    // and starts today's road with its ghost, or without one after a message saying why.
+    void RaceTheLeader();
+    // Makes another run's replay the ghost of the next game on today's road, once it checks out
+    // (GhostCheckProgram re-runs it): empty, or why it cannot ride.
+    std::string UseGhostReplay(const std::string& replayBytes);
+    // The game's own program, which re-runs a ghost's replay in a process of its own.
+    std::string GhostCheckProgram;
     // The ghost's lead in steps at the bike's place, while one rides the race.
     std::optional<int32_t> GhostGap() const;
 

@@ -31,9 +31,16 @@ void TForm1::StartGhosts(std::optional<int32_t> day)
 {
     GhostRecording.reset();
     Ghost.reset();
-    // A watched or re-run game is no run of the player's, and rides with no ghost.
-    if (!day || Playback)
+    if (!day)
         return;
+    // A watched or re-run game is no run of the player's, and rides with no ghost; a re-run
+    // made for its ghost records its path as the game recorded it.
+    if (Playback)
+    {
+        if (Playback->RecordGhost)
+            GhostRecording.emplace(*day);
+        return;
+    }
     GhostRecording.emplace(*day);
     // The ghost given for the day, or else the player's own best run of the day.
     if (NextGhost && NextGhost->Day == *day)
@@ -77,7 +84,7 @@ void TForm1::EndGhostRecording()
     LastGhostPath = GhostRecording->Recorded();
     GhostRecording.reset();
     // The game just recorded enters the day's table when it reaches it, with its ghost.
-    if (LastReplay && LastReplay->PlayMode == TPlayMode::Daily)
+    if (!Playback && LastReplay && LastReplay->PlayMode == TPlayMode::Daily)
         KeepTodaysRun(LocalReplaysFolder(), static_cast<int32_t>(LastReplay->Day), *LastReplay,
                       *LastGhostPath);
 }

@@ -87,6 +87,7 @@ void TForm1::EnterHighScores()
         WatchButtons[static_cast<size_t>(place - 1)] = watch;
     }
     ReadTodaysTable();
+    MakeTodaysButtons();
     // The way out comes first, unless the player comes back from where a button led.
     if (!EndButtons())
         TavixGUI1->SetFocus(back);
@@ -136,6 +137,8 @@ void TForm1::DrawHighScores()
 void TForm1::LeaveHighScores()
 {
     WatchButtons.fill(nullptr);
+    TodaysWatchButtons.fill(nullptr);
+    RaceLeaderButton = nullptr;
     ScreenGuiList->Clear();
     KillPicture(MenuPicture);
     TavixSprite1->ClearDead();

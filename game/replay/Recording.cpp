@@ -132,7 +132,7 @@ void TForm1::EndOfGame()
     EndGhostRecording();
 }
 
-void TForm1::PlayReplay(const TReplay& replay, bool watching)
+void TForm1::PlayReplay(const TReplay& replay, bool watching, bool recordGhost)
 {
     Recording.reset();
     if (Shell.CurrentScreen != scrMainMenu)
@@ -145,6 +145,7 @@ void TForm1::PlayReplay(const TReplay& replay, bool watching)
     Playback.emplace();
     Playback->Replay = replay;
     Playback->Watching = watching;
+    Playback->RecordGhost = recordGhost;
     Playback->SavedName = Shell.CurrentPlayerName;
     Shell.CurrentPlayerName = replay.Name;
     Shell.KeyHeld.fill(0);

@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
+TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot, bool recordGhost)
 {
     TReplayCheck check;
     check.Name = replay.Name;
@@ -43,7 +43,7 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
             check.Reason = "the game's data files cannot be read";
             return check;
         }
-        form.PlayReplay(replay, false);
+        form.PlayReplay(replay, false, recordGhost);
         // A pass runs one step. The re-run stops at the game's end, when the game has been left or
         // the program told to end (no step runs after that), or once it has run every step the
         // replay names: counted in passes, so nothing the game does can keep it going.
@@ -75,6 +75,8 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot)
             check.Reason = "the re-run ends on another state than the replay";
         else
             check.Ok = true;
+        if (check.Ok && recordGhost && form.LastGhostPath)
+            check.Ghost = form.LastGhostPath;
         const bool raceStands = !form.ReplayedGameLeft();
         if (Shell.CurrentScreen != scrRace)
             form.LeaveScreen(Shell.CurrentScreen);

@@ -278,6 +278,11 @@ bool DecodeReplay(const std::string& bytes, TReplay& replay, std::string& error)
     return true;
 }
 
+bool HasReplayMagic(const std::string& bytes)
+{
+    return bytes.size() >= sizeof(kMagic) && bytes.compare(0, sizeof(kMagic), kMagic, sizeof(kMagic)) == 0;
+}
+
 bool ReadReplayFile(const std::string& path, TReplay& replay, std::string& error)
 {
     std::string bytes;

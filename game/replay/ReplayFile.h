@@ -108,5 +108,8 @@ std::string EncodeReplay(const TReplay& replay);
 // Inputs come in step order, each before the step the game ended in.
 bool DecodeReplay(const std::string& bytes, TReplay& replay, std::string& error);
 
+// Whether bytes begin as a replay file does (its magic), whatever follows.
+bool HasReplayMagic(const std::string& bytes);
+
 bool ReadReplayFile(const std::string& path, TReplay& replay, std::string& error);
 bool WriteReplayFile(const std::string& path, const TReplay& replay, std::string& error);

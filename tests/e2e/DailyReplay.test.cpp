@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -144,4 +145,104 @@ TEST(DailyReplayEndToEnd, TheServerReRunsADaysRunIntoItsDaysTableAndRefusesItFor
     EXPECT_LT(day, entry) << page;
     EXPECT_LT(entry, before) << page;
     EXPECT_EQ(page.find("<td>Ann</td>", entry + 1), std::string::npos) << "one run, in one table";
+}
+
+TEST(DailyReplayEndToEnd, RaceTheLeaderRidesTheDaysBestVerifiedRunAsAGhostOrSaysWhyItRidesWithout)
+{
+    const int32_t today = TodayUtc();
+    TFreshRoot first("leader-run");
+    const std::string file = first.Dir + "/daily.dvr";
+    const TReplayRun run = RunReplayProcess({"--root", first.Dir, "--seed", "5", "--daily", DayText(today),
+                                             "--frames", "2500", "--save-replay", file},
+                                            kRideIntoTheWall);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TReplay replay;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
+
+    // A server that re-ran and kept the day's run; one that takes any replay's word (as no
+    // server players see may), holding a forged run of the day; one with no run of the day.
+    TScoreServerProcess verifying;
+    TScoreServerProcess trusting({"--trust-replays"});
+    TScoreServerProcess empty;
+    ASSERT_FALSE(verifying.Address.empty() || trusting.Address.empty() || empty.Address.empty());
+    ASSERT_EQ(
+        ScoreClient::Exchange(verifying.Address, replay.Name, replay.Score, "", EncodeReplay(replay)).Result,
+        ScoreClient::TSendResult::Sent);
+    TReplay forged;
+    forged.Name = "Cheat";
+    forged.Score = 90000;
+    forged.Level = 5;
+    forged.Steps = 1;
+    forged.PlayMode = TPlayMode::Daily;
+    forged.Day = static_cast<uint32_t>(today);
+    forged.RandomState = SpreadStartState(99);
+    ASSERT_EQ(
+        ScoreClient::Exchange(trusting.Address, forged.Name, forged.Score, "", EncodeReplay(forged)).Result,
+        ScoreClient::TSendResult::Sent);
+
+    const struct
+    {
+        const char* What;
+        std::string Server;
+        bool Rides;
+        const char* Message;
+    } cases[] = {
+        {"the verified leader", verifying.Address, true, nullptr},
+        {"a forged leader", trusting.Address, false,
+         "The leader's run was refused: the replay's game does not end in the step the replay names."},
+        {"no leader yet", empty.Address, false, "No run on today's road has reached the server yet."},
+        {"no server", "http://127.0.0.1:9", false, ScoreClient::kCannotConnect},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        TFreshRoot root("leader");
+        std::ofstream(root.Dir + "/Server.cfg") << c.Server << "\n";
+        // The name, "High scores", then "Race the leader" under the day's table.
+        const TReplayRun race =
+            RunReplayProcess({"--root", root.Dir, "--daily", DayText(today), "--frames", "900"},
+                             "455 text Bo\n460 press 13\n500 click 100 370\n560 click 718 319\n900 state\n");
+        ASSERT_EQ(race.ExitCode, 0) << race.Err;
+        const std::string last = race.StateLines().back();
+        EXPECT_EQ(JsonField(last, "screen"), "\"scrRace\"") << last;
+        EXPECT_EQ(JsonField(last, "mode"), "\"daily\"");
+        EXPECT_EQ(JsonField(last, "ghost") != "null", c.Rides) << last;
+        const std::string messages = JsonField(last, "messages");
+        if (!c.Message)
+            EXPECT_EQ(messages, "[]");
+        else
+        {
+            EXPECT_NE(messages.find(c.Message), std::string::npos) << messages;
+            EXPECT_NE(messages.find("The race starts without the leader's ghost."), std::string::npos)
+                << messages;
+        }
+    }
+}
+
+TEST(DailyReplayEndToEnd, TheDaysTableWatchesEachOfItsRunsOnItsDaysRoad)
+{
+    TFreshRoot root("daily-watch");
+    const TReplayRun run = RunReplayProcess(
+        {"--root", root.Dir, "--seed", "5", "--daily", "2026-12-31", "--frames", "2500"}, kRideIntoTheWall);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::string kept = ReadWholeFile(root.Dir + "/Replays/today-1.dvr");
+    ASSERT_FALSE(kept.empty());
+
+    // "High scores", then the first row's "Watch" in the day's table.
+    std::string script = "500 click 100 370\n540 click 772 238\n";
+    for (int frame = 560; frame <= 3200; frame += 40)
+        script += std::to_string(frame) + " state\n";
+    const TReplayRun watched =
+        RunReplayProcess({"--root", root.Dir, "--daily", "2026-12-31", "--frames", "3200"}, script);
+    ASSERT_EQ(watched.ExitCode, 0) << watched.Err;
+    const std::map<int, std::string> states = StatesByFrame(watched);
+    EXPECT_EQ(JsonField(states.at(800), "screen"), "\"scrRace\"");
+    EXPECT_EQ(JsonField(states.at(800), "mode"), "\"daily\"");
+    EXPECT_EQ(JsonField(states.at(800), "day"), "\"2026-12-31\"");
+    EXPECT_EQ(JsonField(states.at(800), "ghost"), "null") << "a watched run rides with no ghost";
+    // Watched to its end, back on the table, and nothing it did was kept.
+    EXPECT_EQ(JsonField(watched.StateLines().back(), "screen"), "\"scrHighScores\"");
+    EXPECT_EQ(ReadWholeFile(root.Dir + "/Replays/today-1.dvr"), kept);
+    EXPECT_FALSE(std::filesystem::exists(root.Dir + "/Replays/today-2.dvr"));
 }

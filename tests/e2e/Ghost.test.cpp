@@ -1,6 +1,9 @@
 // A ghost on today's road, ridden through the harness: --save-ghost records a ride's path and
 // --ghost rides beside it.
+#include "game/race/Ghost.h"
 #include "engine/PngCodec.h"
+#include "game/replay/ReplayFile.h"
+#include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -169,8 +172,118 @@ TEST(GhostEndToEnd, AGhostFileThatIsNoGhostStopsTheHarnessWithItsReason)
 {
     const std::string dir = MakeTempDir("ghost-bad");
     const std::string bad = dir + "/bad.dvg";
-    std::ofstream(bad) << "DRVREPLY and more";
+    // (A file that begins as a replay does is checked as one: see below.)
+    std::ofstream(bad) << "DRVGHOSX and more";
     const TReplayRun run = RunReplayProcess({"--ghost", bad, "--frames", "1"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("bad.dvg: not a ghost file"), std::string::npos) << run.Err;
+}
+
+namespace
+{
+// Today's road of 2026-12-31 ridden into the wall until the game is over, by frame 2500: a
+// whole game, kept as a replay and as the path the game recorded.
+struct TWholeRun
+{
+    std::string Replay;
+    std::string Ghost;
+};
+
+TWholeRun WholeRun(const std::string& dir)
+{
+    TFreshRoot root("ghost-whole");
+    TWholeRun run{dir + "/whole.dvr", dir + "/whole.dvg"};
+    const TReplayRun ride = RunReplayProcess(
+        {"--root", root.Dir, "--seed", "5", "--daily", "2026-12-31", "--frames", "2500", "--save-replay",
+         run.Replay, "--save-ghost", run.Ghost},
+        "455 text Ann\n460 press 13\n500 click 486 174\n805 down 38\n805 down 39\n2300 up 38\n2300 up 39\n");
+    EXPECT_EQ(ride.ExitCode, 0) << ride.Err;
+    return run;
+}
+
+std::string MessagesAt(const std::vector<std::string>& states, int frame)
+{
+    for (const std::string& line : states)
+        if (JsonField(line, "frame") == std::to_string(frame))
+            return JsonField(line, "messages");
+    return "";
+}
+} // namespace
+
+TEST(GhostEndToEnd, AReplayRidesAsTheGhostOfThePathItsReRunTakesTheOneItsGameRecorded)
+{
+    const std::string dir = MakeTempDir("ghost-replay");
+    const TWholeRun run = WholeRun(dir);
+    ASSERT_TRUE(fs::exists(run.Replay));
+    ASSERT_TRUE(fs::exists(run.Ghost));
+
+    // The game's own program re-runs it as the server does and writes the path it took: the
+    // very path the game recorded while it was played.
+    TFreshRoot root("ghost-check");
+    const TProgramRun check = RunProgram({"/bin/sh", "-c", "exec \"$0\" --check-ghost < \"$1\"",
+                                          std::string(DRAVELO_GAME_ROOT) + "/dravelo", run.Replay},
+                                         root.Dir, {}, std::chrono::seconds(120));
+    ASSERT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+    ASSERT_TRUE(check.Out.starts_with("OK\n")) << check.Out.substr(0, 200);
+    EXPECT_EQ(check.Out.substr(3), ReadWholeFile(run.Ghost));
+
+    // Given to the harness, the replay's ghost rides as the recorded path does, gap for gap.
+    const TGhostRide fromReplay = RideWith(dir, "from-replay", false, 1200, {}, {"--ghost", run.Replay});
+    const TGhostRide fromPath = RideWith(dir, "from-path", false, 1200, {}, {"--ghost", run.Ghost});
+    ASSERT_EQ(fromReplay.States.size(), fromPath.States.size());
+    EXPECT_EQ(fromReplay.States, fromPath.States);
+    EXPECT_NE(GhostAt(fromReplay.States, 1000), "null");
+    EXPECT_EQ(MessagesAt(fromReplay.States, 1000), "[]");
+}
+
+TEST(GhostEndToEnd, AReplayThatIsNoRunOfTodaysRoadIsRefusedWithItsReasonAndTheRaceRidesWithoutIt)
+{
+    const std::string dir = MakeTempDir("ghost-refused");
+    const TWholeRun run = WholeRun(dir);
+    TReplay replay;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(run.Replay, replay, error)) << error;
+    auto write = [&](const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+        return dir + "/" + name;
+    };
+    std::string damaged = ReadWholeFile(run.Replay);
+    damaged[damaged.size() / 2] ^= 0x40;
+    TReplay classic = replay;
+    classic.PlayMode = TPlayMode::Classic;
+    classic.Day = 0;
+    TReplay claimed = replay;
+    claimed.Day += 1;
+    const struct
+    {
+        const char* What;
+        std::string File;
+        const char* Today;
+        const char* Reason;
+    } cases[] = {
+        {"a damaged file", write("damaged.dvr", damaged), "2026-12-31", "the replay is damaged"},
+        {"no more than a replay's magic", write("magic.dvr", "DRVREPLY and more"), "2026-12-31",
+         "the replay"},
+        {"a classic game", write("classic.dvr", EncodeReplay(classic)), "2026-12-31", "classic game"},
+        {"another day's run", run.Replay, "2027-01-01",
+         "the road of 2026-12-31, not of today's (2027-01-01)"},
+        {"inputs claimed for the next day", write("claimed.dvr", EncodeReplay(claimed)), "2027-01-01",
+         "the re-run"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        TFreshRoot root("ghost-refused");
+        const TReplayRun ride = RunReplayProcess({"--root", root.Dir, "--seed", "7", "--daily", c.Today,
+                                                  "--autopilot", "--frames", "700", "--ghost", c.File},
+                                                 Ride(false, 700, {}));
+        ASSERT_EQ(ride.ExitCode, 0) << ride.Err;
+        const std::string last = ride.StateLines().back();
+        EXPECT_EQ(JsonField(last, "mode"), "\"daily\"");
+        EXPECT_EQ(JsonField(last, "ghost"), "null");
+        const std::string messages = JsonField(last, "messages");
+        EXPECT_NE(messages.find("The ghost's replay was refused: "), std::string::npos) << messages;
+        EXPECT_NE(messages.find(c.Reason), std::string::npos) << messages;
+    }
 }

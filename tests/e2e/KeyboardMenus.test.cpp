@@ -69,7 +69,8 @@ TEST(KeyboardMenusEndToEnd, EveryMenuScreenAndARaceAreReachedWithKeysAlone)
         // A dialog that loses something starts on the answer that keeps it.
         {{VK_RETURN}, "scrClearHighScores", "No"},
         {{VK_RETURN}, "scrHighScores", "Clear high scores"},
-        {{VK_DOWN, VK_RETURN}, "scrMainMenu", "High scores"},
+        // Down wraps to the top: the day's "Race the leader", then "Back".
+        {{VK_DOWN, VK_DOWN, VK_RETURN}, "scrMainMenu", "High scores"},
         // Past "Exit": "Change player" is the list's way in.
         {{VK_DOWN, VK_DOWN, VK_RETURN}, "scrChangePlayer", "Select"},
         // The list keeps its arrows; the focus goes along the row of buttons.

@@ -5,8 +5,11 @@
 #include "game/form/Form.h"
 #include "game/form/FormStart.h"
 #include "game/race/DailyRoad.h"
+#include "game/replay/GhostCheck.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/SafeFiles.h"
 #include "platform/VirtualKeys.h"
 #include "platform/VirtualPad.h"
 #include "platform/WindowSize.h"
@@ -50,6 +53,9 @@ struct TRunFiles
     std::optional<TReplay> Replay;
     fs::path SaveGhostPath;
     std::optional<TGhostPath> Ghost;
+    // A replay given as the ghost: checked by the game's program beside the harness, as the game
+    // checks one, once the form stands.
+    std::optional<std::string> GhostReplay;
 };
 
 // Reads the run's files and enters the game root; false (said on standard error) when one fails.
@@ -82,11 +88,17 @@ bool PrepareRun(const TReplayOptions& options, const std::vector<TReplayEvent>& 
     if (!options.GhostPath.empty())
     {
         std::string error;
-        files.Ghost.emplace();
-        if (!ReadGhostFile(options.GhostPath, *files.Ghost, error))
+        std::string bytes;
+        if (ReadRegularFile(options.GhostPath, kMaxReplayBytes, bytes, error) && HasReplayMagic(bytes))
+            files.GhostReplay = std::move(bytes);
+        else
         {
-            std::fprintf(stderr, "dravelo-replay: %s: %s\n", options.GhostPath.c_str(), error.c_str());
-            return false;
+            files.Ghost.emplace();
+            if (!ReadGhostFile(options.GhostPath, *files.Ghost, error))
+            {
+                std::fprintf(stderr, "dravelo-replay: %s: %s\n", options.GhostPath.c_str(), error.c_str());
+                return false;
+            }
         }
     }
     fs::current_path(options.Root, ec);
@@ -211,9 +223,14 @@ bool THarnessRun::Start()
     Form->Seed = Options.Seed.value_or(0);
     Form->Today = Options.Daily;
     Form->NextGhost = Files.Ghost;
+    Form->GhostCheckProgram = (fs::path(OwnExecutable()).parent_path() / "dravelo").string();
     // A script starts at the logo as the player does; a replay is played from the main menu like a
     // watched game, headless, and runs to the game's end. A game that cannot start runs no frame.
-    if (StartForm(*Form, Files.Replay ? TFormStart::MainMenu : TFormStart::Logo) && Files.Replay)
+    const bool started = StartForm(*Form, Files.Replay ? TFormStart::MainMenu : TFormStart::Logo);
+    if (started && Files.GhostReplay)
+        if (const std::string why = Form->UseGhostReplay(*Files.GhostReplay); !why.empty())
+            ShowMessageBox("The ghost's replay was refused: " + why + ".", "Dravelo");
+    if (started && Files.Replay)
     {
         Form->PlayReplay(*Files.Replay, false);
         if (!Options.Frames)
@@ -474,7 +491,8 @@ TCommandLine ReplayCommandLine(TReplayOptions& options)
                   error = "needs a day YYYY-MM-DD, not \"" + value + "\"";
               return options.Daily.has_value();
           }},
-         {"ghost", "FILE", "ride today's road with the ghost of the path in FILE",
+         {"ghost", "FILE",
+          "ride today's road with the ghost of the path in FILE, or of the replay in FILE once it is checked",
           TakeText(options.GhostPath)},
          {"save-ghost", "FILE",
           "write the path of the last game on today's road (ended, or under way) to FILE",

@@ -191,8 +191,9 @@ TEST_F(TTableFixture, WatchIsInTheFocusOrderAndTakesAClickOfOneFrame)
         const char* Watched;
     };
     const TCase cases[] = {
-        // From "Back", Up goes back through the rows' controls: row 7's first.
-        {"Up and Enter", {VK_UP, VK_RETURN}, false, "Bob"},
+        // From "Back", Up goes back through the controls above it: the day's "Race the leader"
+        // under its table, then row 7's Watch.
+        {"Up and Enter", {VK_UP, VK_UP, VK_RETURN}, false, "Bob"},
         {"Tab round to the first row and Space", {VK_TAB, VK_TAB, VK_TAB, VK_SPACE}, false, "Ann"},
         {"a click whose press and release come in one frame", {}, true, "Bob"},
     };

@@ -1,0 +1,220 @@
+#include "game/replay/GhostCheck.h"
+
+#include "game/race/DayText.h"
+#include "game/replay/ReplayCheck.h"
+#include "game/replay/ReplayFile.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+// A two-hour path is some 7 MB; anything much longer is no ghost.
+constexpr size_t kMaxAnswerBytes = 32u << 20;
+
+struct TPipe
+{
+    int Fd[2] = {-1, -1};
+    TPipe() { [[maybe_unused]] const int ignored = pipe2(Fd, O_CLOEXEC); }
+    ~TPipe()
+    {
+        Close(0);
+        Close(1);
+    }
+    TPipe(const TPipe&) = delete;
+    TPipe& operator=(const TPipe&) = delete;
+    void Close(int end)
+    {
+        if (Fd[end] >= 0)
+            close(Fd[end]);
+        Fd[end] = -1;
+    }
+    bool Ok() const { return Fd[0] >= 0 && Fd[1] >= 0; }
+};
+} // namespace
+
+std::string OwnExecutable()
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+TGhostCheck CheckGhostReplay(const std::string& executable, const std::string& replayBytes, int32_t day)
+{
+    TGhostCheck result;
+    // What the file says is checked here, cheaply; the re-run then proves it.
+    TReplay replay;
+    std::string error;
+    if (!DecodeReplay(replayBytes, replay, error))
+    {
+        result.Reason = error;
+        return result;
+    }
+    if (replay.PlayMode != TPlayMode::Daily)
+    {
+        result.Reason = "the replay is of a classic game, not of today's road";
+        return result;
+    }
+    if (replay.Day != static_cast<uint32_t>(day))
+    {
+        result.Reason = "the replay is of the road of " + DayText(static_cast<int32_t>(replay.Day)) +
+                        ", not of today's (" + DayText(day) + ")";
+        return result;
+    }
+    TPipe in;
+    TPipe out;
+    if (!in.Ok() || !out.Ok())
+    {
+        result.Reason = "the replay cannot be checked now";
+        return result;
+    }
+    std::string program = executable;
+    std::string option = "--check-ghost";
+    std::vector<char*> argv = {program.data(), option.data(), nullptr};
+    const pid_t parent = getpid();
+    sigset_t none;
+    sigemptyset(&none);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        // Only system calls from here to exec: the game has other threads. The re-run dies with
+        // the game.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(in.Fd[0], 0);
+        dup2(out.Fd[1], 1);
+        close_range(3, ~0u, 0);
+        struct sigaction defaults
+        {
+        };
+        defaults.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &defaults, nullptr);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    in.Close(0);
+    out.Close(1);
+    if (pid < 0)
+    {
+        result.Reason = "the replay cannot be checked now";
+        return result;
+    }
+    // A write to a child that died early fails (EPIPE) rather than killing the game.
+    struct sigaction ignore
+    {
+    };
+    struct sigaction previous
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    for (size_t sent = 0; sent < replayBytes.size();)
+    {
+        const ssize_t put = write(in.Fd[1], replayBytes.data() + sent, replayBytes.size() - sent);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        sent += static_cast<size_t>(put);
+    }
+    in.Close(1);
+    sigaction(SIGPIPE, &previous, nullptr);
+
+    std::string answer;
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(kGhostCheckSeconds);
+    bool killed = false;
+    while (true)
+    {
+        if (!killed && (std::chrono::steady_clock::now() >= giveUpAt || answer.size() > kMaxAnswerBytes))
+        {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+        pollfd readable{out.Fd[0], POLLIN, 0};
+        if (poll(&readable, 1, 100) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t got = read(out.Fd[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (answer.size() <= kMaxAnswerBytes)
+            answer.append(buffer, static_cast<size_t>(got));
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    const size_t line = answer.find('\n');
+    if (killed || WIFSIGNALED(status) || line == std::string::npos)
+    {
+        result.Reason = killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+                            ? "the replay's re-run took too long"
+                            : "the replay's re-run failed";
+        return result;
+    }
+    if (answer.starts_with("ERROR "))
+    {
+        result.Reason = answer.substr(6, line - 6);
+        return result;
+    }
+    TGhostPath path;
+    if (answer.substr(0, line) != "OK" || !DecodeGhostPath(answer.substr(line + 1), path, error) ||
+        path.Day != day)
+    {
+        result.Reason = "the replay's re-run failed";
+        return result;
+    }
+    result.Ghost = std::move(path);
+    return result;
+}
+
+int RunGhostCheck(const std::string& gameRoot)
+{
+    // As the server's check: a replay that loops the game's logic costs this process only.
+    const rlimit cpu{static_cast<rlim_t>(kGhostCheckSeconds), static_cast<rlim_t>(kGhostCheckSeconds + 5)};
+    setrlimit(RLIMIT_CPU, &cpu);
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() <= kMaxReplayBytes)
+    {
+        const ssize_t got = read(0, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    TReplay replay;
+    std::string error;
+    std::string answer;
+    if (!DecodeReplay(bytes, replay, error))
+        answer = "ERROR " + error + "\n";
+    else
+    {
+        const TReplayCheck check = CheckReplay(replay, gameRoot, true);
+        if (!check.Ok)
+            answer = "ERROR " + check.Reason + "\n";
+        else if (!check.Ghost)
+            answer = "ERROR the replay's game rode no race\n";
+        else
+            answer = "OK\n" + EncodeGhostPath(*check.Ghost);
+    }
+    std::fwrite(answer.data(), 1, answer.size(), stdout);
+    std::fflush(stdout);
+    return answer.starts_with("OK") ? 0 : 1;
+}
