@@ -379,6 +379,7 @@ bool THarnessRun::RunFrames()
 {
     // A replay played with --replay ends with its game; a replay watched from the table goes on.
     const bool playing = Files.Replay.has_value();
+    const auto wallStart = std::chrono::steady_clock::now();
     while (Frame < Frames && !App.IsTerminated() &&
            !(playing && Form->Playback && (Form->Playback->Ended || Form->ReplayedGameLeft())))
     {
@@ -395,6 +396,8 @@ bool THarnessRun::RunFrames()
                 shots.push_back({&e});
         RunFrame(shots);
         Frame = next;
+        if (Options.RealTime)
+            std::this_thread::sleep_until(wallStart + std::chrono::microseconds(Frame * 1'000'000 / 90));
         ReportMissingShots(shots);
         for (const auto& e : after)
             if (e.Verb == TVerb::State)
@@ -497,7 +500,9 @@ TCommandLine ReplayCommandLine(TReplayOptions& options)
          {"save-ghost", "FILE",
           "write the path of the last game on today's road (ended, or under way) to FILE",
           TakeText(options.SaveGhostPath)},
-         {"autopilot", nullptr, "ride the bike whenever its controls are on", TakeFlag(options.Autopilot)}},
+         {"autopilot", nullptr, "ride the bike whenever its controls are on", TakeFlag(options.Autopilot)},
+         {"real-time", nullptr, "run no faster than the game does, 90 frames a second (for the audio driver)",
+          TakeFlag(options.RealTime)}},
         ""};
 }
 

@@ -16,6 +16,9 @@ struct TReplayOptions
     std::string ScriptPath;
     std::string ShotsDir = ".";
     bool Autopilot = false;
+    // Frames kept to the game's own pace, 1/90 s of wall time each, so an audio driver (SDL's disk
+    // writer) hears the game as a player does rather than squeezed into however fast it runs.
+    bool RealTime = false;
     // Where the replay of the last game that ended in the run is written.
     std::string SaveReplayPath;
     // A replay to play (from the main menu) instead of a script.
