@@ -14,7 +14,7 @@ struct TGameSoundEntry
     int32_t Volume;
 };
 
-inline constexpr std::array<TGameSoundEntry, 26> kGameSounds{{
+inline constexpr std::array<TGameSoundEntry, 27> kGameSounds{{
     {"check", "Sounds/check1.wav", 100},    {"check2", "Sounds/check2.wav", 100},
     {"begin", "Sounds/start.wav", 95},      {"finish", "Sounds/finish.wav", 90},
     {"timesup", "Sounds/timesup.wav", 100}, {"sweep", "Sounds/sweep.wav", 100},
@@ -28,6 +28,7 @@ inline constexpr std::array<TGameSoundEntry, 26> kGameSounds{{
     {"death", "Sounds/death.wav", 100},     {"shield", "Sounds/shield.wav", 100},
     {"weapon", "Sounds/weapon.wav", 100},   {"woodbreak", "Sounds/woodbreak.wav", 100},
     {"siren", "Sounds/siren.wav", 100},     {"metalbreak", "Sounds/metalbreak.wav", 100},
+    {"engine", "Sounds/engine.wav", 100},
 }};
 
 struct TGameModuleEntry
@@ -42,5 +43,9 @@ inline constexpr std::array<TGameModuleEntry, 3> kGameModules{{
     {"losemusic", "Sounds/3.xm"},
 }};
 
-// Fills an empty component with the game's path "path", its sounds and its modules.
+// The paths of the sounds that last, each its own so its level is its own: the siren loops on
+// "sirenpath" at a level that follows the nearest police car. The engine is the component's voice.
+inline constexpr int kSirenPath = 1;
+
+// Fills an empty component with the game's path "path" (and "sirenpath"), its sounds and its modules.
 void ConfigureGameSounds(TTavixSound3D& sound3D);

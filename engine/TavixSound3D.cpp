@@ -18,6 +18,10 @@ namespace
 constexpr std::uintmax_t kMaxSoundFileBytes = 64u << 20;
 constexpr int kMixRate = 44100;
 constexpr int kMixChunkFrames = 1024;
+// The limiter keeps the mix at -1.5 dBFS and under: half a decibel of room under the -1 dBFS a
+// mix may reach, for the device's own conversion.
+constexpr float kMixCeiling = 0.8414f;
+constexpr double kMixRelease = 0.25;
 // A path counts as busy this long after a start even when nothing is heard yet.
 constexpr uint32_t kBusyMilliseconds = 250;
 
@@ -269,6 +273,22 @@ void TSoundListItem::Stop()
             path->CurrentSound = nullptr;
 }
 
+void TSoundListItem::FadeOut(int milliseconds)
+{
+    if (!IsLoaded)
+        return;
+    if (Owner.Open && Chunk)
+    {
+        for (int channel = 0; channel < Owner.AllocatedChannels; ++channel)
+            if (Mix_Playing(channel) && Mix_GetChunk(channel) == Chunk)
+                Mix_FadeOutChannel(channel, std::max(milliseconds, 0));
+    }
+    Started = false;
+    for (auto& path : Owner.AudioPaths)
+        if (path->CurrentSound == this)
+            path->CurrentSound = nullptr;
+}
+
 void TSoundListItem::Unload()
 {
     if (!IsLoaded)
@@ -420,8 +440,10 @@ TTavixSound3D::TTavixSound3D(TClock& clock, bool openAudio)
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
     AudioSubsystemStarted = true;
-    // The mixer converts for the device, so the hook always sees 16-bit stereo at kMixRate.
-    if (Mix_OpenAudioDevice(kMixRate, AUDIO_S16SYS, 2, kMixChunkFrames, nullptr, 0) != 0)
+    // The mix is made in floating point, so effects stacked over the music add up past full scale
+    // without clipping and the limiter at its end brings them back under it; SDL converts for the
+    // device, so the hook always sees float stereo at kMixRate.
+    if (Mix_OpenAudioDevice(kMixRate, AUDIO_F32SYS, 2, kMixChunkFrames, nullptr, 0) != 0)
         return;
     Open = true;
     int frequency = kMixRate;
@@ -430,13 +452,18 @@ TTavixSound3D::TTavixSound3D(TClock& clock, bool openAudio)
     Mix_QuerySpec(&frequency, &format, &channels);
     MixRate = frequency;
     Mix_AllocateChannels(0);
+    Limiter = TTavixSoundLimiter(kMixCeiling, kMixRelease, MixRate);
     Mix_HookMusic(&TTavixSound3D::MusicHook, this);
+    Mix_SetPostMix(&TTavixSound3D::PostMix, this);
 }
 
 TTavixSound3D::~TTavixSound3D()
 {
     if (Open)
+    {
         Mix_HookMusic(nullptr, nullptr);
+        Mix_SetPostMix(nullptr, nullptr);
+    }
     Mods.Clear();
     Sounds.Clear();
     AudioPaths.Clear();
@@ -523,15 +550,113 @@ void TTavixSound3D::RenderModules(int16_t* mix, int frames, int rate)
         module->MixInto(mix, frames, rate, percent, HookScratch);
 }
 
+void TTavixSound3D::StartVoice(TSoundListItem& sound)
+{
+    if (VoiceOn && VoiceSound == &sound)
+        return;
+    const ESoundError loadError("Error loading sound: " + sound.FileName);
+    std::vector<char> data;
+    if (!ReadWholeFile(sound.FileName, data))
+        throw loadError;
+    SDL_AudioSpec spec;
+    uint8_t* buffer = nullptr;
+    uint32_t length = 0;
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, &spec, &buffer,
+                        &length))
+        throw loadError;
+    std::vector<float> wave;
+    if (spec.format == AUDIO_S16LSB && spec.channels >= 1)
+    {
+        // The first channel of each frame is the voice.
+        const auto* samples = reinterpret_cast<const int16_t*>(buffer);
+        const size_t frames = length / (2 * spec.channels);
+        wave.reserve(frames);
+        for (size_t i = 0; i < frames; ++i)
+            wave.push_back(static_cast<float>(samples[i * spec.channels]) / 32768.0f);
+    }
+    SDL_FreeWAV(buffer);
+    if (wave.empty())
+        throw loadError;
+    {
+        std::lock_guard lock(ModuleLock);
+        VoiceWave.swap(wave);
+        VoiceWaveRate = std::max(spec.freq, 1);
+        VoiceSound = &sound;
+        VoicePosition = 0;
+        // At the rate asked for, and up from silence over the glide, so it starts without a click.
+        VoiceRateNow = VoiceTargetRate.load();
+        VoiceLevelNow = 0;
+        VoiceOn = true;
+    }
+    Counts[sound.Name] += 1;
+}
+
+void TTavixSound3D::SetVoice(double rate, double level)
+{
+    VoiceTargetRate = std::clamp(rate, 0.25, 8.0);
+    VoiceTargetLevel = std::clamp(level, 0.0, 1.0);
+}
+
+void TTavixSound3D::StopVoice()
+{
+    std::lock_guard lock(ModuleLock);
+    VoiceOn = false;
+    VoiceSound = nullptr;
+    VoiceWave.clear();
+}
+
+void TTavixSound3D::RenderVoice(float* mix, int frames, int rate)
+{
+    std::lock_guard lock(ModuleLock);
+    if (!VoiceOn || VoiceWave.empty() || rate <= 0)
+        return;
+    // Rate and level glide to their targets in about 50 ms: a change of a frame is heard as a
+    // change of the engine, not as a click.
+    const double glide = 1.0 - std::exp(-1.0 / (0.05 * rate));
+    const double targetRate = VoiceTargetRate.load();
+    const double targetLevel = VoiceTargetLevel.load() * EffectsPercent.load() / 100.0;
+    const double size = static_cast<double>(VoiceWave.size());
+    for (int i = 0; i < frames; ++i)
+    {
+        VoiceRateNow += (targetRate - VoiceRateNow) * glide;
+        VoiceLevelNow += (targetLevel - VoiceLevelNow) * glide;
+        const size_t at = static_cast<size_t>(VoicePosition);
+        const double part = VoicePosition - static_cast<double>(at);
+        const float a = VoiceWave[at % VoiceWave.size()];
+        const float b = VoiceWave[(at + 1) % VoiceWave.size()];
+        const auto sample = static_cast<float>((a + (b - a) * part) * VoiceLevelNow);
+        mix[2 * i] += sample;
+        mix[2 * i + 1] += sample;
+        VoicePosition += VoiceRateNow * VoiceWaveRate / rate;
+        if (VoicePosition >= size)
+            VoicePosition = std::fmod(VoicePosition, size);
+    }
+}
+
 void TTavixSound3D::MusicHook(void* userData, uint8_t* stream, int length)
 {
     // Runs on the audio thread; nothing may escape into the mixer.
     auto* self = static_cast<TTavixSound3D*>(userData);
+    auto* mix = reinterpret_cast<float*>(stream);
+    const int frames = length / static_cast<int>(2 * sizeof(float));
+    std::fill(mix, mix + 2 * frames, 0.0f);
     try
     {
-        self->RenderModules(reinterpret_cast<int16_t*>(stream), length / 4, self->MixRate);
+        // The modules render 16-bit samples; they join the float mix at their own level.
+        self->HookModules.assign(static_cast<size_t>(frames) * 2, 0);
+        self->RenderModules(self->HookModules.data(), frames, self->MixRate);
+        for (size_t i = 0; i < self->HookModules.size(); ++i)
+            mix[i] += static_cast<float>(self->HookModules[i]) / 32768.0f;
+        self->RenderVoice(mix, frames, self->MixRate);
     }
     catch (...)
     {
     }
+}
+
+void TTavixSound3D::PostMix(void* userData, uint8_t* stream, int length)
+{
+    auto* self = static_cast<TTavixSound3D*>(userData);
+    self->Limiter.Process(reinterpret_cast<float*>(stream),
+                          static_cast<size_t>(length) / (2 * sizeof(float)));
 }

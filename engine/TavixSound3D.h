@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TavixSoundLimiter.h"
 #include "platform/Clock.h"
 
 #include <atomic>
@@ -163,6 +164,8 @@ public:
     // The audio path used, or none.
     TAudioPathListItem* Play();
     void Stop();
+    // Stop, but the instances sounding die away over Milliseconds instead of being cut off.
+    void FadeOut(int milliseconds);
     void Unload();
     // True from a Play until the wave (with its repeats) has run out on the component's clock, or
     // until Stop; the same answer whether or not an audio device plays it.
@@ -267,7 +270,7 @@ public:
     // sounding instances too; the music's scales what the modules render.
     void SetEffectsVolume(int32_t percent);
     void SetMusicVolume(int32_t percent);
-    int32_t EffectsVolume() const { return EffectsPercent; }
+    int32_t EffectsVolume() const { return EffectsPercent.load(); }
     int32_t MusicVolume() const { return MusicPercent.load(); }
 
     bool AudioOpen() const { return Open; }
@@ -281,11 +284,28 @@ public:
     // Frames stereo frames at Rate to Mix.
     void RenderModules(int16_t* mix, int frames, int rate);
 
+    // The voice: one wave looped under the effects' volume at a rate and a level the game changes
+    // every frame, gliding from one to the next (the bike's engine). Starting it reads the sound's
+    // wave (ESoundError as Load gives) and counts a play of it; starting it again while it sounds
+    // only changes the wave when the sound is another one.
+    void StartVoice(TSoundListItem& sound);
+    // Rate 1 plays the wave as it was recorded, 2 an octave up; level 0..1 scales it.
+    void SetVoice(double rate, double level);
+    void StopVoice();
+    bool VoicePlaying() const { return VoiceOn.load(); }
+    double VoiceRate() const { return VoiceTargetRate.load(); }
+    double VoiceLevel() const { return VoiceTargetLevel.load(); }
+    // The hook's work for the voice, also callable from the main thread: adds its next Frames
+    // stereo frames at Rate to Mix.
+    void RenderVoice(float* mix, int frames, int rate);
+
 private:
     friend class TAudioPathListItem;
     friend class TSoundListItem;
     friend class TModListItem;
     static void MusicHook(void* userData, uint8_t* stream, int length);
+    // Runs on the audio thread after the effects are mixed over the music: the limiter.
+    static void PostMix(void* userData, uint8_t* stream, int length);
 
     TClock& ClockRef;
     bool Open = false;
@@ -298,9 +318,23 @@ private:
     // The modules the music hook renders; changed only under ModuleLock.
     std::vector<TModListItem*> PlayingModules;
     std::vector<int16_t> HookScratch;
-    int32_t EffectsPercent = 100;
+    std::vector<int16_t> HookModules;
+    // The whole mix passes it on the audio thread; only that thread touches it once the device is open.
+    TTavixSoundLimiter Limiter;
+    // Read by the audio thread (the voice).
+    std::atomic<int32_t> EffectsPercent{100};
     // Read by the audio thread.
     std::atomic<int32_t> MusicPercent{100};
+    // The voice's wave as mono samples at its own rate, and where it is read; under ModuleLock.
+    std::vector<float> VoiceWave;
+    int VoiceWaveRate = 22050;
+    const TSoundListItem* VoiceSound = nullptr;
+    double VoicePosition = 0;
+    double VoiceRateNow = 1;
+    double VoiceLevelNow = 0;
+    std::atomic<bool> VoiceOn{false};
+    std::atomic<double> VoiceTargetRate{1};
+    std::atomic<double> VoiceTargetLevel{0};
     std::map<TAudioPathType, TAudioPathListItem*> LastPooled;
     std::map<std::string, int> Counts;
     TAudioPathListCollection AudioPaths;

@@ -7,6 +7,7 @@
 #include "game/HighScores.h"
 #include "game/Profiles.h"
 #include "game/race/Bike.h"
+#include "game/race/RaceSounds.h"
 #include "game/race/RaceState.h"
 #include "platform/GameFolders.h"
 #include "platform/MessageBox.h"
@@ -453,6 +454,9 @@ void TForm1::RunStep(bool drawn)
     RumbleOnHurt(before);
     CheckAttractEnd();
     CountMenuIdle();
+    // Like the rumble, the engine and the siren follow what the step left and feed nothing back.
+    if (Sound3D)
+        Application.Guarded([this] { StepRaceSounds(*Sound3D); });
     // A watched game stays on its score until the score has shown, then goes back to the table; a
     // game that was left without its end has nothing more to show.
     if (Playback && Playback->Watching &&

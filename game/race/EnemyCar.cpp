@@ -52,7 +52,6 @@ struct TPolicePaint
 
 constexpr std::array<TPolicePaint, 2> kPolicePaints{{{38, 22, 50, 80}, {47, 13, 80, 80}}};
 
-constexpr int32_t kSirenEvery = 60;
 // A kill's points float up from the wreck in white; a bonus it carried, in its own colour, above.
 constexpr uint32_t kPointsColor = 0xFFFFFFFF;
 constexpr double kBonusLabelAbove = 22;
@@ -143,8 +142,6 @@ TEnemyCar::TEnemyCar(TTavixSprite* engine, double centerX, double centerY, TEnem
         AltFire = true;
         VolleyCounter = 0;
     }
-
-    SirenCounter = 50;
 }
 
 TCarCorner TEnemyCar::RotationPoint() const
@@ -177,11 +174,10 @@ void TEnemyCar::DoMove(float)
     // 1. The opponent's traction does not depend on the road.
     FrontProbe->OnRoad = true;
     RearProbe->OnRoad = true;
-    // 2. A police car's lights and siren.
+    // 2. A police car's lights (its siren is the form's, after the step).
     if (Kind == kPolice)
     {
         PlacePoliceLights();
-        SoundSiren();
     }
     // 3. Far below the screen and pointing down: turn it round towards the next point.
     if (Y > 4000 && Heading > 70 && Heading < 120)
@@ -258,23 +254,6 @@ void TEnemyCar::PlacePoliceLights()
     PoliceLights[0]->SetY(static_cast<float>(baseY + LightRadius * SinDeg(Heading + LightAngle)));
     PoliceLights[1]->SetX(static_cast<float>(baseX + LightRadius * CosDeg(Heading - LightAngle)));
     PoliceLights[1]->SetY(static_cast<float>(baseY + LightRadius * SinDeg(Heading - LightAngle)));
-}
-
-void TEnemyCar::SoundSiren()
-{
-    // The lower bound is the slot number, not a size: the game has always compared it so.
-    if (Y > Slot - 50 && Y < 600 && !Destroyed)
-    {
-        if (SirenCounter == kSirenEvery)
-        {
-            PlayRaceSound("siren");
-            SirenCounter = 0;
-        }
-        else
-        {
-            SirenCounter += 1;
-        }
-    }
 }
 
 void TEnemyCar::BurnWreck()

@@ -135,14 +135,14 @@ public:
     bool CarriesBonus = false;
     TBonusImage* BonusImage = nullptr;
     int32_t SmokeCounter = 0;
-    int32_t SirenCounter = 0;
+    // Sound only, never read by the rules: this car's approach keeps the siren going (RaceSounds).
+    bool SirenApproach = false;
     std::array<TPoliceLight*, 2> PoliceLights{};
     double LightRadius = 0;
     double LightAngle = 0;
 
 private:
     void PlacePoliceLights();
-    void SoundSiren();
     void BurnWreck();
     void CheckContacts();
     void PlaceCompanions();

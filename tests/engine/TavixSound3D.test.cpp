@@ -193,11 +193,17 @@ TEST(TavixSound3D, GameInstanceFindsItsSoundsAndModulesByExactName)
     TVirtualClock clock;
     TTavixSound3D sound3D(clock, false);
     ConfigureGameSounds(sound3D);
-    ASSERT_EQ(sound3D.AudioPathList().Count(), 1);
+    ASSERT_EQ(sound3D.AudioPathList().Count(), 2);
     EXPECT_EQ(sound3D.AudioPathList()[0].Name, "path");
     EXPECT_EQ(sound3D.AudioPathList()[0].AudioPathType, aptStereo);
     EXPECT_EQ(sound3D.AudioPathList()[0].Channels, 32);
-    EXPECT_EQ(sound3D.SoundList().Count(), 26);
+    // The siren loops on a path of its own, whose level it alone sets.
+    EXPECT_EQ(sound3D.AudioPathList()[kSirenPath].Name, "sirenpath");
+    EXPECT_EQ(sound3D.AudioPathList()[kSirenPath].Channels, 1);
+    EXPECT_EQ(sound3D.SoundList().Count(), 27);
+    EXPECT_TRUE(sound3D.FindSound("siren")->GetLoop());
+    EXPECT_EQ(sound3D.FindSound("siren")->AudioPathIndex, kSirenPath);
+    EXPECT_EQ(sound3D.FindSound("engine")->FileName, "Sounds/engine.wav");
     EXPECT_EQ(sound3D.ModList().Count(), 3);
 
     TSoundListItem* begin = sound3D.FindSound("begin");
@@ -232,7 +238,7 @@ TEST(TavixSound3D, AssigningAListCopiesItsItems)
     copy.SetSoundList(game.SoundList());
     copy.SetModList(game.ModList());
     copy.SetAudioPathList(game.AudioPathList());
-    ASSERT_EQ(copy.SoundList().Count(), 26);
+    ASSERT_EQ(copy.SoundList().Count(), 27);
     EXPECT_EQ(copy.FindSound("old"), nullptr);
     EXPECT_EQ(copy.FindSound("begin")->Volume, 95);
     EXPECT_EQ(copy.FindSound("begin")->FileName, "Sounds/start.wav");

@@ -60,7 +60,7 @@ TEST_F(TEnemyCarTest, CreateTakesPointsHitPointsAndGunsFromTheKindAndPaint)
         EXPECT_EQ(car->BonusImage != nullptr, c.Choice.Kind == kTruck);
         EXPECT_EQ(car->PoliceLights[0] != nullptr, c.Choice.Kind == kPolice);
         EXPECT_FALSE(car->Flame->Visible);
-        EXPECT_EQ(car->SirenCounter, 50);
+        EXPECT_FALSE(car->SirenApproach);
     }
 }
 

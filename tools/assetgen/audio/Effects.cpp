@@ -1,5 +1,6 @@
 #include "tools/assetgen/audio/Effects.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -435,23 +436,74 @@ TSignal WoodBreak()
     return Finish(out);
 }
 
+// A wave the game loops: Voice(t, i) must repeat every Seconds. It is rendered twice and the second
+// time kept, so filters that ran through one turn are settled where the loop starts again, and it
+// has no fades (they would dip at every turn).
+template <typename F> TSignal Looped(double seconds, float peak, F&& voice)
+{
+    const int length = Samples(seconds);
+    TSignal out(static_cast<size_t>(length));
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < length; ++i)
+            out[static_cast<size_t>(i)] = voice(static_cast<double>(i) / kRate, static_cast<size_t>(i));
+    Normalize(out, peak);
+    return out;
+}
+
 TSignal Siren()
 {
-    // A police wail: one rise and fall inside the 61 frames between plays, with a short tail so the
-    // next wail takes over smoothly.
-    TOscillator osc;
+    // A police wail, looped while the car is near: the pitch sweeps 650 Hz up to 1300 Hz and back
+    // once a turn. Its phase is worked out rather than summed, so a turn ends exactly where it began.
+    constexpr double kTurn = 1.6;
+    constexpr double kMiddle = 975; // cycles a second on average: 1,560 in a turn, a whole number
+    constexpr double kSweep = 325;
     TFilter tone;
     tone.Set(2500, 0.3);
-    return Finish(Render(1.0,
-                         [&](double t, size_t)
-                         {
-                             const double cycle = std::min(t / 0.68, 1.0);
-                             const double f = 700 + 550 * std::sin(kPi * cycle);
-                             const float env = t < 0.68 ? Gate(t, 0.02, 1.0, 0.0)
-                                                        : static_cast<float>(std::exp(-(t - 0.68) / 0.08));
-                             return tone.Low(osc.Square(f, 12)) * env;
-                         }),
-                  0.7f);
+    return Looped(kTurn, 0.7f,
+                  [&](double t, size_t)
+                  {
+                      const double phase =
+                          kMiddle * t - kSweep * kTurn / (2 * kPi) * std::sin(2 * kPi * t / kTurn);
+                      const double frequency = kMiddle - kSweep * std::cos(2 * kPi * t / kTurn);
+                      double square = 0;
+                      for (int k = 1; k <= 11 && k * frequency < kRate / 2; k += 2)
+                          square += std::sin(2 * kPi * k * phase) / k;
+                      return tone.Low(static_cast<float>(square));
+                  });
+}
+
+TSignal Engine()
+{
+    // The bike's single cylinder at idle, 40 firings a second; the game plays it faster as the bike
+    // speeds up. Each firing is a pressure kick that dies away with a puff of exhaust noise, through
+    // the muffler, over the half-speed rumble of the crank. A turn is 20 firings, with a fixed
+    // unevenness between them so the loop does not sound like a buzzer.
+    constexpr double kTurn = 0.5;
+    constexpr int kFirings = 20;
+    constexpr double kFiring = kFirings / kTurn;
+    TRandom random(171);
+    std::array<float, kFirings> strength{};
+    for (float& s : strength)
+        s = random.Range(0.75f, 1.0f);
+    std::vector<float> hiss(static_cast<size_t>(Samples(kTurn)));
+    for (float& h : hiss)
+        h = random.Noise();
+    TFilter muffler;
+    muffler.Set(360, 0.6);
+    TOnePole body(1100);
+    return Looped(kTurn, 0.9f,
+                  [&](double t, size_t i)
+                  {
+                      const double cycles = t * kFiring;
+                      const int firing = static_cast<int>(cycles);
+                      const double p = cycles - firing;
+                      const float kick = strength[static_cast<size_t>(firing % kFirings)] *
+                                         static_cast<float>(std::exp(-p / 0.14) - 0.14);
+                      const float puff = hiss[i] * static_cast<float>(std::exp(-p / 0.06)) * 0.45f;
+                      const float crank = 0.25f * static_cast<float>(std::sin(2 * kPi * t * kFiring / 2));
+                      const float raw = kick + puff;
+                      return muffler.Low(raw) * 0.8f + body.Low(raw) * 0.35f + crank;
+                  });
 }
 
 TSignal MetalBreak()
@@ -498,6 +550,7 @@ const std::map<std::string, std::function<TSignal()>>& Recipes()
         {"death", Death},     {"shield", Shield},
         {"weapon", Weapon},   {"woodbreak", WoodBreak},
         {"siren", Siren},     {"metalbreak", MetalBreak},
+        {"engine", Engine},
     };
     return recipes;
 }
@@ -509,5 +562,17 @@ TSignal SynthesizeEffect(const std::string& fileStem)
     const auto found = recipes.find(fileStem);
     if (found == recipes.end())
         throw std::runtime_error("no recipe for the sound " + fileStem);
-    return found->second();
+    TSignal signal = found->second();
+    // The level a sound takes in the mix. The ones that stack in a fight (the gun firing all race
+    // long, hits, crashes, explosions, the heavy guns) sit lower, so together over the tune they stay
+    // near full scale instead of holding the limiter down; the rest keep the level of their recipe.
+    static const std::map<std::string, float> kMixLevels{
+        {"gun", 0.55f},       {"pula", 0.6f},   {"exp", 0.5f},      {"carcrush", 0.55f},
+        {"shotgun", 0.6f},    {"rifle", 0.65f}, {"bazooka", 0.65f}, {"metalbreak", 0.65f},
+        {"woodbreak", 0.65f}, {"death", 0.75f}, {"skid", 0.8f},     {"siren", 0.7f},
+    };
+    if (const auto level = kMixLevels.find(fileStem); level != kMixLevels.end())
+        for (float& sample : signal)
+            sample *= level->second;
+    return signal;
 }
