@@ -24,7 +24,7 @@ struct THeard
     double Seconds() const { return static_cast<double>(Samples.size()) / 2 / kRate; }
 };
 
-// Rides the seed-7 game with the autopilot and the trigger held from the countdown on, at the
+// Rides the seed-3 game with the autopilot and the trigger held from the countdown on, at the
 // game's own pace, for Frames frames, and returns what the audio device was given.
 THeard RideAndListen(const std::string& tag, int frames, const std::string& extraScript = "")
 {
@@ -35,7 +35,7 @@ THeard RideAndListen(const std::string& tag, int frames, const std::string& extr
     const std::string script = "455 text Ann\n460 press 13\n500 click 268 174\n600 down 17\n" + extraScript +
                                std::to_string(frames) + " state\n";
     const TReplayRun run = RunReplayProcess(
-        {"--root", root.Dir, "--seed", "7", "--autopilot", "--real-time", "--frames", std::to_string(frames)},
+        {"--root", root.Dir, "--seed", "3", "--autopilot", "--real-time", "--frames", std::to_string(frames)},
         script);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_DISKAUDIOFILE");
@@ -56,7 +56,7 @@ double Dbfs(double level)
 }
 } // namespace
 
-// The first 22 seconds of the seed-7 game wreck a car under constant gunfire with the race tune
+// The first 22 seconds of the seed-3 game wreck a car under constant gunfire with the race tune
 // playing: before the limiter they peaked at 0 dBFS with thousands of samples at full scale.
 TEST(MixEndToEnd, ARideWithTheTriggerHeldNeverPeaksAboveMinusOneDbfs)
 {
