@@ -20,9 +20,10 @@ constexpr double kBeginAbove = -50;
 constexpr double kEndAbove = -300;
 // The siren dies away over this long once the last approach is over.
 constexpr int kSirenFadeMilliseconds = 500;
-// The bike whose engine wave could not be read: reported once, then that race rides in silence
-// rather than reporting it again every frame.
+// The bike whose engine (or siren) wave could not be read: reported once, then that race goes on
+// without it rather than reporting it again every frame.
 const TPlayer* SilentEngineBike = nullptr;
+const TPlayer* SilentSirenBike = nullptr;
 } // namespace
 
 TEngineNote EngineNoteFor(double speed, double maxSpeed, bool throttle, TRacePhase phase)
@@ -109,7 +110,13 @@ void StepRaceSounds(TTavixSound3D& sound)
         // the same approach and no new start.
         siren->Volume = Race.Phase == rpStopped ? 0 : PoliceSirenVolume(*nearest);
         if (!siren->IsPlaying())
+        {
+            if (bike == SilentSirenBike)
+                return;
+            SilentSirenBike = bike;
             siren->Play();
+            SilentSirenBike = nullptr;
+        }
         else
             path.SetVolume(siren->Volume);
     }

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace
 {
 constexpr double kBikeTop = 9.0;
@@ -220,5 +224,30 @@ TEST_F(TRaceSoundsFixture, TheSirenStartsOncePerPoliceApproachAndLoopsWhileItLas
     Form->EnterScreen(scrMainMenu);
     Steps(1);
     EXPECT_FALSE(Siren().IsPlaying());
+}
+
+// A sound that cannot be read is reported once, as any missing sound is, and the race goes on
+// without it rather than reporting it again every frame.
+TEST_F(TRaceSoundsFixture, AMissingEngineOrSirenIsReportedOnceAndTheRaceGoesOn)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = Root.Dir();
+    fs::remove(dir / "Sounds");
+    fs::create_directory(dir / "Sounds");
+    for (const auto& file : fs::directory_iterator(fs::path(DRAVELO_GAME_ROOT) / "Sounds"))
+        if (file.path().filename() != "engine.wav" && file.path().filename() != "siren.wav")
+            fs::create_symlink(file.path(), dir / "Sounds" / file.path().filename());
+    std::vector<std::string> reported;
+    App.OnException = [&](const std::string& text) { reported.push_back(text); };
+    Form->StartGame();
+    Steps(301);
+    PlacePolice(300);
+    Steps(200);
+    EXPECT_EQ(reported, (std::vector<std::string>{"Error loading sound: Sounds/engine.wav",
+                                                  "Error loading sound: Sounds/siren.wav"}));
+    EXPECT_FALSE(Form->Sound3D->VoicePlaying());
+    EXPECT_EQ(Shell.CurrentScreen, scrRace);
+    EXPECT_TRUE(Race.Player->ControlsEnabled);
+    App.OnException = nullptr;
 }
 } // namespace
