@@ -4,6 +4,7 @@
 #include "platform/SafeFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -38,7 +39,7 @@ std::string StripPercent(std::string value)
     return value;
 }
 
-bool ToInteger(const std::string& text, int32_t& value)
+template <typename TInteger> bool ToInteger(const std::string& text, TInteger& value)
 {
     const char* first = text.data();
     const char* last = text.data() + text.size();
@@ -155,6 +156,65 @@ constexpr const char* kEffectsSetting = "effects";
 // Far beyond any screen; a larger number is damage.
 constexpr int32_t kMaxWindowSide = 16384;
 
+// A profile's own settings: "player3.level=5", "player3.hints=off", "player3.seen=12", the number
+// counting the profiles of the file from 1.
+constexpr const char* kProfileSettingPrefix = "player";
+constexpr const char* kLevelSetting = "level";
+constexpr const char* kHintsSetting = "hints";
+constexpr const char* kSeenSetting = "seen";
+// Far beyond any level a game reaches in its two hours; a larger number is damage.
+constexpr int32_t kMaxRememberedLevel = 100000;
+
+std::string ProfileSettingName(int32_t slot, const char* setting)
+{
+    return std::string(kProfileSettingPrefix) + std::to_string(slot + 1) + "." + setting;
+}
+
+// Which profile of the file a setting names, and which of its settings; false for another name.
+bool ParseProfileSetting(const std::string& name, int32_t& slot, std::string& setting)
+{
+    const std::string prefix = kProfileSettingPrefix;
+    const size_t dot = name.find('.');
+    if (!name.starts_with(prefix) || dot == std::string::npos || dot == prefix.size())
+        return false;
+    int32_t number = 0;
+    if (!ToInteger(name.substr(prefix.size(), dot - prefix.size()), number) || number < 1 ||
+        number > kMaxPlayers)
+        return false;
+    slot = number - 1;
+    setting = name.substr(dot + 1);
+    return true;
+}
+
+// A damaged value keeps the profile's default for that setting only.
+void ReadProfileSetting(TConfigReader& reader, TGamePlayer& player, const std::string& setting,
+                        const std::string& value)
+{
+    if (setting == kLevelSetting)
+    {
+        int32_t level = 0;
+        if (!ToInteger(value, level) || level < 1 || level > kMaxRememberedLevel)
+            reader.Damage("\"" + value + "\" is not a level reached");
+        else
+            player.HighestLevel = level;
+    }
+    else if (setting == kHintsSetting)
+    {
+        if (value != "on" && value != "off")
+            reader.Damage("\"" + value + "\" is not on or off");
+        else
+            player.Hints = value == "on";
+    }
+    else if (setting == kSeenSetting)
+    {
+        uint32_t seen = 0;
+        if (!ToInteger(value, seen))
+            reader.Damage("\"" + value + "\" is not a set of hints");
+        else
+            player.HintsSeen = seen;
+    }
+}
+
 bool IsDisplaySetting(const std::string& name)
 {
     return name == kWindowSetting || name == kMusicSetting || name == kEffectsSetting;
@@ -199,7 +259,9 @@ std::string BindingSettingName(int32_t action)
 // The settings added after the first version of the file follow the profiles, one
 // "name=value" line each, in any order: a file from before them has none and keeps the
 // defaults, and a name this version does not know is passed over (a newer version wrote it).
-void ReadLaterSettings(TConfigReader& reader, TGameOptions& options)
+// keptSlot maps a profile of the file to where it was kept (-1: left out as damage).
+void ReadLaterSettings(TConfigReader& reader, TGameOptions& options, TPlayerProfiles& profiles,
+                       const std::array<int32_t, kMaxPlayers>& keptSlot)
 {
     TKeyBindings bindings = DefaultKeyBindings();
     bool bindingsDamaged = false;
@@ -221,6 +283,15 @@ void ReadLaterSettings(TConfigReader& reader, TGameOptions& options)
         if (IsDisplaySetting(name))
         {
             ReadDisplaySetting(reader, name, value, options);
+            continue;
+        }
+        int32_t fileSlot = 0;
+        std::string setting;
+        if (ParseProfileSetting(name, fileSlot, setting))
+        {
+            const int32_t kept = keptSlot[static_cast<size_t>(fileSlot)];
+            if (kept >= 0 && kept < profiles.PlayerCount)
+                ReadProfileSetting(reader, profiles.Players[static_cast<size_t>(kept)], setting, value);
             continue;
         }
         for (int32_t action = 0; action < kRaceActionCount; ++action)
@@ -290,6 +361,8 @@ void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadRe
     int32_t found = 0;
     int32_t kept = 0;
     bool currentDropped = false;
+    std::array<int32_t, kMaxPlayers> keptSlot;
+    keptSlot.fill(-1);
     for (int32_t i = 0; i < slots; ++i)
     {
         TGamePlayer player;
@@ -310,6 +383,7 @@ void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadRe
                 --current;
             continue;
         }
+        keptSlot[static_cast<size_t>(i)] = kept;
         profiles.Players[static_cast<size_t>(kept++)] = player;
     }
     const int32_t dropped = found - kept;
@@ -333,7 +407,7 @@ void ReadLines(TConfigReader& reader, const TConfigValues& values, TConfigReadRe
         options.CurrentPlayerName = profiles.Players[static_cast<size_t>(profiles.CurrentPlayer)].Name;
     }
 
-    ReadLaterSettings(reader, options);
+    ReadLaterSettings(reader, options, profiles, keptSlot);
 }
 
 // Whether a name in the settings file's folder is a save's temporary file: the plain ".tmp" of
@@ -387,6 +461,13 @@ bool SaveConfig(const std::string& path, const TConfigValues& values, std::strin
                             5));
     auto setting = [&](const char* name, const std::string& value)
     { line(PadWithPercent(std::string(name) + "=" + value, 5)); };
+    for (int32_t i = 0; i < std::clamp(profiles.PlayerCount, 0, kMaxPlayers); ++i)
+    {
+        const TGamePlayer& player = profiles.Players[static_cast<size_t>(i)];
+        setting(ProfileSettingName(i, kLevelSetting).c_str(), std::to_string(player.HighestLevel));
+        setting(ProfileSettingName(i, kHintsSetting).c_str(), player.Hints ? "on" : "off");
+        setting(ProfileSettingName(i, kSeenSetting).c_str(), std::to_string(player.HintsSeen));
+    }
     if (options.WindowWidth > 0 && options.WindowHeight > 0)
         setting(kWindowSetting,
                 std::to_string(options.WindowWidth) + "x" + std::to_string(options.WindowHeight));

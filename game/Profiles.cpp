@@ -15,6 +15,15 @@ TGamePlayer& Slot(TPlayerProfiles& profiles, int32_t index)
 {
     return profiles.Players[static_cast<size_t>(index)];
 }
+
+// A new profile starts from level 1 with the coach on; the slot's Tag stays with the slot.
+void StartProfile(TGamePlayer& player, const std::string& name)
+{
+    const int32_t tag = player.Tag;
+    player = TGamePlayer{};
+    player.Name = name;
+    player.Tag = tag;
+}
 } // namespace
 
 std::string TrimPlayerName(const std::string& text)
@@ -49,7 +58,7 @@ bool CreateFirstProfile(TPlayerProfiles& profiles, const std::string& text, std:
     const std::string name = TrimPlayerName(text);
     if (name.empty())
         return false;
-    Slot(profiles, 0).Name = name;
+    StartProfile(Slot(profiles, 0), name);
     profiles.PlayerCount = 1;
     profiles.CurrentPlayer = 0;
     currentPlayerName = name;
@@ -61,7 +70,7 @@ bool AddProfile(TPlayerProfiles& profiles, const std::string& text, std::string&
     const std::string name = TrimPlayerName(text);
     if (name.empty() || !CanAddProfile(profiles))
         return false;
-    Slot(profiles, profiles.PlayerCount).Name = name;
+    StartProfile(Slot(profiles, profiles.PlayerCount), name);
     profiles.PlayerCount += 1;
     profiles.CurrentPlayer = profiles.PlayerCount - 1;
     currentPlayerName = name;

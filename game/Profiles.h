@@ -10,6 +10,11 @@ struct TGamePlayer
 {
     std::string Name;
     int32_t Tag = 0;
+    // The highest level this profile has reached: a practice game may start there.
+    int32_t HighestLevel = 1;
+    // The coach: whether its hints show, and which of them this profile has seen (a bit each).
+    bool Hints = true;
+    uint32_t HintsSeen = 0;
 };
 
 constexpr int kMaxPlayers = 10;

@@ -545,6 +545,10 @@ TScoreAnswer TScoreService::Submit(const std::string& client, const std::string&
                 return Refused("a score needs its replay");
             if (!DecodeReplay(replay, decoded, error))
                 return Refused(error);
+            // A practice game started past the levels that earn the score: it is a real game, but
+            // not one to rank beside games from level 1.
+            if (decoded.StartLevel > 1)
+                return Refused("a practice game does not enter the table");
             if (!SameName(submission.Name, decoded.Name) || decoded.Score != submission.Score)
                 return Refused("the replay is not of this score");
             if (ScoreRules::IsDegenerateStart(decoded.RandomState))

@@ -10,6 +10,7 @@
 #include "engine/TavixSound3D.h"
 #include "engine/TavixSprite.h"
 #include "engine/TavixTimer.h"
+#include "game/Profiles.h"
 #include "game/ScoreClient.h"
 #include "game/TodaysRuns.h"
 #include "game/form/PictureSprites.h"
@@ -303,8 +304,20 @@ public:
     // The rows' replays, and the "Watch" button of each row that has one.
     std::array<std::optional<TReplay>, 10> TableReplays;
     std::array<TTavixButton*, 10> WatchButtons{};
-    // The race flow. A game on a day's road (today's road) when a day is given, else a classic one.
-    void StartGame(std::optional<int32_t> day = std::nullopt);
+    // The race flow. A game on a day's road (today's road) when a day is given, else a classic one;
+    // a classic game started above level 1 is a practice game.
+    void StartGame(std::optional<int32_t> day = std::nullopt, int32_t startLevel = 1);
+    // "Start game": straight into level 1, or, once the current profile has reached a later level,
+    // the choice between level 1 and a practice game from there.
+    void ChooseStart();
+    void EnterStartGame();
+    void RunStartGame();
+    void LeaveStartGame();
+    // The current profile (null without one), and the level it may practise from (1: none).
+    TGamePlayer* CurrentProfile();
+    int32_t PracticeLevel();
+    // A level reached in a played game (never a watched, re-run or demo one) is the profile's to keep.
+    void NoteLevelReached();
     void LoadRaceImages();
     // Holds the textures of one archive at a time where the other is not drawn: before a race the
     // menus' screen-sized pictures go (made again when a menu draws them), and when a menu comes back

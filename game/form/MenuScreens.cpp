@@ -428,7 +428,7 @@ void TForm1::EnterMainMenu()
         const TArcPlace place = arc[slot++];
         MakeButton(image, place.X, place.Y, std::move(onClick));
     };
-    onArc("b_stgame", [this] { StartGame(); });
+    onArc("b_stgame", [this] { ChooseStart(); });
     MakeButton("b_today", 381, 152, [this] { StartGame(TodaysDay()); });
     onArc("b_opt", [this] { ChangeScreen(scrMainMenu, scrOptions, "check"); });
     onArc("b_help", [this] { ChangeScreen(scrMainMenu, scrHelp, "check"); });

@@ -249,6 +249,7 @@ void TForm1::NextLevel()
     LeaveScreen(scrRace);
     Progress.Level += 1;
     ApplyLevelRules(Difficulty, Progress.Level);
+    NoteLevelReached();
     EnterScreen(scrRace);
 }
 

@@ -188,8 +188,11 @@ int32_t TForm1::TodaysDay() const
     return Today ? *Today : TodayUtc();
 }
 
-void TForm1::StartGame(std::optional<int32_t> day)
+void TForm1::StartGame(std::optional<int32_t> day, int32_t startLevel)
 {
+    // Practice is a classic game's: every rider of a day's road starts it at level 1.
+    if (day || startLevel < 1)
+        startLevel = 1;
     // The road of the game: from the one generator, or the day's own.
     if (day)
         RoadGenerator.PlayDay(*day);
@@ -197,12 +200,15 @@ void TForm1::StartGame(std::optional<int32_t> day)
         RoadGenerator.PlayClassic();
     StartGhosts(day);
     if (!Playback && !Attract)
+    {
         BeginRecording();
+        Recording->StartLevel = startLevel;
+    }
     // 1. Fresh keys and the race music.
     ClearReleasedKeys();
     SwitchMusic("menumusic", "gamemusic");
-    // 2. The main menu and its lights go.
-    LeaveScreen(scrMainMenu);
+    // 2. The menu the game starts from (the main menu or the choice of the start) and its lights go.
+    LeaveScreen(Shell.CurrentScreen);
     for (TLight*& light : MenuLights)
     {
         if (light)
@@ -215,7 +221,7 @@ void TForm1::StartGame(std::optional<int32_t> day)
         LoadRaceImages();
     RaceImageList = GameImageList.get();
     // 4. A new game: level, lives and score.
-    SetGameStartValues();
+    SetGameStartValues(startLevel);
     // 5. The first race.
     EnterScreen(scrRace);
 }

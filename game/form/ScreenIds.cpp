@@ -33,7 +33,8 @@ const char* ScreenIdName(int id)
                                                                        "scrYourScore",
                                                                        "scrSendScore",
                                                                        "scrCrash",
-                                                                       "scrControls"};
+                                                                       "scrControls",
+                                                                       "scrStartGame"};
     if (id < 0 || id >= kScreenIdCount)
         return "";
     return kNames[static_cast<std::size_t>(id)];

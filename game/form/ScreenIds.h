@@ -28,9 +28,10 @@ enum ScreenId : uint8_t
     scrCrash = 27,
     // Added after the original's screens, so none of their numbers moves.
     scrControls = 28,
+    scrStartGame = 29,
 };
 
-constexpr int kScreenIdCount = 29;
+constexpr int kScreenIdCount = 30;
 
 // The name of a screen id as the code spells it ("scrRace"), or "" for a value without a screen.
 const char* ScreenIdName(int id);

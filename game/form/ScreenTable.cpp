@@ -30,6 +30,7 @@ const std::array<TForm1::TScreenRoutines, kScreenIdCount>& TForm1::ScreenTable()
         t[scrYourScore] = {&TForm1::EnterYourScore, &TForm1::RunYourScore, &TForm1::LeaveYourScore};
         t[scrSendScore] = {&TForm1::EnterSendScore, &TForm1::RunSendScore, &TForm1::LeaveSendScore};
         t[scrControls] = {&TForm1::EnterControls, &TForm1::RunControls, &TForm1::LeaveControls};
+        t[scrStartGame] = {&TForm1::EnterStartGame, &TForm1::RunStartGame, &TForm1::LeaveStartGame};
         t[scrQuitRace] = {&TForm1::EnterQuitRace, &TForm1::RunQuitRace, &TForm1::LeaveQuitRace};
         return t;
     }();

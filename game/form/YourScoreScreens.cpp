@@ -49,12 +49,15 @@ void TForm1::EnterYourScore()
     EndOfGame();
     SwitchMusic("gamemusic", "losemusic");
     BeginScoreDialog(scrYourScore);
-    // A score of 0 is not worth sending: the game goes on to the table as after "No".
+    TavixFont2->SetFont("Verdana", 8, fsBold);
+    TavixFont2->SetColor(ARGB(167, 9, 24, 255));
+    // A score of 0 is not worth sending: the game goes on to the table as after "No". A practice
+    // game is never sent, and enters no table.
     NextButton = MakeButton(
         "bro_next", 343, 349,
         [this]
         {
-            if (Progress.Score > 0)
+            if (Progress.Score > 0 && Progress.StartLevel == 1)
                 ChangeScreen(scrYourScore, scrSendScore, "check");
             else
                 FinishGame(false, scrYourScore);
@@ -70,7 +73,13 @@ void TForm1::RunYourScore()
     TavixScreen1->BeginScene();
     DrawRaceDialog();
     if (Shell.FrameCounter > kScoreShownAfter)
+    {
         DrawCentered(*TavixFont1, 398, 258, std::to_string(Progress.Score));
+        if (Progress.StartLevel > 1)
+            DrawCentered(*TavixFont2, 398, 300,
+                         "Practice from level " + std::to_string(Progress.StartLevel) +
+                             ": not entered in the high scores");
+    }
     if (Shell.FrameCounter < kNextButtonFrame)
     {
         Shell.FrameCounter += 1;
@@ -124,7 +133,8 @@ void TForm1::FinishGame(bool send, ScreenId from)
     PlaySound("check");
     LeaveScreen(from);
     LeaveScreen(scrRace);
-    LatestHighScore = RecordScorePlace(Progress.Score, Shell.CurrentPlayerName);
+    LatestHighScore =
+        Progress.StartLevel == 1 ? RecordScorePlace(Progress.Score, Shell.CurrentPlayerName) : -1;
     const bool entered = LatestHighScore >= 0;
     // A place in the table is saved at once, or closing the window would lose it.
     if (entered)

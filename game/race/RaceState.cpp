@@ -10,6 +10,7 @@
 #include "game/race/FinishLine.h"
 #include "game/race/Road.h"
 
+#include <algorithm>
 #include <cmath>
 
 TGameProgress Progress;
@@ -27,6 +28,17 @@ void SetGameStartValues()
 {
     Progress = TGameProgress{};
     Difficulty = TDifficulty{};
+}
+
+void SetGameStartValues(int32_t startLevel)
+{
+    SetGameStartValues();
+    for (int32_t level = 2; level <= startLevel; ++level)
+    {
+        Progress.Level = level;
+        ApplyLevelRules(Difficulty, level);
+    }
+    Progress.StartLevel = std::max(startLevel, 1);
 }
 
 void ApplyLevelRules(TDifficulty& d, int32_t n)

@@ -56,6 +56,8 @@ struct TGameProgress
     int32_t Level = 1;
     int32_t Lives = 3;
     int32_t Score = 0;
+    // The level the game started at: above 1 for a practice game, which enters no table.
+    int32_t StartLevel = 1;
 };
 
 // The objects and flags of the race being run; valid between the race screen's enter and leave.
@@ -177,6 +179,10 @@ extern TTavixImageList* RaceImageList;
 void SetGameStartValues();
 // The per-level rules, applied in order once Level has been raised to newLevel (2 or more).
 void ApplyLevelRules(TDifficulty& difficulty, int32_t newLevel);
+// A new game that starts at a level (a practice game above 1): the start values, then the
+// rules of every level up to it, as a game that rode there would have them; lives and score as
+// at level 1.
+void SetGameStartValues(int32_t startLevel);
 
 void InitLaneTable();
 void InitPieceWidths();

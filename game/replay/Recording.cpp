@@ -155,7 +155,8 @@ void TForm1::PlayReplay(const TReplay& replay, bool watching, bool recordGhost)
     SetRandomState(replay.RandomState);
     Playback->StartStep = FramesRun;
     StartGame(replay.PlayMode == TPlayMode::Daily ? std::optional<int32_t>(static_cast<int32_t>(replay.Day))
-                                                  : std::nullopt);
+                                                  : std::nullopt,
+              replay.StartLevel);
 }
 
 bool TForm1::ReplayedGameLeft() const

@@ -82,6 +82,10 @@ struct TConfigFixture : ::testing::Test
         profiles.Players[0].Name = "Ann";
         profiles.Players[1].Name = "Bob";
         profiles.Players[2] = {"Cy", 1};
+        profiles.Players[0].HighestLevel = 7;
+        profiles.Players[0].Hints = false;
+        profiles.Players[0].HintsSeen = 5;
+        profiles.Players[2].HighestLevel = 3;
         profiles.PlayerCount = 3;
         profiles.CurrentPlayer = 1;
         std::string error;
@@ -146,9 +150,10 @@ TEST_F(TConfigFixture, SaveThenLoadGivesBackEveryOptionProfileAndScore)
     profiles.CurrentPlayer = 6;
     std::string error;
     ASSERT_TRUE(SaveConfig(Path, {saved, scores, profiles}, error)) << error;
-    // The profiles, an empty line, a line for the keys of each action, then the two volumes
-    // (no window size remembered).
-    EXPECT_EQ(SplitLines(ReadWholeFile(Path)).size(), 27u + 2 * kMaxPlayers + 1 + kRaceActionCount + 2);
+    // The profiles, an empty line, a line for the keys of each action, three settings of each
+    // profile, then the two volumes (no window size remembered).
+    EXPECT_EQ(SplitLines(ReadWholeFile(Path)).size(),
+              27u + 2 * kMaxPlayers + 1 + kRaceActionCount + 3 * kMaxPlayers + 2);
 
     const TConfigReadResult result = LoadConfig(Path, Values);
     EXPECT_TRUE(result.Found);
@@ -386,8 +391,8 @@ TEST_F(TConfigFixture, DamagedFiles)
          DefaultKeysAndTheRestKept},
         {"a garbled line among the keys puts every key back to its default", 37, "??" + Code("fire?"), false,
          DefaultKeysAndTheRestKept},
-        // The window and the volumes follow the keys.
-        {"a window size that is none keeps the default and the volumes are read", 42, Setting("window=axb"),
+        // The window and the volumes follow the keys and the profiles' settings.
+        {"a window size that is none keeps the default and the volumes are read", 51, Setting("window=axb"),
          false,
          [](TConfigFixture& f)
          {
@@ -395,20 +400,20 @@ TEST_F(TConfigFixture, DamagedFiles)
              EXPECT_EQ(f.Options.MusicVolume, 70);
              EXPECT_EQ(f.Options.EffectsVolume, 30);
          }},
-        {"a window larger than any screen keeps the default", 42, Setting("window=99999x700"), false,
+        {"a window larger than any screen keeps the default", 51, Setting("window=99999x700"), false,
          [](TConfigFixture& f)
          {
              EXPECT_EQ(f.Options.WindowWidth, 0);
              EXPECT_EQ(f.Options.WindowHeight, 0);
          }},
-        {"a volume above 100 keeps its default and the next setting is read", 43, Setting("music=150"), false,
+        {"a volume above 100 keeps its default and the next setting is read", 52, Setting("music=150"), false,
          [](TConfigFixture& f)
          {
              EXPECT_EQ(f.Options.MusicVolume, 100);
              EXPECT_EQ(f.Options.EffectsVolume, 30);
              EXPECT_EQ(f.Options.WindowWidth, 1000);
          }},
-        {"a negative volume keeps its default", 44, Setting("effects=-1"), false,
+        {"a negative volume keeps its default", 53, Setting("effects=-1"), false,
          [](TConfigFixture& f)
          {
              EXPECT_EQ(f.Options.EffectsVolume, 100);
@@ -443,8 +448,9 @@ TEST_F(TConfigFixture, DamagedFiles)
 TEST_F(TConfigFixture, TheWindowAndTheVolumesComeBackAndAFileFromBeforeThemKeepsTheirDefaults)
 {
     auto lines = GoodLines();
-    // The profiles end at line 33; an empty line, the keys, then the window and the volumes.
-    ASSERT_EQ(lines.size(), 33u + 1 + kRaceActionCount + 3);
+    // The profiles end at line 33; an empty line, the keys, three settings of each profile, then
+    // the window and the volumes.
+    ASSERT_EQ(lines.size(), 33u + 1 + kRaceActionCount + 3 * 3 + 3);
     TConfigReadResult result = LoadLines(lines);
     EXPECT_FALSE(result.Damaged) << result.Problem;
     EXPECT_EQ(Options.WindowWidth, 1000);
@@ -473,6 +479,69 @@ TEST_F(TConfigFixture, TheWindowAndTheVolumesComeBackAndAFileFromBeforeThemKeeps
     EXPECT_FALSE(result.Damaged) << result.Problem;
     EXPECT_EQ(Options.EffectsVolume, 20);
     EXPECT_EQ(Options.MusicVolume, 90);
+}
+
+TEST_F(TConfigFixture, EachProfileKeepsTheLevelItReachedAndItsHintsAndAnOlderFileStartsThemFresh)
+{
+    auto lines = GoodLines();
+    TConfigReadResult result = LoadLines(lines);
+    EXPECT_FALSE(result.Damaged) << result.Problem;
+    EXPECT_EQ(Profiles.Players[0].HighestLevel, 7);
+    EXPECT_FALSE(Profiles.Players[0].Hints);
+    EXPECT_EQ(Profiles.Players[0].HintsSeen, 5u);
+    EXPECT_EQ(Profiles.Players[1].HighestLevel, 1);
+    EXPECT_TRUE(Profiles.Players[1].Hints);
+    EXPECT_EQ(Profiles.Players[2].HighestLevel, 3);
+
+    // A file from before them: every profile at level 1 with the coach on, nothing damaged.
+    std::vector<std::string> older(lines.begin(), lines.begin() + 33);
+    Profiles = {};
+    result = LoadLines(older);
+    EXPECT_FALSE(result.Damaged) << result.Problem;
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Profiles.Players[static_cast<size_t>(i)].HighestLevel, 1);
+        EXPECT_TRUE(Profiles.Players[static_cast<size_t>(i)].Hints);
+        EXPECT_EQ(Profiles.Players[static_cast<size_t>(i)].HintsSeen, 0u);
+    }
+
+    // A profile left out as damage takes its settings with it: the next one keeps its own.
+    auto withoutAnn = lines;
+    withoutAnn[27] = Code(std::string(10, '%'));
+    Profiles = {};
+    result = LoadLines(withoutAnn);
+    EXPECT_TRUE(result.Damaged);
+    ASSERT_EQ(Profiles.PlayerCount, 2);
+    EXPECT_EQ(Profiles.Players[0].Name, "Bob");
+    EXPECT_EQ(Profiles.Players[0].HighestLevel, 1);
+    EXPECT_TRUE(Profiles.Players[0].Hints);
+    EXPECT_EQ(Profiles.Players[1].HighestLevel, 3);
+
+    // A damaged value costs that value only; a profile the file does not hold is passed over.
+    const struct
+    {
+        const char* Line;
+        bool Damaged;
+    } cases[] = {
+        {"player1.level=0", true},   {"player1.level=x", true},   {"player1.level=100001", true},
+        {"player1.hints=yes", true}, {"player1.seen=-1", true},   {"player1.seen=4294967296", true},
+        {"player9.level=5", false},  {"player11.level=5", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Line);
+        auto damaged = lines;
+        damaged.push_back(Setting(c.Line));
+        Profiles = {};
+        Options = {};
+        result = LoadLines(damaged);
+        EXPECT_EQ(result.Damaged, c.Damaged) << result.Problem;
+        EXPECT_EQ(Profiles.Players[0].HighestLevel, 7);
+        EXPECT_FALSE(Profiles.Players[0].Hints);
+        EXPECT_EQ(Profiles.Players[0].HintsSeen, 5u);
+        EXPECT_EQ(Options.MusicVolume, 70);
+    }
 }
 
 TEST_F(TConfigFixture, EveryBadLineIsNamedAndEveryGoodOneKept)

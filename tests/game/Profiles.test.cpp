@@ -79,6 +79,28 @@ TEST(Profiles, ANewProfileTakesTheTagItsSlotHolds)
     EXPECT_EQ(p.Players[1].Tag, 1);
 }
 
+TEST(Profiles, ANewProfileStartsFromLevelOneWithTheCoachOnWhateverItsSlotHeldBefore)
+{
+    // A deleted profile that had gone far and switched the hints off leaves nothing behind.
+    TPlayerProfiles p = Make({"A", "B"}, 0, 1);
+    p.Players[1].HighestLevel = 8;
+    p.Players[1].Hints = false;
+    p.Players[1].HintsSeen = 31;
+    std::string current = "A";
+    DeleteSelectedProfile(p, current);
+    ASSERT_TRUE(AddProfile(p, "C", current));
+    EXPECT_EQ(p.Players[1].HighestLevel, 1);
+    EXPECT_TRUE(p.Players[1].Hints);
+    EXPECT_EQ(p.Players[1].HintsSeen, 0u);
+    // So does the first profile, made in a slot a deleted profile left.
+    TPlayerProfiles q;
+    q.Players[0].HighestLevel = 4;
+    q.Players[0].Hints = false;
+    ASSERT_TRUE(CreateFirstProfile(q, "D", current));
+    EXPECT_EQ(q.Players[0].HighestLevel, 1);
+    EXPECT_TRUE(q.Players[0].Hints);
+}
+
 TEST(Profiles, Deleting)
 {
     struct TCase

@@ -217,6 +217,27 @@ TEST_P(TScoreServerFixture, MalformedOrReplayedSubmissionsAreRefusedAndChangeNot
     EXPECT_EQ(Rows(TablePage(Server)), 1);
 }
 
+TEST_P(TScoreServerFixture, APracticeGameIsRefusedForTheTableAndSaysWhy)
+{
+    // The same game started from level 3: a real game, and a good line for it, but no table entry.
+    TReplay practice;
+    std::string error;
+    ASSERT_TRUE(DecodeReplay(RecordedReplay("Ann", 1230), practice, error)) << error;
+    practice.StartLevel = 3;
+    const std::string line = "type=0|name=Ann|score=1230|key=D|p=" + NewToken(Server) + "|add=|z=";
+    std::string body;
+    EXPECT_EQ(HttpStatusPost(Server.Address + "/cgi/version.pl?hs&prg=Dravelo&inf=" + Code(line),
+                             EncodeReplay(practice), body),
+              400);
+    EXPECT_EQ(body, "ERROR|a practice game does not enter the table|");
+    EXPECT_EQ(Rows(TablePage(Server)), 0);
+
+    // From level 1 it is taken.
+    const std::string again = "type=0|name=Ann|score=1230|key=D|p=" + NewToken(Server) + "|add=|z=";
+    EXPECT_EQ(Submit(Server, Code(again), RecordedReplay("Ann", 1230)), 200);
+    EXPECT_EQ(Rows(TablePage(Server)), 1);
+}
+
 TEST_P(TScoreServerFixture, APublishedReplayIsNotAcceptedAgainUnderAnyName)
 {
     ASSERT_EQ(Submit(Server, Code("type=0|name=Ann|score=1230|key=D|p=" + NewToken(Server) + "|add=|z="),

@@ -34,6 +34,7 @@ constexpr TArtEntry kCatalogue[] = {
     {"scr_change", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogChangePlayer},
     {"scr_delete", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogDeletePlayer},
     {"scr_controls", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogControls},
+    {"scr_start", Menus, kDialogWidth, kDialogHeight, 1, 1, PaintDialog, kDialogStartGame},
     // Main menu: the arc of buttons on the left, the web badge and the player button.
     {"b_stgame", Menus, 210, 44, 1, 3, PaintButton, kButtonMenu, "Start game"},
     {"b_today", Menus, 210, 44, 1, 3, PaintButton, kButtonMenu, "Today's road"},

@@ -36,6 +36,7 @@ enum TDialogKind
     kDialogYourScore,
     kDialogSendScore,
     kDialogControls,
+    kDialogStartGame,
 };
 
 enum THazardKind

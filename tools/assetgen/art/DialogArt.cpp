@@ -293,6 +293,13 @@ void PaintDialog(cairo_t* cr, const TArtTile& t)
         // The game writes the header at y 206 and eight rows 16 pixels apart from y 224.
         DrawInsetField(cr, DX(196) - 4, DY(204) - 4, 416, 16 * 8 + 26, 6);
         break;
+    case kDialogStartGame:
+        DrawDialogFrame(cr, w, h, "Start game", Palette::kBlue);
+        Big(cr, "Where do you start?", 62, 20, Palette::kInk);
+        // The game writes its two choices in rows 30 pixels apart from y 250.
+        DrawInsetField(cr, DX(259) - 5, DY(244) - 6, 276, 30 + 13 + 30, 6);
+        Sub(cr, "A practice game enters no high-score table.", DY(334));
+        break;
     case kDialogDeletePlayer:
         DrawDialogFrame(cr, w, h, "Player", Palette::kRed);
         Big(cr, "Delete this player?", 56, 20, Palette::kInk);
