@@ -45,7 +45,7 @@ TEST_F(TFormFixture, IdsWithoutAScreenDoNothing)
 {
     SetCurrentScreen(scrMainMenu);
     Shell.FrameCounter = 7;
-    for (int id : {2, 5, 11, 14, 15, 17, 18, 19, 29, 200, 255, -1})
+    for (int id : {2, 5, 11, 14, 15, 17, 18, 19, 30, 200, 255, -1})
     {
         SCOPED_TRACE(id);
         Form.EnterScreen(id);
