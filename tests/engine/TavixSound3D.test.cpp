@@ -495,3 +495,79 @@ TEST(TavixSound3D, WithoutAnAudioDeviceEverythingRunsOnInSilence)
     else
         unsetenv("SDL_AUDIODRIVER");
 }
+
+// The voice (the engine) plays its wave round and round at the rate and level the game asks, under
+// the player's effects volume, and glides to a new level rather than stepping to it.
+TEST(TavixSound3D, TheVoiceLoopsItsWaveAtTheRateAndLevelAskedUnderTheEffectsVolume)
+{
+    TSoundFiles files;
+    TRig rig(false);
+    TTavixSound3D& sound = rig.Sound3D;
+    // Half a second of the test tone, 8000 / 32768 of full scale, looped.
+    TSoundListItem& engine = rig.AddSound("engine", files.Wave("engine.wav", 0.5));
+    constexpr double kToneHz = 22050 * 0.1 / (2 * 3.14159265358979);
+    constexpr double kToneLevel = 8000.0 / 32768;
+    // Mix frames of the voice at 44,100 Hz.
+    const auto render = [&](double seconds)
+    {
+        std::vector<float> mix(2 * static_cast<size_t>(seconds * 44100), 0.0f);
+        sound.RenderVoice(mix.data(), static_cast<int>(mix.size() / 2), 44100);
+        return mix;
+    };
+    // Once the glide has settled: the peak of a second, and its pitch in rising zero crossings.
+    const auto listen = [&]
+    {
+        render(0.5);
+        const std::vector<float> second = render(1.0);
+        float peak = 0;
+        int rises = 0;
+        for (size_t i = 0; i < second.size() / 2; ++i)
+        {
+            EXPECT_EQ(second[2 * i], second[2 * i + 1]) << "the same on both sides";
+            peak = std::max(peak, std::fabs(second[2 * i]));
+            rises += i > 0 && second[2 * i - 2] < 0 && second[2 * i] >= 0 ? 1 : 0;
+        }
+        return std::make_pair(peak, rises);
+    };
+    sound.SetVoice(1.0, 0.5);
+    sound.StartVoice(engine);
+    EXPECT_TRUE(sound.VoicePlaying());
+    EXPECT_EQ(sound.PlayCounts().at("engine"), 1);
+    const auto idle = listen(); // three turns of the wave in: still sounding
+    EXPECT_NEAR(idle.first, 0.5 * kToneLevel, 0.01);
+    EXPECT_NEAR(idle.second, kToneHz, 6);
+    sound.SetVoice(2.0, 0.5);
+    EXPECT_NEAR(listen().second, 2 * kToneHz, 10) << "twice the rate, an octave up";
+    sound.SetEffectsVolume(50);
+    EXPECT_NEAR(listen().first, 0.25 * kToneLevel, 0.01);
+    sound.SetEffectsVolume(100);
+
+    // From a whisper to full level: a glide, no step (a step of the level is a click). A steady
+    // wave shows the level alone.
+    TSoundListItem& steady = rig.AddSound(
+        "steady", files.Write("steady.wav", EncodeWave(std::vector<int16_t>(11025, 8000), 22050)));
+    sound.SetVoice(1.0, 0.05);
+    sound.StartVoice(steady);
+    EXPECT_EQ(sound.PlayCounts().at("steady"), 1) << "another sound: its wave takes over";
+    std::vector<float> change = render(0.5);
+    EXPECT_NEAR(change.back(), 0.05 * kToneLevel, 1e-4);
+    sound.SetVoice(1.0, 1.0);
+    const std::vector<float> after = render(0.5);
+    change.insert(change.end(), after.begin(), after.end());
+    float largestStep = 0;
+    for (size_t i = 2; i < change.size(); i += 2)
+        largestStep = std::max(largestStep, std::fabs(change[i] - change[i - 2]));
+    EXPECT_LT(largestStep, 0.001f);
+    EXPECT_NEAR(change.back(), kToneLevel, 1e-3) << "and there within half a second";
+
+    // Started again while it sounds: nothing changes and no play is counted.
+    sound.StartVoice(steady);
+    EXPECT_EQ(sound.PlayCounts().at("steady"), 1);
+    sound.StopVoice();
+    EXPECT_FALSE(sound.VoicePlaying());
+    EXPECT_EQ(listen().first, 0.0f);
+    // A wave that cannot be read gives the loading error, and no voice.
+    TSoundListItem& gone = rig.AddSound("gone", (files.Dir / "gone.wav").string());
+    EXPECT_EQ(ErrorOf([&] { sound.StartVoice(gone); }), "Error loading sound: " + gone.FileName);
+    EXPECT_FALSE(sound.VoicePlaying());
+}
