@@ -83,7 +83,7 @@ std::map<std::string, double> ParsePage(const std::string& page)
 TEST(ScoreServerMetrics, TheMetricsAddressCountsRequestsScoresRefusalsAndRateLimits)
 {
     TScoreServerProcess server(
-        {"--trust-replays", "--scores-per-minute", "3", "--metrics-bind", "127.0.0.1:0"}, TStoreKind::Sqlite,
+        {"--trust-replays", "--scores-per-minute", "4", "--metrics-bind", "127.0.0.1:0"}, TStoreKind::Sqlite,
         true);
     ASSERT_FALSE(server.Address.empty()) << server.StartError;
     // The start line names where the metrics are.
@@ -95,6 +95,16 @@ TEST(ScoreServerMetrics, TheMetricsAddressCountsRequestsScoresRefusalsAndRateLim
     ASSERT_EQ(SendScoreWithToken(server, "Ann", 120, RecordedReplay("Ann", 120)), 200);
     ASSERT_EQ(SendScoreWithToken(server, "Bob", 300, RecordedReplay("Bob", 310)), 400);
     ASSERT_EQ(SendScoreWithToken(server, "Cid", 100, RecordedReplay("Cid", 100)), 200);
+    // Refused from its head once the store was asked (a token it never handed out): counted too.
+    std::string line = "type=0|name=Eve|score=10|key=D|p=0123456789abcdef0123456789abcdef|add=|z=";
+    while (line.size() % 5 != 0)
+        line += '0';
+    std::string refusal;
+    ASSERT_EQ(
+        HttpStatusPost(server.Address + "/cgi/version.pl?hs&prg=Dravelo&inf=" + BitTextCoder::Encode(line),
+                       RecordedReplay("Eve", 10), refusal),
+        400)
+        << refusal;
     ASSERT_EQ(SendScoreWithToken(server, "Dee", 100, RecordedReplay("Dee", 100)), 429);
 
     std::string page;
@@ -103,9 +113,9 @@ TEST(ScoreServerMetrics, TheMetricsAddressCountsRequestsScoresRefusalsAndRateLim
     const std::map<std::string, double> expected{
         {"dravelo_scored_requests_total{asked=\"version\",status=\"200\"}", 4},
         {"dravelo_scored_requests_total{asked=\"score\",status=\"200\"}", 2},
-        {"dravelo_scored_requests_total{asked=\"score\",status=\"400\"}", 1},
+        {"dravelo_scored_requests_total{asked=\"score\",status=\"400\"}", 2},
         {"dravelo_scored_requests_total{asked=\"score\",status=\"429\"}", 1},
-        {"dravelo_scored_request_duration_seconds_count", 8},
+        {"dravelo_scored_request_duration_seconds_count", 9},
         {"dravelo_scored_scores_stored_total", 2},
         {"dravelo_scored_scores_refused_total{reason=\"the replay is not of this score\"}", 1},
         {"dravelo_scored_rate_limited_total{asked=\"scores\"}", 1},
