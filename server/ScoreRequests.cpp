@@ -197,7 +197,15 @@ std::string HtmlText(std::string_view text)
 std::string NewToken()
 {
     std::array<unsigned char, 16> bytes{};
-    size_t filled = 0;
+    // The first six bytes are the time in milliseconds: tokens made one after the other sit side
+    // by side in the store's index, so the tokens written together share its pages. The other
+    // ten, 80 bits from the kernel's random source, are what no one can guess.
+    const uint64_t ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                                  .count());
+    for (size_t i = 0; i < 6; ++i)
+        bytes[i] = static_cast<unsigned char>(ms >> (8 * (5 - i)));
+    size_t filled = 6;
     while (filled < bytes.size())
     {
         const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);

@@ -72,7 +72,8 @@ std::string HtmlText(std::string_view text);
 // escape is broken or a name repeats: the server's queries never repeat one.
 std::optional<std::map<std::string, std::string>> ParseQuery(std::string_view target);
 
-// A fresh token: 16 bytes from the kernel's random source, as 32 hexadecimal digits.
+// A fresh token: the time in milliseconds (6 bytes) and 10 bytes from the kernel's random
+// source, as 32 hexadecimal digits.
 std::string NewToken();
 
 // The game's generator starts from a 64-bit seed mixed by splitmix64 and stays spread: a start

@@ -1,6 +1,7 @@
 // The stores' schemas: created on first start, brought up to date, refused when newer.
 #include "server/ScoreStore.h"
 #include "game/replay/ReplayFile.h"
+#include "server/ScoreRequests.h"
 #include "tests/support/PostgresCluster.h"
 #include "tests/support/ReplayProcess.h"
 
@@ -11,8 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -475,4 +478,30 @@ TEST(ScoreStore, AnSQLiteFilesLogIsCheckpointedBesideTheWritersAndStaysBounded)
     }
     EXPECT_LE(largest, 8000u * (4096 + 24)) << "the log grew past its bound";
     EXPECT_GT(largest, 0u);
+}
+
+// A token is the time it was made and 80 random bits: tokens made one after the other sit side
+// by side in the stores' indexes, and none is made twice, within one millisecond or not.
+TEST(ScoreStore, TokensMadeOneAfterTheOtherSortByTimeAndNeverRepeat)
+{
+    std::set<std::string> tokens;
+    std::set<std::string> randomParts;
+    std::string last;
+    for (int i = 0; i < 5000; ++i)
+    {
+        const std::string token = ScoreRules::NewToken();
+        ASSERT_EQ(token.size(), 32u);
+        ASSERT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+        EXPECT_GE(token.substr(0, 12), last.substr(0, 12)) << token << " after " << last;
+        tokens.insert(token);
+        randomParts.insert(token.substr(12));
+        last = token;
+    }
+    EXPECT_EQ(tokens.size(), 5000u);
+    EXPECT_EQ(randomParts.size(), 5000u);
+    // The time is this one, in milliseconds.
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    EXPECT_LE(std::abs(std::stoll(last.substr(0, 12), nullptr, 16) - ms), 60000) << last;
 }
