@@ -380,17 +380,24 @@ void TImageListItem::CreateTexture()
             pixels = keyed.data();
         }
         bool opaque = true;
+        OpaqueTexels.assign(rowWords * h, 0);
         for (int y = 0; y < h; ++y)
         {
             const uint32_t* row = pixels + static_cast<size_t>(y) * w;
             uint64_t* bits = &SetTexels[static_cast<size_t>(y) * rowWords];
+            uint64_t* opaqueBits = &OpaqueTexels[static_cast<size_t>(y) * rowWords];
             for (int x = 0; x < w; ++x)
             {
                 if (row[x] != 0)
                     bits[x / 64] |= uint64_t{1} << (x % 64);
-                opaque = opaque && row[x] >> 24 == 0xFF;
+                if (row[x] >> 24 == 0xFF)
+                    opaqueBits[x / 64] |= uint64_t{1} << (x % 64);
+                else
+                    opaque = false;
             }
         }
+        if (opaque)
+            std::vector<uint64_t>().swap(OpaqueTexels);
         // Sized to the picture. Filtering at an edge reads beyond it: an opaque picture's texture
         // ends with the picture, so its edge repeats itself and the picture stays opaque to its
         // rim; any other gets a transparent column (row) beyond its right (bottom) edge, which that
@@ -426,6 +433,13 @@ void TImageListItem::CreateTexture()
         SDL_SetTextureBlendMode(Texture, SDL_BLENDMODE_BLEND);
         Shape = TTavixTextureShape{};
         Shape.Opaque = opaque;
+        if (!opaque)
+        {
+            Shape.OpaqueTexels = OpaqueTexels.data();
+            Shape.OpaqueWords = static_cast<int>(rowWords);
+            Shape.OpaqueWidth = w;
+            Shape.OpaqueHeight = h;
+        }
         if (opaque)
             Shape.Interior = picture;
         TTavixScreen::SetTextureShape(Texture, &Shape);
@@ -472,6 +486,7 @@ void TImageListItem::ReleaseTexture(bool destroy)
         Texture = nullptr;
         TextureOwner = nullptr;
         SetTexels.clear();
+        OpaqueTexels.clear();
     }
 }
 
@@ -485,6 +500,7 @@ void TImageListItem::DropTexture()
     Texture = nullptr;
     TextureOwner = nullptr;
     SetTexels.clear();
+    OpaqueTexels.clear();
 }
 
 bool TImageListItem::TexelSet(int32_t x, int32_t y) const

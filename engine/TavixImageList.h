@@ -129,6 +129,8 @@ private:
     TOilPicture Stored;
     // One bit per texel of the picture: set where the texture's texel is not 0.
     std::vector<uint64_t> SetTexels;
+    // The same for the opaque texels, for the display (empty for an opaque picture).
+    std::vector<uint64_t> OpaqueTexels;
     int32_t SetTexelsWidth = 0;
     // What the display knows of the texture's picture.
     TTavixTextureShape Shape;

@@ -839,12 +839,15 @@ void TTavixScreen::SubmitQuad(const TTavixVertex* vertices, int count)
         // that covers no pixel centre of the drawing area changes nothing on it.
         if (maxX <= 0 || maxY <= 0 || minX >= VisibleWidth || minY >= VisibleHeight)
             continue;
+        const bool fullAlpha = std::all_of(draw.Vertices.begin(), draw.Vertices.end(),
+                                           [](const SDL_Vertex& v) { return v.color.a >= 254; });
+        if (UnblendedInteriors && shape && !opaqueTexture && shape->OpaqueTexels &&
+            blend == SDL_BLENDMODE_BLEND && fullAlpha && AddWithOpaqueInterior(draw, *shape))
+            continue;
         // An opaque picture at full alpha (254 here: the screen colour's 255/256 rule) covers what
         // is under it: it is drawn without blending, at full alpha, which changes its pixels by less
         // than a level and saves blending every one of them.
-        if (opaqueTexture && blend == SDL_BLENDMODE_BLEND &&
-            std::all_of(draw.Vertices.begin(), draw.Vertices.end(),
-                        [](const SDL_Vertex& v) { return v.color.a >= 254; }))
+        if (opaqueTexture && blend == SDL_BLENDMODE_BLEND && fullAlpha)
         {
             draw.Blend = SDL_BLENDMODE_NONE;
             for (SDL_Vertex& v : draw.Vertices)
@@ -852,6 +855,154 @@ void TTavixScreen::SubmitQuad(const TTavixVertex* vertices, int count)
         }
         Draws.push_back(draw);
     }
+}
+
+namespace
+{
+// Interiors smaller than this many texels are not worth drawing a quad as five.
+constexpr int kMinInteriorTexels = 48 * 48;
+constexpr size_t kMaxTileInteriors = 64;
+
+bool OpaqueAt(const TTavixTextureShape& shape, int x, int y)
+{
+    return (shape.OpaqueTexels[static_cast<size_t>(y) * shape.OpaqueWords + x / 64] >> (x % 64) & 1) != 0;
+}
+
+// The largest rectangle of opaque texels in the tile, one texel in from its sides all round, so
+// that filtering, which reads a texel's neighbours, only ever meets opaque ones inside it.
+SDL_Rect FindInterior(const TTavixTextureShape& shape, const SDL_Rect& tile)
+{
+    const int x0 = std::max(tile.x, 0), y0 = std::max(tile.y, 0);
+    const int x1 = std::min(tile.x + tile.w, shape.OpaqueWidth),
+              y1 = std::min(tile.y + tile.h, shape.OpaqueHeight);
+    SDL_Rect best{};
+    if (x0 >= x1 || y0 >= y1)
+        return best;
+    // Row by row, how many opaque texels stand above and at each column; the largest rectangle
+    // under that profile, with a stack of rising heights.
+    std::vector<int> heights(static_cast<size_t>(x1 - x0), 0);
+    std::vector<int> stack;
+    long bestArea = 0;
+    for (int y = y0; y < y1; ++y)
+    {
+        for (int x = x0; x < x1; ++x)
+        {
+            int& h = heights[static_cast<size_t>(x - x0)];
+            h = OpaqueAt(shape, x, y) ? h + 1 : 0;
+        }
+        stack.clear();
+        for (int i = 0; i <= x1 - x0; ++i)
+        {
+            const int h = i < x1 - x0 ? heights[static_cast<size_t>(i)] : 0;
+            while (!stack.empty() && heights[static_cast<size_t>(stack.back())] >= h)
+            {
+                const int top = heights[static_cast<size_t>(stack.back())];
+                stack.pop_back();
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                const long area = static_cast<long>(top) * (i - left);
+                if (area > bestArea)
+                {
+                    bestArea = area;
+                    best = {x0 + left, y - top + 1, i - left, top};
+                }
+            }
+            stack.push_back(i);
+        }
+    }
+    best = {best.x + 1, best.y + 1, best.w - 2, best.h - 2};
+    if (best.w <= 0 || best.h <= 0 || best.w * best.h < kMinInteriorTexels)
+        return {};
+    return best;
+}
+} // namespace
+
+bool TTavixScreen::AddWithOpaqueInterior(const TDraw& draw, const TTavixTextureShape& shape)
+{
+    const std::array<SDL_Vertex, 4>& v = draw.Vertices;
+    for (const SDL_Vertex& corner : v)
+        if (std::memcmp(&corner.color, &v[0].color, sizeof corner.color) != 0)
+            return false; // colours spread over the two triangles would spread otherwise over the parts
+    // Upright on the screen, top-left, top-right, bottom-right, bottom-left, its texture
+    // coordinates following its sides (mirrored or flipped, not turned).
+    if (v[1].position.y != v[0].position.y || v[3].position.x != v[0].position.x ||
+        v[2].position.x != v[1].position.x || v[2].position.y != v[3].position.y ||
+        v[1].tex_coord.y != v[0].tex_coord.y || v[3].tex_coord.x != v[0].tex_coord.x ||
+        v[2].tex_coord.x != v[1].tex_coord.x || v[2].tex_coord.y != v[3].tex_coord.y ||
+        v[1].position.x == v[0].position.x || v[3].position.y == v[0].position.y ||
+        v[1].tex_coord.x == v[0].tex_coord.x || v[3].tex_coord.y == v[0].tex_coord.y)
+        return false;
+    int textureWidth = 0, textureHeight = 0;
+    if (SDL_QueryTexture(draw.Texture, nullptr, nullptr, &textureWidth, &textureHeight) != 0)
+        return false;
+    const float u0 = v[0].tex_coord.x * textureWidth, u1 = v[1].tex_coord.x * textureWidth;
+    const float t0 = v[0].tex_coord.y * textureHeight, t1 = v[3].tex_coord.y * textureHeight;
+    const int tileX = static_cast<int>(std::lround(std::min(u0, u1)));
+    const int tileY = static_cast<int>(std::lround(std::min(t0, t1)));
+    const SDL_Rect tile{tileX, tileY, static_cast<int>(std::lround(std::max(u0, u1))) - tileX,
+                        static_cast<int>(std::lround(std::max(t0, t1))) - tileY};
+    const auto known = std::find_if(shape.TileInteriors.begin(), shape.TileInteriors.end(),
+                                    [&](const auto& entry)
+                                    {
+                                        return entry.first.x == tile.x && entry.first.y == tile.y &&
+                                               entry.first.w == tile.w && entry.first.h == tile.h;
+                                    });
+    SDL_Rect interior;
+    if (known != shape.TileInteriors.end())
+        interior = known->second;
+    else
+    {
+        interior = FindInterior(shape, tile);
+        if (shape.TileInteriors.size() >= kMaxTileInteriors)
+            shape.TileInteriors.clear();
+        shape.TileInteriors.emplace_back(tile, interior);
+    }
+    if (interior.w <= 0 || interior.h <= 0)
+        return false;
+    // The parts' corners come from one lattice of four columns and four rows, so parts that meet
+    // share their edges exactly: no pixel is drawn twice or missed.
+    const auto along = [](float texel, float from, float to) { return (texel - from) / (to - from); };
+    float s[4] = {0, along(static_cast<float>(interior.x), u0, u1),
+                  along(static_cast<float>(interior.x + interior.w), u0, u1), 1};
+    float t[4] = {0, along(static_cast<float>(interior.y), t0, t1),
+                  along(static_cast<float>(interior.y + interior.h), t0, t1), 1};
+    if (s[1] > s[2])
+        std::swap(s[1], s[2]);
+    if (t[1] > t[2])
+        std::swap(t[1], t[2]);
+    const SDL_FPoint p0 = v[0].position, p2 = v[2].position;
+    const SDL_FPoint uv0 = v[0].tex_coord, uv2 = v[2].tex_coord;
+    float xs[4], ys[4], us[4], vs[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        xs[k] = k == 0 ? p0.x : k == 3 ? p2.x : p0.x + s[k] * (p2.x - p0.x);
+        ys[k] = k == 0 ? p0.y : k == 3 ? p2.y : p0.y + t[k] * (p2.y - p0.y);
+        us[k] = k == 0 ? uv0.x : k == 3 ? uv2.x : std::clamp(uv0.x + s[k] * (uv2.x - uv0.x), 0.0f, 1.0f);
+        vs[k] = k == 0 ? uv0.y : k == 3 ? uv2.y : std::clamp(uv0.y + t[k] * (uv2.y - uv0.y), 0.0f, 1.0f);
+    }
+    const auto add = [&](int i0, int i1, int j0, int j1, bool opaque)
+    {
+        if (xs[i0] == xs[i1] || ys[j0] == ys[j1])
+            return;
+        TDraw part = draw;
+        part.Vertices = {SDL_Vertex{{xs[i0], ys[j0]}, v[0].color, {us[i0], vs[j0]}},
+                         SDL_Vertex{{xs[i1], ys[j0]}, v[0].color, {us[i1], vs[j0]}},
+                         SDL_Vertex{{xs[i1], ys[j1]}, v[0].color, {us[i1], vs[j1]}},
+                         SDL_Vertex{{xs[i0], ys[j1]}, v[0].color, {us[i0], vs[j1]}}};
+        if (opaque)
+        {
+            // As an opaque picture: unblended, at full alpha, which changes it by less than a level.
+            part.Blend = SDL_BLENDMODE_NONE;
+            for (SDL_Vertex& corner : part.Vertices)
+                corner.color.a = 255;
+        }
+        Draws.push_back(part);
+    };
+    add(0, 3, 0, 1, false); // the rim above,
+    add(0, 1, 1, 2, false); // left,
+    add(1, 2, 1, 2, true);  // the interior,
+    add(2, 3, 1, 2, false); // right
+    add(0, 3, 2, 3, false); // and below
+    return true;
 }
 
 void TTavixScreen::SetTextureShape(SDL_Texture* texture, const TTavixTextureShape* shape)

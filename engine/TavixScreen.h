@@ -70,6 +70,16 @@ struct TTavixTextureShape
 {
     bool Opaque = false;
     SDL_Rect Interior{};
+    // For a picture with clear or see-through texels: one bit per texel, set where the texel is
+    // opaque, in rows of OpaqueWords 64-bit words; null when not known. The largest rectangle of a
+    // drawn tile that filtering can only show opaque is drawn without blending, and what it hides
+    // is left out, like an opaque picture.
+    const uint64_t* OpaqueTexels = nullptr;
+    int OpaqueWords = 0;
+    int OpaqueWidth = 0;
+    int OpaqueHeight = 0;
+    // That rectangle for each tile asked for so far (empty when too small to be worth it).
+    mutable std::vector<std::pair<SDL_Rect, SDL_Rect>> TileInteriors;
 };
 
 // A component that holds device resources (textures, fonts, glyphs): the screen tells it
@@ -144,6 +154,10 @@ public:
     // True while the listeners are told to release resources because the device objects
     // themselves go away (shutdown, device reset): textures must then be destroyed too.
     bool DeviceObjectsLost() const { return ObjectsLost; }
+
+    // Whether a picture that is not opaque has the opaque interior of a tile it draws upright drawn
+    // unblended, leaving out what it hides (the picture changes by less than a level; tests compare).
+    bool UnblendedInteriors = true;
 
     // False: frames are cleared, drawn and presented as always, but nothing reaches the
     // renderer. For a harness that looks at few of the frames it runs; the game logic never
@@ -265,6 +279,9 @@ private:
     // window in one copy.
     void ChooseCanvas();
     void ShowCanvas();
+    // Adds an upright quad of a picture that is not opaque as its opaque interior, drawn without
+    // blending, and the blended rim around it; false (nothing added) when it has no such interior.
+    bool AddWithOpaqueInterior(const TDraw& draw, const TTavixTextureShape& shape);
     struct TDraw
     {
         SDL_Texture* Texture = nullptr;

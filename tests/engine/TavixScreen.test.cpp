@@ -323,6 +323,69 @@ TEST_F(TRenderTest, AnAdditiveDrawAddsItselfAloneAndTheDrawsAfterItCoverAgain)
     }
 }
 
+TEST_F(TRenderTest, APictureWithAnOpaqueInteriorLooksTheSameDrawnInPartsOverWhatItHides)
+{
+    // A clear rim, a see-through band, an opaque inside with detail up to its edges, over a
+    // background with detail of its own: drawn in parts (the inside unblended, the ground under it
+    // left out), the frame may differ by a level where the inside lies, nowhere by more.
+    TImageListItem* ground = AddItem(
+        MakePicture(64, 64, [](int x, int y) { return 0xFF000000u | (x * 4) << 16 | (y * 4) << 8 | 0x40; }),
+        64, 64);
+    TImageListItem* piece = AddItem(MakePicture(120, 100,
+                                                [](int x, int y)
+                                                {
+                                                    const int rim = std::min({x, y, 119 - x, 99 - y});
+                                                    if (rim < 6)
+                                                        return 0u;
+                                                    const uint32_t ink =
+                                                        (x * 7 + y * 3) % 2 ? 0xE0A030u : 0x2060C0u;
+                                                    return (rim < 14 ? 0x80000000u : 0xFF000000u) | ink;
+                                                }),
+                                    120, 100);
+    ASSERT_TRUE(ground && piece);
+    const auto drawFrame = [&](bool parts)
+    {
+        Screen->UnblendedInteriors = parts;
+        BeginFrame();
+        for (int y = 0; y < 300; y += 60)
+            for (int x = 0; x < 400; x += 60)
+                ground->DrawRotated(x, y, 0, 0, 0, 1, 1, 0xFFFFFFFF, false, false, 0, 0);
+        piece->Draw(13, 11, 0);
+        piece->DrawRotated(150, 20, 0, 0, 0, 1, 1, 0xFFFFFFFF, false, true, 0, 0);       // mirrored
+        piece->DrawRotated(20, 140, 0, 0, 0, 2.5f, 1.5f, 0xFFFFFFFF, true, false, 0, 0); // stretched, flipped
+        piece->DrawRotated(290, 150, 30, 0.5f, 0.5f, 1, 1, 0xFFFFFFFF, false, false, 0, 0); // turned
+        std::vector<uint32_t> pixels(400 * 300);
+        const SDL_Rect area{0, 0, 400, 300};
+        Screen->RunDraws();
+        EXPECT_EQ(
+            SDL_RenderReadPixels(Screen->Renderer(), &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 400 * 4),
+            0);
+        Screen->EndScene();
+        return pixels;
+    };
+    const std::vector<uint32_t> whole = drawFrame(false);
+    const std::vector<uint32_t> inParts = drawFrame(true);
+    int largest = 0;
+    int changed = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+    {
+        int difference = 0;
+        for (int shift : {0, 8, 16})
+            difference = std::max(difference, std::abs(static_cast<int>((whole[i] >> shift) & 0xFF) -
+                                                       static_cast<int>((inParts[i] >> shift) & 0xFF)));
+        largest = std::max(largest, difference);
+        changed += difference > 0 ? 1 : 0;
+        if (difference > 1)
+        {
+            ADD_FAILURE() << "pixel (" << i % 400 << ", " << i / 400 << ") differs by " << difference;
+            break;
+        }
+    }
+    EXPECT_LE(largest, 1);
+    // The unblended insides do show: drawn at full alpha over the ground, a level away from blending.
+    EXPECT_GT(changed, 0);
+}
+
 TEST_F(TRenderTest, TheScreenWideTransformMovesEveryQuad)
 {
     TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFF00FF00u; }), 2, 2);
