@@ -173,6 +173,9 @@ void TForm1::LoadRaceImages()
     if (TImageListItem* image = TavixImageList1->Find("loading"))
         image->Draw(602, 534, 0);
     TavixScreen1->EndScene();
+    // The menus' screen-sized pictures, which the race lets go anyway, go before the race's are
+    // read: held through the reading, they were the top of a race's memory.
+    HoldPicturesFor(scrRace);
     // A picture damaged inside the archive is found only now that it is decoded; a race
     // without its pictures would be invisible.
     if (!GameImageList->LoadFromFile("Data/data2.oil"))

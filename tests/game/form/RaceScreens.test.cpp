@@ -151,7 +151,20 @@ TEST_F(TRaceFixture, StartingLoadsTheRaceImagesWithTheLoadingPictureAndTheMenusL
 {
     int presents = 0;
     Form->TavixScreen1->SetPresentHook([&](SDL_Renderer*) { ++presents; });
+    // The menus' screen-sized background lets its texture go before the race's archive is read, so
+    // the two are never held at once.
+    TImageListItem* menuBackground = Form->TavixImageList1->Find("mainback");
+    ASSERT_NE(menuBackground, nullptr);
+    ASSERT_NE(menuBackground->Texture, nullptr);
+    bool backgroundHeldWhileReading = true;
+    Form->GameImageList->ImageList.LoadHook = [&](const std::vector<uint8_t>& bytes)
+    {
+        backgroundHeldWhileReading = menuBackground->Texture != nullptr;
+        return bytes;
+    };
     Form->StartGame();
+    Form->GameImageList->ImageList.LoadHook = nullptr;
+    EXPECT_FALSE(backgroundHeldWhileReading);
     EXPECT_EQ(presents, 1);
     EXPECT_NE(Form->GameImageList->Find("biker1"), nullptr);
     EXPECT_EQ(RaceImageList, Form->GameImageList.get());
