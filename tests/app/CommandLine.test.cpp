@@ -1,4 +1,5 @@
 // The game program's command line, run as a player runs it.
+#include "game/race/DayText.h"
 #include "game/replay/ReplayFile.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
@@ -32,7 +33,7 @@ TEST(GameCommandLine, HelpNamesTheOptionsAndVersionTellsTheGamesAndItsReplaysVer
     const TFreshRoot root("gamehelp");
     const TProgramRun help = RunGame({"--help"}, root.Dir);
     EXPECT_EQ(help.ExitCode, 0) << help.Err;
-    for (const char* option : {"--replay FILE", "--version", "--help"})
+    for (const char* option : {"--replay FILE", "--ghost FILE", "--check-ghost", "--version", "--help"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option << " in\n" << help.Out;
 
     const TProgramRun version = RunGame({"--version"}, root.Dir);
@@ -100,4 +101,55 @@ TEST(GameCommandLine, AReplayPlaysInTheGameToItsEndAndSaysHowItEnded)
                               std::to_string(replay.Score) + ", level " + std::to_string(replay.Level) +
                               ", kills " + std::to_string(replay.Kills) + "\n")
         << played.Err;
+}
+
+TEST(GameCommandLine, AGhostReplayOfTodaysRoadIsCheckedFirstAndAnyOtherIsRefusedWithTheReason)
+{
+    // The game takes the real date for today: the run is on today's road.
+    const int32_t today = TodayUtc();
+    const TFreshRoot root("gameghost");
+    const std::string file = root.Dir + "/today.dvr";
+    const TReplayRun recorded = RunReplayProcess(
+        {"--root", root.Dir, "--seed", "5", "--daily", DayText(today), "--frames", "2500", "--save-replay",
+         file},
+        "455 text Ann\n460 press 13\n500 click 486 174\n805 down 38\n805 down 39\n2300 up 38\n2300 up 39\n");
+    ASSERT_EQ(recorded.ExitCode, 0) << recorded.Err;
+    TReplay replay;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
+    TReplay yesterday = replay;
+    yesterday.Day -= 1;
+    const std::string other = root.Dir + "/yesterday.dvr";
+    ASSERT_TRUE(WriteReplayFile(other, yesterday, error)) << error;
+    std::ofstream(root.Dir + "/damaged.dvr", std::ios::binary) << "DRVREPLY and then nothing of use";
+
+    const struct
+    {
+        std::string File;
+        std::string Out;
+        std::string Err;
+    } cases[] = {
+        {file,
+         "Dravelo: the ghost of Ann (score " + std::to_string(replay.Score) +
+             ") rides your next game on today's road (" + DayText(today) + ")\n",
+         ""},
+        {other, "", other + ": the replay is of the road of " + DayText(today - 1) + ", not of today's"},
+        {root.Dir + "/damaged.dvr", "", "damaged.dvr: "},
+    };
+    const std::string script = root.Dir + "/keys.txt";
+    std::ofstream(script) << "200 quit\n";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.File);
+        // The game goes on, with the ghost or without it, until the player closes it.
+        const TProgramRun run = RunGame({"--ghost", c.File}, root.Dir,
+                                        {{"LD_PRELOAD", DRAVELO_KEYBOARD_SHIM},
+                                         {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                                         {"DRAVELO_SHIM_SCRIPT", script}},
+                                        120);
+        EXPECT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Out, c.Out) << run.Err;
+        EXPECT_NE(run.Err.find(c.Err), std::string::npos) << run.Err;
+    }
 }
