@@ -16,6 +16,7 @@
 #include "game/form/PictureSprites.h"
 #include "game/form/ScreenIds.h"
 #include "game/form/Shell.h"
+#include "game/race/Coach.h"
 #include "game/race/Ghost.h"
 #include "game/replay/ReplayFile.h"
 #include "platform/Application.h"
@@ -150,6 +151,9 @@ public:
     TTavixEdit* MenuEdit = nullptr;
     TTavixButton* FullScreenSwitch = nullptr;
     TTavixButton* MusicSwitch = nullptr;
+    // The current profile's hints as the options show them; the profile takes them on "Apply".
+    TTavixButton* HintsSwitch = nullptr;
+    bool HintsOption = true;
     TTavixScrollBar* VolumeBar = nullptr;
     TTavixScrollBar* MusicBar = nullptr;
     TTavixButton* UpButton = nullptr;
@@ -316,6 +320,14 @@ public:
     // The current profile (null without one), and the level it may practise from (1: none).
     TGamePlayer* CurrentProfile();
     int32_t PracticeLevel();
+    // The coach of a profile's first races, stepped and drawn over the race and the fall. It is
+    // off in a watched, re-run or demo game; the hints a profile has seen are saved with the race's end.
+    TCoach Coach;
+    bool HintsUnsaved = false;
+    void StartCoach();
+    void RunCoach();
+    TCoachView CoachView() const;
+    void SaveSeenHints();
     // A level reached in a played game (never a watched, re-run or demo one) is the profile's to keep.
     void NoteLevelReached();
     void LoadRaceImages();

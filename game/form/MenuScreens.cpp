@@ -683,6 +683,19 @@ void TForm1::EnterOptions()
     MenuEdit = MakeEdit("Edit", 394, 330, 14);
     MenuEdit->Text = WithoutTrailingPercent(Shell.AddText);
     MenuEdit->OnClick = [this](TTavixGUIComponent*) { EditClicked = true; };
+    // The coach's hints are the current profile's, on or off beside the buttons.
+    if (!ReturningFromControls)
+        HintsOption = !CurrentProfile() || CurrentProfile()->Hints;
+    HintsSwitch = MakeButton("b_off", 222, 367,
+                             [this]
+                             {
+                                 PlaySound("check");
+                                 HintsOption = !HintsOption;
+                                 ToggleSwitch(HintsSwitch, HintsOption);
+                             });
+    HintsSwitch->SetStateImage(1, nullptr);
+    HintsSwitch->Label = "Hints";
+    ToggleSwitch(HintsSwitch, HintsOption);
     EndButtons();
 
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_opt", "scrOptions", 255, true);
@@ -779,6 +792,8 @@ void TForm1::ApplyOptions()
     Shell.FullScreenActive = Shell.FullScreenOption;
     SavedOptions = {Shell.FullScreenOption, Shell.MusicOn,     Shell.SoundVolumeLevel,
                     Shell.AddText,          Shell.MusicVolume, Shell.EffectsVolume};
+    if (TGamePlayer* profile = CurrentProfile())
+        profile->Hints = HintsOption;
     // Only what is applied reaches the file: Cancel and Escape leave it as it was.
     SaveConfig();
 }
@@ -819,7 +834,7 @@ void TForm1::LeaveOptions()
     MenuEdit->Unfocus();
     ScreenGuiList->Clear();
     MenuEdit = nullptr;
-    FullScreenSwitch = MusicSwitch = nullptr;
+    FullScreenSwitch = MusicSwitch = HintsSwitch = nullptr;
     VolumeBar = MusicBar = nullptr;
     KillPicture(MenuPicture);
     TavixSprite1->ClearDead();

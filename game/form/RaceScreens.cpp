@@ -255,6 +255,7 @@ void TForm1::EnterRace()
     RaceView.FinishLine = FindFinishLine(*TavixSprite1);
     RaceView.FinishDistance = RaceView.FinishLine ? CentreY(*Race.Player) - CentreY(*RaceView.FinishLine) : 0;
     StartGhostLevel();
+    StartCoach();
 }
 
 void TForm1::ShowPointerWhileMoved()
@@ -546,6 +547,7 @@ void TForm1::RunRace()
         RaceView.LivesBlink -= 1;
     DrawRaceStatus();
     DrawBehindMarkers();
+    RunCoach();
     // 7. The route moves with the world.
     ScrollRoutePoints();
     // 8. Past the finish line, the run-out to the race-over screen.
@@ -578,6 +580,7 @@ void TForm1::RunRace()
 
 void TForm1::LeaveRace()
 {
+    SaveSeenHints();
     // 1. The bar pictures are shared by the whole image list: the next race needs them whole.
     RestoreBarImages();
     // 2. Every race sprite ends, the bike with its companions.
@@ -736,6 +739,7 @@ void TForm1::RunCrash()
         RaceView.LivesBlink -= 1;
     DrawRaceStatus();
     DrawBehindMarkers();
+    RunCoach();
     ScrollRoutePoints();
     RunFinishCountdown();
     TavixScreen1->EndScene();

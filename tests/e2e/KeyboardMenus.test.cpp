@@ -174,14 +174,16 @@ TEST(KeyboardMenusEndToEnd, ASliderIsOneControlThatLeftAndRightStep)
                           {{VK_LEFT, VK_LEFT}, "scrOptions", "Music volume"},
                           {{VK_DOWN, VK_LEFT, VK_LEFT, VK_LEFT, VK_RIGHT}, "scrOptions", "Effects volume"},
                           {{VK_UP, VK_UP, VK_UP}, "scrOptions", "Full screen"},
-                          // Five presses of Down from "Full screen" reach "Apply".
-                          {{VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}, "scrOptions", "Apply"},
+                          // Five presses of Down from "Full screen" reach the hints' switch left
+                          // of the buttons, a sixth "Apply".
+                          {{VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}, "scrOptions", "Hints"},
+                          {{VK_DOWN}, "scrOptions", "Apply"},
                           {{VK_RETURN}, "scrMainMenu", "Options"},
                       });
-    ASSERT_EQ(states.size(), 6u);
+    ASSERT_EQ(states.size(), 7u);
     EXPECT_EQ(JsonField(states[1], "volumes"), R"({"music":60,"effects":100})");
     EXPECT_EQ(JsonField(states[2], "volumes"), R"({"music":60,"effects":60})");
-    EXPECT_EQ(JsonField(states[5], "volumes"), R"({"music":60,"effects":60})");
+    EXPECT_EQ(JsonField(states[6], "volumes"), R"({"music":60,"effects":60})");
 }
 
 TEST(KeyboardMenusEndToEnd, PadBFromASubScreenPutsTheFocusBackOnTheButtonThatLedThere)

@@ -3,6 +3,7 @@
 #include "game/Profiles.h"
 #include "game/form/Form.h"
 #include "game/race/Bike.h"
+#include "game/race/Coach.h"
 #include "game/race/DailyRoad.h"
 #include "game/race/RaceState.h"
 #include "platform/Cp1252.h"
@@ -124,6 +125,13 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
                   return cause > fcNone && cause < kFallCauseCount
                              ? JsonString(kFallCauses[static_cast<size_t>(cause)].Name)
                              : std::string("null");
+              });
+    // The coach's hint on show.
+    raceField("hint",
+              [&]
+              {
+                  const int32_t hint = form.Coach.Current();
+                  return hint >= 0 ? JsonString(HintName(hint)) : std::string("null");
               });
     // The way the game (the last one started) is played, and the road laid so far in the race.
     field("mode", JsonString(RoadGenerator.Daily() ? "daily" : "classic"));

@@ -188,6 +188,7 @@ constexpr TArtEntry kCatalogue[] = {
     {"shottrail", Race, 4, 14, 1, 1, PaintShotTrail},
     {"shotcore", Race, 8, 8, 1, 1, PaintShotCore},
     {"behindmarker", Race, 24, 16, 1, 1, PaintBehindMarker},
+    {"hintplate", Race, 512, 44, 1, 1, PaintHintPlate},
 };
 
 } // namespace

@@ -150,6 +150,7 @@ void PaintShieldBubble(cairo_t* cr, const TArtTile& t);
 void PaintShotTrail(cairo_t* cr, const TArtTile& t);
 void PaintShotCore(cairo_t* cr, const TArtTile& t);
 void PaintBehindMarker(cairo_t* cr, const TArtTile& t);
+void PaintHintPlate(cairo_t* cr, const TArtTile& t);
 void PaintNarrowSign(cairo_t* cr, const TArtTile& t);
 void PaintHudCell(cairo_t* cr, const TArtTile& t);
 

@@ -216,6 +216,7 @@ void PaintDialog(cairo_t* cr, const TArtTile& t)
         FieldLabel(cr, "Music volume", 40, DY(266), 20);
         FieldLabel(cr, "Effects volume", 40, DY(295), 20);
         FieldLabel(cr, "Online text", 40, DY(330), 28);
+        FieldLabel(cr, "Hints", 16, DY(367), 28);
         TTextStyle hint = Body(9);
         DrawText(cr, "quiet", DX(451) - 2, DY(295) + 21, hint);
         DrawText(cr, "loud", DX(571) + 2, DY(295) + 21, hint, TAlign::Right);

@@ -456,6 +456,22 @@ void PaintBehindMarker(cairo_t* cr, const TArtTile& t)
     cairo_stroke(cr);
 }
 
+void PaintHintPlate(cairo_t* cr, const TArtTile& t)
+{
+    // The coach's plate: a dark, see-through panel with an amber stripe on its left, so a hint reads
+    // over road, grass and cars alike and never looks like part of the world.
+    const double w = t.Width(), h = t.Height();
+    RoundedRect(cr, 1, 1, w - 2, h - 2, 8);
+    SetColor(cr, Hex(0x101522), 0.7);
+    cairo_fill_preserve(cr);
+    SetColor(cr, Hex(0xF2B233), 0.9);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    RoundedRect(cr, 6, 7, 5, h - 14, 2.5);
+    SetColor(cr, Hex(0xF2B233));
+    cairo_fill(cr);
+}
+
 void PaintTimeLeftBar(cairo_t* cr, const TArtTile& t)
 {
     // The time a pickup has left, drawn from its left edge as long as the time: amber for the

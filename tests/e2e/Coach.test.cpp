@@ -1,0 +1,157 @@
+// The coach through the real game: a hint at its moment, skipped with Enter, once per profile,
+// switched in the options, and a ride with hints the same ride as one without.
+#include "game/race/Coach.h"
+#include "game/Config.h"
+#include "game/HighScores.h"
+#include "tests/support/ReplayProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void WriteProfile(const std::string& root, bool hints)
+{
+    TGameOptions options;
+    options.CurrentPlayerName = "Ann";
+    THighScoreTable scores;
+    ResetHighScores(scores);
+    TPlayerProfiles profiles{};
+    profiles.Players[0].Name = "Ann";
+    profiles.Players[0].Hints = hints;
+    profiles.PlayerCount = 1;
+    std::string error;
+    ASSERT_TRUE(SaveConfig((fs::path(root) / kConfigFileName).string(), {options, scores, profiles}, error))
+        << error;
+}
+
+TGamePlayer StoredProfile(const std::string& root)
+{
+    TGameOptions options;
+    THighScoreTable scores;
+    ResetHighScores(scores);
+    TPlayerProfiles profiles{};
+    LoadConfig((fs::path(root) / kConfigFileName).string(), {options, scores, profiles});
+    return profiles.Players[0];
+}
+
+std::string States(int from, int to)
+{
+    std::string script;
+    for (int frame = from; frame <= to; frame += 10)
+        script += std::to_string(frame) + " state\n";
+    return script;
+}
+
+// A script's lines in frame order (the harness takes none that goes back).
+std::string Sorted(const std::string& script)
+{
+    std::vector<std::pair<long, std::string>> lines;
+    size_t start = 0;
+    while (start < script.size())
+    {
+        const size_t end = script.find('\n', start);
+        const std::string line = script.substr(start, end - start);
+        lines.emplace_back(std::stol(line), line);
+        start = end + 1;
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string sorted;
+    for (const auto& [frame, line] : lines)
+        sorted += line + "\n";
+    return sorted;
+}
+
+// The state lines without the coach's field.
+std::vector<std::string> WithoutHint(const TReplayRun& run)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : run.StateLines())
+    {
+        nlohmann::json state = nlohmann::json::parse(line);
+        state.erase("hint");
+        lines.push_back(state.dump());
+    }
+    return lines;
+}
+} // namespace
+
+TEST(CoachEndToEnd, AHintComesAtGoGoesWithEnterIsSeenOnceAndTheRideIsTheSameWithoutHints)
+{
+    // Seed 7 ridden by the autopilot with fire held; Enter in the first hint; Escape and "Yes" leave
+    // the race for the main menu.
+    const std::string script =
+        Sorted("500 click 268 174\n600 down 17\n900 press 13\n1500 press 27\n1550 click 300 350\n" +
+               States(510, 1600));
+    TFreshRoot on("coach-on");
+    WriteProfile(on.Dir, true);
+    const TReplayRun withHints =
+        RunReplayProcess({"--root", on.Dir, "--seed", "7", "--frames", "1600", "--autopilot"}, script);
+    ASSERT_EQ(withHints.ExitCode, 0) << withHints.Err;
+    auto states = StatesByFrame(withHints);
+    EXPECT_EQ(JsonField(states[800], "hint"), "null") << "before GO";
+    EXPECT_EQ(JsonField(states[820], "hint"), "\"ride\"");
+    EXPECT_EQ(JsonField(states[890], "hint"), "\"ride\"");
+    EXPECT_EQ(JsonField(states[910], "hint"), "null") << "Enter did not skip it";
+    std::vector<std::string> shown;
+    for (const auto& [frame, line] : states)
+        if (const std::string hint = JsonField(line, "hint");
+            hint != "null" && !hint.empty() && (shown.empty() || shown.back() != hint))
+            shown.push_back(hint);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "\"ride\"");
+    EXPECT_EQ(shown[1], "\"fire\"") << "the first car in sight";
+    EXPECT_EQ(JsonField(states[1600], "screen"), "\"scrMainMenu\"");
+    // The race's end kept what the profile has seen.
+    EXPECT_EQ(StoredProfile(on.Dir).HintsSeen, (1u << hnRide) | (1u << hnFire));
+
+    // The same ride for a profile with the hints off: no hint, and every other field the same.
+    TFreshRoot off("coach-off");
+    WriteProfile(off.Dir, false);
+    const TReplayRun withoutHints =
+        RunReplayProcess({"--root", off.Dir, "--seed", "7", "--frames", "1600", "--autopilot"}, script);
+    ASSERT_EQ(withoutHints.ExitCode, 0) << withoutHints.Err;
+    for (const std::string& line : withoutHints.StateLines())
+        EXPECT_EQ(JsonField(line, "hint"), "null");
+    EXPECT_EQ(WithoutHint(withHints), WithoutHint(withoutHints));
+
+    // The next game of the profile that saw them: no ride hint at GO.
+    const TReplayRun again =
+        RunReplayProcess({"--root", on.Dir, "--seed", "7", "--frames", "900", "--autopilot"},
+                         "500 click 268 174\n820 state\n");
+    ASSERT_EQ(again.ExitCode, 0) << again.Err;
+    EXPECT_EQ(JsonField(StatesByFrame(again)[820], "hint"), "null");
+}
+
+TEST(CoachEndToEnd, TheOptionsSwitchTheCurrentProfilesHintsOnApplyAndCancelKeepsThem)
+{
+    // "Options", the "Hints" switch, then "Cancel" (nothing changes) or "Apply".
+    struct TCase
+    {
+        const char* What;
+        const char* Button;
+        bool Hints;
+    } cases[] = {{"cancel", "600 click 460 380\n", true}, {"apply", "600 click 340 380\n", false}};
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        TFreshRoot root(std::string("coach-options-") + c.What);
+        WriteProfile(root.Dir, true);
+        const TReplayRun run = RunReplayProcess(
+            {"--root", root.Dir, "--frames", "620"},
+            std::string("500 click 145 240\n520 state\n550 click 252 381\n") + c.Button + "620 state\n");
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        auto states = StatesByFrame(run);
+        ASSERT_EQ(JsonField(states[520], "screen"), "\"scrOptions\"");
+        EXPECT_EQ(JsonField(states[620], "screen"), "\"scrMainMenu\"");
+        EXPECT_EQ(StoredProfile(root.Dir).Hints, c.Hints);
+    }
+}
