@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,27 @@ TEST(AudioAssets, EveryWaveReadsBackAsSixteenBitPcmAndIsNotSilent)
         SDL_FreeWAV(buffer);
         // The build wrote exactly what the synthesiser makes now: the files are deterministic.
         EXPECT_EQ(bytes, EncodeWave(synth::ToPcm16(SynthesizeEffect(path.stem().string())), synth::kRate));
+    }
+}
+
+// The engine and the siren are played round and round: the end of each runs on into its start as
+// any sample runs into the next, with no fade at either end (a dip at every turn) and no jump.
+TEST(AudioAssets, TheLoopedWavesRunFromTheirEndIntoTheirStartWithoutASeam)
+{
+    for (const char* stem : {"engine", "siren"})
+    {
+        SCOPED_TRACE(stem);
+        const std::vector<int16_t> wave = synth::ToPcm16(SynthesizeEffect(stem));
+        ASSERT_GT(wave.size(), 2205u);
+        int largestStep = 0;
+        for (size_t i = 1; i < wave.size(); ++i)
+            largestStep = std::max(largestStep, std::abs(wave[i] - wave[i - 1]));
+        EXPECT_LE(std::abs(wave.front() - wave.back()), largestStep);
+        // A hundredth of a second at each end, as loud as the wave is on the whole.
+        const double whole = Rms(wave.data(), wave.size());
+        const size_t edge = 22050 / 100;
+        EXPECT_GT(Rms(wave.data(), edge), 0.3 * whole);
+        EXPECT_GT(Rms(wave.data() + wave.size() - edge, edge), 0.3 * whole);
     }
 }
 
