@@ -17,6 +17,17 @@ enum class TMessageResult
     Cancel,
 };
 
+// Something that went wrong, in the words, title and buttons the player is to see it with. A reader
+// returns it instead of showing it, so the form alone decides what the player sees
+// (TForm1::TellPlayer). No text: nothing went wrong. No title: the application's.
+struct TProblem
+{
+    std::string Text;
+    std::string Title;
+    TMessageButtons Buttons = TMessageButtons::Ok;
+    bool Happened() const { return !Text.empty(); }
+};
+
 // Shows a modal message box. In headless mode nothing is shown: the text is recorded
 // and the box is answered OK, so tests and the replay harness can see what was said.
 TMessageResult ShowMessageBox(const std::string& text, const std::string& title,

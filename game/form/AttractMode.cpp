@@ -110,7 +110,10 @@ void TForm1::StartAttract()
     {
         const THighScoreEntry& entry = HighScores[static_cast<size_t>(place - 1)];
         TReplay replay;
-        if (!entry.Name.empty() && ReadLocalReplay(place, entry, replay))
+        // One that cannot be read is passed over: the table tells the player when it is opened,
+        // and a show nobody asked for is no place for a message.
+        std::string unreadable;
+        if (!entry.Name.empty() && ReadLocalReplay(place, entry, replay, unreadable))
             bestRuns.push_back(std::move(replay));
     }
     const TTavixGUIComponent* focus = TavixGUI1->FocusedComponent();

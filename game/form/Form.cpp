@@ -313,7 +313,7 @@ void TForm1::LoadConfig()
     // A file that could not be read may hold every profile and score: it is never overwritten.
     ConfigWritable = !result.Unreadable;
     if (result.Damaged || result.Unreadable)
-        ShowMessageBox(ConfigDamageMessage(result), "Error");
+        TellPlayer(ConfigDamageMessage(result));
 }
 
 void TForm1::SaveConfig()
@@ -328,7 +328,19 @@ void TForm1::SaveConfig()
         options.CurrentPlayerName = Playback->SavedName;
     std::string error;
     if (!::SaveConfig(UserFilePath(kConfigFileName), {options, HighScores, PlayerProfiles}, error))
-        ShowMessageBox(error, "Error");
+        TellPlayer(error);
+}
+
+void TForm1::TellPlayer(const TProblem& problem)
+{
+    if (problem.Happened())
+        ShowMessageBox(problem.Text, problem.Title.empty() ? Application.Title : problem.Title,
+                       problem.Buttons);
+}
+
+void TForm1::TellPlayer(const std::string& text, const std::string& title)
+{
+    TellPlayer(TProblem{text, title});
 }
 
 void TForm1::SaveOnExit()
@@ -401,7 +413,7 @@ void TForm1::SaveBindings()
         return;
     std::string error;
     if (!::SaveConfig(UserFilePath(kConfigFileName), {applied, HighScores, PlayerProfiles}, error))
-        ShowMessageBox(error, "Error");
+        TellPlayer(error);
 }
 
 void TForm1::FormActivate(bool active)

@@ -20,6 +20,7 @@
 #include "game/race/Ghost.h"
 #include "game/replay/ReplayFile.h"
 #include "platform/Application.h"
+#include "platform/MessageBox.h"
 
 #include <array>
 #include <cstdint>
@@ -79,6 +80,11 @@ public:
     void SaveOnExit();
     // False once Config.cfg was found but could not be read: saving would overwrite it.
     bool ConfigWritable = true;
+    // The one place that shows the player what went wrong (and how a score exchange went): what the
+    // engine, the settings, the replays and the score client return goes through here, as a message
+    // box over the game window (recorded when headless). Nothing, when nothing happened.
+    void TellPlayer(const TProblem& problem);
+    void TellPlayer(const std::string& text, const std::string& title = "Error");
 
     void EnterScreen(int id);
     void RunScreenFrame(int id);

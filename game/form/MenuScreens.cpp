@@ -353,7 +353,7 @@ void TForm1::ShowWhyNotOpened(bool (*open)(std::string* error))
 {
     std::string error;
     if (!open(&error))
-        ShowMessageBox(error, Application.Title);
+        TellPlayer(error, Application.Title);
 }
 
 void TForm1::DrawCentered(int32_t x, int32_t y, const std::string& text)
@@ -904,7 +904,9 @@ void TForm1::EnterClearHighScores()
                    LatestHighScore = -1;
                    // The cleared table is what the player chose: it must outlive the window.
                    SaveConfig();
-                   DropLocalReplays();
+                   std::string error;
+                   if (!DropLocalReplays(error))
+                       TellPlayer(error);
                    ChangeScreen(scrClearHighScores, scrHighScores, "check");
                });
     TTavixButton* no =

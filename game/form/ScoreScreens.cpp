@@ -53,19 +53,24 @@ void TForm1::EnterHighScores()
                    // Today's road's table first: the one a player of the day looks for.
                    std::string error;
                    if (!OpenScoreTable(TodaysDay(), &error))
-                       ShowMessageBox(error, Application.Title);
+                       TellPlayer(error, Application.Title);
                });
     TTavixButton* back =
         MakeButton("b_back", 260, 374, [this] { ChangeScreen(scrHighScores, scrMainMenu, "check"); });
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_hiscr", "scrHiscr", 255, true);
     TavixSprite1->Move(0.00001f);
     WatchButtons.fill(nullptr);
+    // A replay file that cannot be read leaves its row without "Watch"; the player is told the first.
+    std::string unreadable;
     for (int32_t place = 1; place <= kHighScoreCount; ++place)
     {
         auto& replay = TableReplays[static_cast<size_t>(place - 1)];
         replay.emplace();
-        if (!ReadLocalReplay(place, HighScores[static_cast<size_t>(place - 1)], *replay))
+        std::string error;
+        if (!ReadLocalReplay(place, HighScores[static_cast<size_t>(place - 1)], *replay, error))
         {
+            if (unreadable.empty())
+                unreadable = error;
             replay.reset();
             continue;
         }
@@ -91,6 +96,7 @@ void TForm1::EnterHighScores()
     // The way out comes first, unless the player comes back from where a button led.
     if (!EndButtons())
         TavixGUI1->SetFocus(back);
+    TellPlayer(unreadable);
 }
 
 void TForm1::RunHighScores()

@@ -142,7 +142,7 @@ void TForm1::FinishGame(bool send, ScreenId from)
         SaveConfig();
         std::string error;
         if (!KeepReplayAtPlace(LatestHighScore + 1, LastReplay ? &*LastReplay : nullptr, error))
-            ShowMessageBox(error, "Error");
+            TellPlayer(error);
     }
     CreateMenuLights();
     EnterScreen(entered ? scrHighScores : scrMainMenu);
@@ -174,7 +174,7 @@ bool TForm1::RunSending()
     // The game's own picture says how it went too: a box the desktop puts out of sight must not
     // leave the player without the news.
     DrawSendingFrame(outcome.Message.c_str());
-    ShowMessageBox(outcome.Message, "Information");
+    TellPlayer(outcome.Message, "Information");
     for (const TMessage& message : std::exchange(InputWhileSending, {}))
         Application.PostMessage(message);
     return false;

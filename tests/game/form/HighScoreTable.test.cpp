@@ -4,6 +4,7 @@
 #include "game/HighScores.h"
 #include "game/form/Form.h"
 #include "game/replay/LocalReplays.h"
+#include "platform/MessageBox.h"
 #include "platform/VirtualKeys.h"
 #include "tests/support/FormFixture.h"
 
@@ -12,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -214,6 +216,20 @@ TEST_F(TTableFixture, WatchIsInTheFocusOrderAndTakesAClickOfOneFrame)
         EXPECT_TRUE(Form->Playback->Watching);
         EXPECT_EQ(Form->Playback->Replay.Name, c.Watched);
     }
+}
+
+TEST_F(TTableFixture, AReplayThatCannotBeReadLeavesItsRowWithoutWatchAndThePlayerIsTold)
+{
+    EntryWithReplay(2, "Ann", 900);
+    EntryWithReplay(7, "Bob", 400);
+    std::ofstream(LocalReplayPath(2), std::ios::trunc) << "damaged";
+    const size_t before = MessageBoxLog().size();
+    Enter(scrHighScores);
+    EXPECT_EQ(Form->WatchButtons[1], nullptr);
+    EXPECT_NE(Form->WatchButtons[6], nullptr);
+    ASSERT_EQ(MessageBoxLog().size(), before + 1);
+    EXPECT_EQ(MessageBoxLog().back().rfind("The replay of place 2 is not shown: ", 0), 0u)
+        << MessageBoxLog().back();
 }
 
 TEST_F(TTableFixture, ScreensThatWriteTextIdleLikeTheMainMenu)

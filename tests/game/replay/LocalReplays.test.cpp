@@ -69,11 +69,48 @@ TEST_F(TLocalReplaysFixture, ReplaysAreKeptInTheUsersFolderAndMoveWithTheirEntri
     EXPECT_EQ(FilesInReplays(), (std::vector<std::string>{"1.dvr", "2.dvr"}));
 
     TReplay read;
-    EXPECT_TRUE(ReadLocalReplay(1, {"1", "Bob", "500"}, read));
-    EXPECT_TRUE(ReadLocalReplay(2, {"2", "Ann", "300"}, read));
+    EXPECT_TRUE(ReadLocalReplay(1, {"1", "Bob", "500"}, read, error));
+    EXPECT_TRUE(ReadLocalReplay(2, {"2", "Ann", "300"}, read, error));
     EXPECT_EQ(read, ann);
-    // A file that does not belong to its entry is not shown beside it.
-    EXPECT_FALSE(ReadLocalReplay(2, {"2", "Ann", "310"}, read));
+    // A file that does not belong to its entry is not shown beside it, and is nothing to report.
+    EXPECT_FALSE(ReadLocalReplay(2, {"2", "Ann", "310"}, read, error));
+    EXPECT_EQ(error, "");
+}
+
+TEST_F(TLocalReplaysFixture, AReplayThatCannotBeReadDroppedOrRemovedIsReportedAndAMissingOneIsNot)
+{
+    const TReplay ann = Game("Ann", 300);
+    std::string error;
+    ASSERT_TRUE(KeepReplayAtPlace(1, &ann, error)) << error;
+    ASSERT_TRUE(KeepReplayAtPlace(2, &ann, error)) << error;
+    // A replay without a step is no game: it is not kept, and its place has none, which is no fault.
+    TReplay empty = Game("Ann", 300);
+    empty.Steps = 0;
+    ASSERT_TRUE(KeepReplayAtPlace(5, &empty, error)) << error;
+    TReplay read;
+    EXPECT_FALSE(ReadLocalReplay(5, {"5", "Ann", "300"}, read, error));
+    EXPECT_EQ(error, "");
+    std::ofstream(User / kReplaysFolder / "2.dvr", std::ios::trunc) << "damaged";
+    EXPECT_FALSE(ReadLocalReplay(2, {"2", "Ann", "300"}, read, error));
+    EXPECT_NE(error.find("The replay of place 2 is not shown: "), std::string::npos) << error;
+    EXPECT_NE(error.find("2.dvr"), std::string::npos) << error;
+
+    // A folder in the last place (with something in it) can be neither dropped nor removed, and
+    // the replay of place 9 cannot take its place.
+    ASSERT_TRUE(KeepReplayAtPlace(9, &ann, error)) << error;
+    fs::create_directories(User / kReplaysFolder / "10.dvr" / "inside");
+    error.clear();
+    EXPECT_FALSE(KeepReplayAtPlace(1, &ann, error));
+    EXPECT_NE(error.find("A replay of the table could not be dropped: "), std::string::npos) << error;
+    EXPECT_NE(error.find("10.dvr"), std::string::npos) << error;
+    // The new game's replay is kept all the same, and the others moved.
+    error.clear();
+    EXPECT_TRUE(ReadLocalReplay(1, {"1", "Ann", "300"}, read, error)) << error;
+    EXPECT_TRUE(ReadLocalReplay(2, {"2", "Ann", "300"}, read, error)) << error;
+    EXPECT_FALSE(DropLocalReplays(error));
+    EXPECT_NE(error.find("A replay of the cleared table could not be removed: "), std::string::npos) << error;
+    EXPECT_NE(error.find("10.dvr"), std::string::npos) << error;
+    EXPECT_EQ(FilesInReplays(), std::vector<std::string>{"10.dvr"}) << "the others went";
 }
 
 TEST_F(TLocalReplaysFixture, AReplayThatCannotBeKeptSaysWhyAndLeavesNothingBehind)
