@@ -66,20 +66,19 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 }
 
 // The stream error of the design, followed by the file and the damage when there is a file.
-void ShowStreamError(const std::string& fileName, const TOilReadResult& result)
+TProblem StreamProblem(const std::string& fileName, const TOilReadResult& result)
 {
     std::string text = kArchiveStreamErrorText;
     if (!fileName.empty())
         text +=
             "\n\n" + fileName + ": " + result.Error + " (at byte " + std::to_string(result.ErrorOffset) + ")";
-    ShowMessageBox(text, "Error!", TMessageButtons::OkCancel);
+    return {text, "Error!", TMessageButtons::OkCancel};
 }
 
-std::string PlainMessageTitle(const TTavixImageList* owner)
+// The file error of the design, followed by the file and the reason, under the application's title.
+TProblem FileProblem(const std::string& fileName, const std::string& reason)
 {
-    if (owner && owner->GetTavixScreen())
-        return owner->GetTavixScreen()->Application().Title;
-    return {};
+    return {std::string(kArchiveFileErrorText) + "\n\n" + fileName + ": " + reason, {}};
 }
 
 // An item's picture after decoding: Tried when the item carries one of the classes we read.
@@ -702,7 +701,7 @@ void TImageListCollection::Assign(const TImageListCollection& other)
     }
 }
 
-bool TImageListCollection::LoadFromFile(const std::string& fileName, TArchivePrefetch* prefetch)
+TArchiveLoad TImageListCollection::LoadFromFile(const std::string& fileName, TArchivePrefetch* prefetch)
 {
     if (prefetch && prefetch->FileName == fileName && !LoadHook && !SizesOnly)
         if (const auto prepared = prefetch->Take())
@@ -715,35 +714,29 @@ bool TImageListCollection::LoadFromFile(const std::string& fileName, TArchivePre
     if (!ReadWholeFile(fileName, bytes, &reason))
     {
         Clear();
-        ShowMessageBox(std::string(kArchiveFileErrorText) + "\n\n" + fileName + ": " + reason,
-                       PlainMessageTitle(Owner));
-        return false;
+        return {false, FileProblem(fileName, reason)};
     }
     return LoadStream(bytes, fileName);
 }
 
-bool TImageListCollection::LoadFromStream(const std::vector<uint8_t>& stream)
+TArchiveLoad TImageListCollection::LoadFromStream(const std::vector<uint8_t>& stream)
 {
     return LoadStream(stream, {});
 }
 
-bool TImageListCollection::CheckFile(const std::string& fileName, const std::string& title)
+TArchiveLoad TImageListCollection::CheckFile(const std::string& fileName)
 {
     std::vector<uint8_t> bytes;
     std::string reason;
     if (!ReadWholeFile(fileName, bytes, &reason))
-    {
-        ShowMessageBox(std::string(kArchiveFileErrorText) + "\n\n" + fileName + ": " + reason, title);
-        return false;
-    }
+        return {false, FileProblem(fileName, reason)};
     const TOilReadResult result = ReadOilArchive(bytes.data(), bytes.size());
     if (result.Ok)
-        return true;
-    ShowStreamError(fileName, result);
-    return false;
+        return {true, {}};
+    return {false, StreamProblem(fileName, result)};
 }
 
-bool TImageListCollection::LoadStream(const std::vector<uint8_t>& stream, const std::string& fileName)
+TArchiveLoad TImageListCollection::LoadStream(const std::vector<uint8_t>& stream, const std::string& fileName)
 {
     Clear();
     std::vector<uint8_t> hooked;
@@ -758,14 +751,10 @@ bool TImageListCollection::LoadStream(const std::vector<uint8_t>& stream, const 
     return TakeArchive(prepared, fileName);
 }
 
-bool TImageListCollection::TakeArchive(TPreparedArchive& prepared, const std::string& fileName)
+TArchiveLoad TImageListCollection::TakeArchive(TPreparedArchive& prepared, const std::string& fileName)
 {
     if (!prepared.FileRead)
-    {
-        ShowMessageBox(std::string(kArchiveFileErrorText) + "\n\n" + fileName + ": " + prepared.Reason,
-                       PlainMessageTitle(Owner));
-        return false;
-    }
+        return {false, FileProblem(fileName, prepared.Reason)};
     TOilReadResult& result = prepared.Result;
     std::vector<TDecodedPicture>& decoded = prepared.Decoded;
     for (size_t i = 0; i < result.Items.size(); ++i)
@@ -792,9 +781,8 @@ bool TImageListCollection::TakeArchive(TPreparedArchive& prepared, const std::st
             item->Filepath = *stored.Filepath;
     }
     if (result.Ok)
-        return true;
-    ShowStreamError(fileName, result);
-    return false;
+        return {true, {}};
+    return {false, StreamProblem(fileName, result)};
 }
 
 // ---------------------------------------------------------------------------------------------

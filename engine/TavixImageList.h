@@ -5,6 +5,7 @@
 #include "engine/TavixRenderer.h"
 #include "engine/TavixScreen.h"
 #include "platform/Geometry.h"
+#include "platform/MessageBox.h"
 
 #include <SDL.h>
 
@@ -138,6 +139,15 @@ private:
 };
 
 // The items of an image list, in order, and their loading from an archive.
+// What reading an archive gave: Ok when every item was read, else the problem the player is to
+// see, which the list returns instead of showing it.
+struct TArchiveLoad
+{
+    bool Ok = false;
+    TProblem Problem;
+    explicit operator bool() const { return Ok; }
+};
+
 class TImageListCollection
 {
 public:
@@ -145,18 +155,18 @@ public:
     TImageListCollection(const TImageListCollection&) = delete;
     TImageListCollection& operator=(const TImageListCollection&) = delete;
 
-    // A file that cannot be read, a missing one included, shows "Cannot be loaded - file error
+    // A file that cannot be read, a missing one included, gives "Cannot be loaded - file error
     // or file crypted!" followed by the file and the reason, and leaves the list empty; a
-    // damaged archive shows the stream error with the file and the damage. True when every
+    // damaged archive gives the stream error with the file and the damage. Ok when every
     // item was read.
     // With a prefetch of the same file (and no LoadHook), its result is taken instead of reading
-    // the file again; what the list holds and the messages are the same either way.
-    bool LoadFromFile(const std::string& fileName, TArchivePrefetch* prefetch = nullptr);
-    // A damaged archive shows the stream error; the items read before the damage stay.
-    bool LoadFromStream(const std::vector<uint8_t>& stream);
+    // the file again; what the list holds and the problem are the same either way.
+    TArchiveLoad LoadFromFile(const std::string& fileName, TArchivePrefetch* prefetch = nullptr);
+    // A damaged archive gives the stream error; the items read before the damage stay.
+    TArchiveLoad LoadFromStream(const std::vector<uint8_t>& stream);
     // Reads an archive's structure without decoding its pictures or keeping anything, with the
-    // messages of LoadFromFile: a start-up check for an archive that is loaded later.
-    static bool CheckFile(const std::string& fileName, const std::string& title);
+    // problems of LoadFromFile: a start-up check for an archive that is loaded later.
+    static TArchiveLoad CheckFile(const std::string& fileName);
     TImageListItem* Items(int index) const;
     int Count() const { return static_cast<int>(List.size()); }
     // The first item with exactly this name, or none. Names asked for in vain are kept.
@@ -181,8 +191,8 @@ public:
     struct TPreparedArchive;
 
 private:
-    bool LoadStream(const std::vector<uint8_t>& stream, const std::string& fileName);
-    bool TakeArchive(TPreparedArchive& prepared, const std::string& fileName);
+    TArchiveLoad LoadStream(const std::vector<uint8_t>& stream, const std::string& fileName);
+    TArchiveLoad TakeArchive(TPreparedArchive& prepared, const std::string& fileName);
 
     std::vector<std::unique_ptr<TImageListItem>> List;
     std::vector<std::string> Missing;
@@ -220,7 +230,7 @@ public:
     TTavixScreen* GetTavixScreen() const { return TavixScreen; }
     void SetImageList(const TImageListCollection& list) { ImageList.Assign(list); }
 
-    bool LoadFromFile(const std::string& fileName) { return ImageList.LoadFromFile(fileName); }
+    TArchiveLoad LoadFromFile(const std::string& fileName) { return ImageList.LoadFromFile(fileName); }
     TImageListItem* Find(const std::string& name) { return ImageList.Find(name); }
     const std::vector<std::string>& MissingNames() const { return ImageList.MissingNames(); }
 

@@ -223,10 +223,15 @@ void TForm1::FormCreate()
     GameImageList->ImageList.SizesOnly = !Application.Window();
     // 6. The menu pictures. Without them, or without the race's archive, there is nothing to
     // play: after the message the program ends, instead of running on with a black screen.
-    const bool menusRead = TavixImageList1->ImageList.LoadFromFile(kMenuArchiveFile, MenuArchive.get());
+    TArchiveLoad archives = TavixImageList1->ImageList.LoadFromFile(kMenuArchiveFile, MenuArchive.get());
     MenuArchive.reset();
-    if (!menusRead || !TImageListCollection::CheckFile("Data/data2.oil", Application.Title))
+    if (archives)
+        archives = TImageListCollection::CheckFile("Data/data2.oil");
+    if (!archives)
+    {
+        TellPlayer(archives.Problem);
         Application.Terminate(1);
+    }
     // The menu music, which the first frame starts, is read while the display opens.
     if (TModListItem* music = Sound3D->FindModule("menumusic"))
         music->StartLoading();

@@ -178,8 +178,11 @@ void TForm1::LoadRaceImages()
     HoldPicturesFor(scrRace);
     // A picture damaged inside the archive is found only now that it is decoded; a race
     // without its pictures would be invisible.
-    if (!GameImageList->LoadFromFile("Data/data2.oil"))
+    if (const TArchiveLoad races = GameImageList->LoadFromFile("Data/data2.oil"); !races)
+    {
+        TellPlayer(races.Problem);
         Application.Terminate(1);
+    }
     // Its one picture the size of the drawing area and more ("undermenu", which the menus draw from
     // their own archive) waits for a draw that never comes, instead of holding 3.8 MB in a race.
     GameImageList->CreateTextures(800 * 600);

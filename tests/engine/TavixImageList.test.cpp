@@ -57,7 +57,10 @@ protected:
         TDisplayTest::TearDown();
     }
 
-    void Load(const std::vector<TOilItem>& items) { List->ImageList.LoadFromStream(WriteOilArchive(items)); }
+    TArchiveLoad Load(const std::vector<TOilItem>& items)
+    {
+        return List->ImageList.LoadFromStream(WriteOilArchive(items));
+    }
 
     void StartFrame()
     {
@@ -291,21 +294,27 @@ TEST_F(TImageListTest, AFilepathThatExistsReplacesTheEmbeddedPicture)
     std::filesystem::remove(path);
 }
 
-TEST_F(TImageListTest, ArchiveErrorsShowTheirMessagesAndKeepWhatWasRead)
+TEST_F(TImageListTest, ArchiveErrorsReturnTheirMessagesAndKeepWhatWasRead)
 {
-    List->LoadFromFile("Data/no such archive.oil");
+    const TArchiveLoad missing = List->LoadFromFile("Data/no such archive.oil");
+    EXPECT_FALSE(missing);
     EXPECT_EQ(List->ImageList.Count(), 0);
-    ASSERT_EQ(MessageBoxLog().size(), 1u);
-    EXPECT_EQ(MessageBoxLog()[0], "Cannot be loaded - file error or file crypted!\n\n"
-                                  "Data/no such archive.oil: No such file or directory");
+    EXPECT_EQ(missing.Problem.Text, "Cannot be loaded - file error or file crypted!\n\n"
+                                    "Data/no such archive.oil: No such file or directory");
+    // Under the application's title, with the one button.
+    EXPECT_EQ(missing.Problem.Title, "");
+    EXPECT_EQ(missing.Problem.Buttons, TMessageButtons::Ok);
 
     auto bytes = WriteOilArchive(
         {PngItem("one", Image(4, 4, SheetPixel), 4, 4), PngItem("two", Image(4, 4, SheetPixel), 4, 4)});
     bytes.resize(bytes.size() - 4);
-    ClearMessageBoxLog();
-    List->ImageList.LoadFromStream(bytes);
-    EXPECT_EQ(MessageBoxLog(), (std::vector<std::string>{
-                                   "The stream could not be loaded, either it is corrupt or encrypted!"}));
+    const TArchiveLoad damaged = List->ImageList.LoadFromStream(bytes);
+    EXPECT_FALSE(damaged);
+    EXPECT_EQ(damaged.Problem.Text, "The stream could not be loaded, either it is corrupt or encrypted!");
+    EXPECT_EQ(damaged.Problem.Title, "Error!");
+    EXPECT_EQ(damaged.Problem.Buttons, TMessageButtons::OkCancel);
+    // The engine shows nothing itself: what the player sees is the form's to decide.
+    EXPECT_TRUE(MessageBoxLog().empty());
     ASSERT_EQ(List->ImageList.Count(), 2);
     EXPECT_EQ(List->ImageList.Items(1)->Name, "two");
 }
@@ -315,12 +324,13 @@ TEST_F(TImageListTest, APictureThatDoesNotDecodeStopsTheReading)
     TOilItem bad;
     bad.Name = "bad";
     bad.Picture = TOilPicture{kOilPngClass, {0x89, 'P', 'N', 'G', 1, 2, 3}};
-    Load({PngItem("good", Image(4, 4, SheetPixel), 4, 4), bad,
-          PngItem("after", Image(4, 4, SheetPixel), 4, 4)});
+    const TArchiveLoad loaded = Load({PngItem("good", Image(4, 4, SheetPixel), 4, 4), bad,
+                                      PngItem("after", Image(4, 4, SheetPixel), 4, 4)});
     ASSERT_EQ(List->ImageList.Count(), 2);
     EXPECT_EQ(List->ImageList.Items(1)->Name, "bad");
     EXPECT_TRUE(List->ImageList.Items(1)->GetPicture().Empty());
-    EXPECT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(loaded.Problem.Happened());
 }
 
 // The pictures of an archive are decoded together once it is read, on several threads where the
@@ -388,11 +398,10 @@ TEST_F(TImageListTest, ADamagedArchiveReadsAsIfEachPictureWereDecodedInTurn)
             out.write(reinterpret_cast<const char*>(c.Archive.data()),
                       static_cast<std::streamsize>(c.Archive.size()));
         }
-        ClearMessageBoxLog();
-        EXPECT_FALSE(List->LoadFromFile(path));
-        EXPECT_EQ(MessageBoxLog(), (std::vector<std::string>{std::string(kArchiveStreamErrorText) + "\n\n" +
-                                                             path + ": " + c.Error + " (at byte " +
-                                                             std::to_string(inTurn.ErrorOffset) + ")"}));
+        const TArchiveLoad loaded = List->LoadFromFile(path);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(loaded.Problem.Text, std::string(kArchiveStreamErrorText) + "\n\n" + path + ": " + c.Error +
+                                           " (at byte " + std::to_string(inTurn.ErrorOffset) + ")");
         ASSERT_EQ(List->ImageList.Count(), static_cast<int>(c.Names.size()));
         for (size_t i = 0; i < c.Names.size(); ++i)
         {
@@ -434,15 +443,15 @@ TEST_F(TImageListTest, APrefetchedArchiveLoadsAsTheFileWould)
     struct TLoaded
     {
         bool Ok;
-        std::vector<std::string> Messages;
+        std::string Messages;
         std::vector<std::string> Names;
         std::vector<TRgbaImage> Pictures;
         std::vector<int32_t> Tiles;
     };
     const auto load = [this](const std::string& path, TArchivePrefetch* prefetch)
     {
-        ClearMessageBoxLog();
-        TLoaded loaded{List->ImageList.LoadFromFile(path, prefetch), MessageBoxLog(), {}, {}, {}};
+        const TArchiveLoad result = List->ImageList.LoadFromFile(path, prefetch);
+        TLoaded loaded{result.Ok, result.Problem.Text, {}, {}, {}};
         for (int i = 0; i < List->ImageList.Count(); ++i)
         {
             const TImageListItem* item = List->ImageList.Items(i);
@@ -471,8 +480,7 @@ TEST_F(TImageListTest, APrefetchedArchiveLoadsAsTheFileWould)
     EXPECT_TRUE(load(good, nullptr).Ok);
     EXPECT_FALSE(load(damaged, nullptr).Ok);
     EXPECT_EQ(load(missing, nullptr).Messages,
-              (std::vector<std::string>{std::string(kArchiveFileErrorText) + "\n\n" + missing +
-                                        ": No such file or directory"}));
+              std::string(kArchiveFileErrorText) + "\n\n" + missing + ": No such file or directory");
 
     // A prefetch of another file is no help: the file asked for is read.
     TArchivePrefetch other(damaged);
@@ -508,14 +516,13 @@ TEST_F(TImageListTest, AnArchiveReadForSizesAloneGivesTheGameWhatDecodingWouldAn
         return out;
     };
     TTavixImageList decoded(Screen.get());
-    ClearMessageBoxLog();
-    EXPECT_FALSE(decoded.ImageList.LoadFromStream(WriteOilArchive(items)));
-    const auto decodedMessages = MessageBoxLog();
+    const TArchiveLoad decodedLoad = decoded.ImageList.LoadFromStream(WriteOilArchive(items));
+    EXPECT_FALSE(decodedLoad);
     List->ImageList.SizesOnly = true;
-    ClearMessageBoxLog();
     // The damaged picture stops the reading where decoding it would.
-    EXPECT_FALSE(List->ImageList.LoadFromStream(WriteOilArchive(items)));
-    EXPECT_EQ(MessageBoxLog(), decodedMessages);
+    const TArchiveLoad sizesLoad = List->ImageList.LoadFromStream(WriteOilArchive(items));
+    EXPECT_FALSE(sizesLoad);
+    EXPECT_EQ(sizesLoad.Problem.Text, decodedLoad.Problem.Text);
     // The damaged one is kept without a picture, as every item read before the damage is.
     const std::vector<TShape> expected{
         {"sheet", 100, 60, 30, 30, 2, 3}, {"whole", 7, 5, 7, 5, 1, 1}, {"bad", 0, 0, 1, 1, 0, 0}};
@@ -601,15 +608,17 @@ TEST_F(TImageListTest, LoadHookGivesTheBytesToRead)
             b ^= 0x5A;
         return out;
     };
-    List->ImageList.LoadFromStream(archive);
+    const TArchiveLoad loaded = List->ImageList.LoadFromStream(archive);
     EXPECT_NE(List->Find("hooked"), nullptr);
-    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(loaded.Problem.Happened());
 }
 
 TEST_F(TImageListTest, LoadsAnArchiveFileWithABitmapPicture)
 {
-    List->LoadFromFile(std::string(DRAVELO_TEST_DATA) + "/fuzz/OilArchive/bitmap-item.oil");
-    EXPECT_TRUE(MessageBoxLog().empty());
+    const TArchiveLoad loaded =
+        List->LoadFromFile(std::string(DRAVELO_TEST_DATA) + "/fuzz/OilArchive/bitmap-item.oil");
+    EXPECT_TRUE(loaded) << loaded.Problem.Text;
     TImageListItem* item = List->Find("bitmap");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetPicture().Format, TPictureFormat::Bitmap);

@@ -240,7 +240,11 @@ void BM_LoadArchive(benchmark::State& state, const char* fileName)
     for (auto _ : state)
     {
         TTavixImageList list(screen);
-        list.LoadFromFile(fileName);
+        if (const TArchiveLoad loaded = list.LoadFromFile(fileName); !loaded)
+        {
+            state.SkipWithError(loaded.Problem.Text.c_str());
+            break;
+        }
         list.CreateTextures();
         benchmark::DoNotOptimize(list.ImageList.Count());
     }

@@ -63,7 +63,11 @@ int main(int argc, char** argv)
     try
     {
         TTavixImageList images;
-        images.LoadFromFile((root / "Data" / "data2.oil").string());
+        if (const TArchiveLoad loaded = images.LoadFromFile((root / "Data" / "data2.oil").string()); !loaded)
+        {
+            std::fprintf(stderr, "dravelo-ridestats: %s\n", loaded.Problem.Text.c_str());
+            return 1;
+        }
         RaceImageList = &images;
         for (long level = numbers[0]; level <= numbers[1]; ++level)
         {
