@@ -1,6 +1,7 @@
 #include "engine/TavixImageList.h"
 
 #include "platform/MessageBox.h"
+#include "platform/SafeFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,34 +35,20 @@ std::string Trim(const std::string& s)
 // Reason, when given, says why a file could not be read, in the system's words where it has any.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* reason = nullptr)
 {
-    auto fail = [reason](std::string why)
+    std::string why;
+    if (!ReadRegularFile(path, kMaxArchiveFileSize, bytes, why))
     {
         if (reason)
             *reason = std::move(why);
         return false;
-    };
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return fail(std::strerror(ENOENT));
-    if (ec)
-        return fail(ec.message());
-    if (std::filesystem::is_directory(status))
-        return fail("a folder, not a file");
-    if (!std::filesystem::is_regular_file(status))
-        return fail("not a regular file");
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec)
-        return fail(ec.message());
-    if (size > kMaxArchiveFileSize)
-        return fail("larger than any archive of the game");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail(std::strerror(errno));
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<size_t>(in.gcount()) != bytes.size())
-        return fail("it ends before its announced size");
+    }
+    if (bytes.size() > kMaxArchiveFileSize)
+    {
+        bytes.clear();
+        if (reason)
+            *reason = "larger than any archive of the game";
+        return false;
+    }
     return true;
 }
 

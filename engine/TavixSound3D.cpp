@@ -1,5 +1,7 @@
 #include "engine/TavixSound3D.h"
 
+#include "platform/SafeFiles.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <libopenmpt/libopenmpt.hpp>
@@ -27,15 +29,8 @@ constexpr uint32_t kBusyMilliseconds = 250;
 
 bool ReadWholeFile(const std::string& fileName, std::vector<char>& data)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-    if (error || size > kMaxSoundFileBytes)
-        return false;
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file)
-        return false;
-    data.resize(static_cast<size_t>(size));
-    return static_cast<bool>(file.read(data.data(), static_cast<std::streamsize>(data.size())));
+    std::string error;
+    return ReadRegularFile(fileName, kMaxSoundFileBytes, data, error) && data.size() <= kMaxSoundFileBytes;
 }
 } // namespace
 

@@ -82,9 +82,10 @@ void SyncFolderOf(const std::string& path)
 }
 } // namespace
 
-bool ReadRegularFile(const std::string& path, size_t limit, std::string& bytes, std::string& error)
+bool ReadRegularFileInPieces(const std::string& path, size_t limit,
+                             const std::function<void(const char* data, size_t size)>& append,
+                             std::string& error)
 {
-    bytes.clear();
     // Without O_NONBLOCK the open itself would wait for a named pipe's writer.
     TFileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0)
@@ -105,22 +106,24 @@ bool ReadRegularFile(const std::string& path, size_t limit, std::string& bytes, 
         error = NotAFile(status.st_mode);
         return false;
     }
-    char buffer[8192];
-    while (bytes.size() <= limit)
+    // Large enough that an archive of megabytes takes few reads.
+    char buffer[65536];
+    size_t got = 0;
+    while (got <= limit)
     {
-        const size_t want = std::min(sizeof buffer, limit + 1 - bytes.size());
+        const size_t want = std::min(sizeof buffer, limit + 1 - got);
         const ssize_t n = read(fd.Get(), buffer, want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
         {
             error = SystemError(errno);
-            bytes.clear();
             return false;
         }
         if (n == 0)
             break;
-        bytes.append(buffer, static_cast<size_t>(n));
+        append(buffer, static_cast<size_t>(n));
+        got += static_cast<size_t>(n);
     }
     return true;
 }

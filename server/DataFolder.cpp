@@ -1,6 +1,7 @@
 #include "server/DataFolder.h"
 
 #include "engine/OilFormat.h"
+#include "platform/SafeFiles.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,12 +22,13 @@ std::string GameDataProblem(const std::string& root)
         const fs::path file = fs::path(root) / name;
         if (!fs::is_regular_file(file, ec))
             return std::string("it holds no ") + name + " (is it the game's data folder?)";
-        // Read in one piece: the archives are megabytes.
-        std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> bytes(fs::file_size(file, ec));
-        if (!in || ec ||
-            !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-            return std::string(name) + " cannot be read";
+        // No archive of the game comes near this.
+        constexpr size_t kMaxArchiveBytes = 512u << 20;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!ReadRegularFile(file.string(), kMaxArchiveBytes, bytes, error) ||
+            bytes.size() > kMaxArchiveBytes)
+            return std::string(name) + " cannot be read" + (error.empty() ? "" : ": " + error);
         const TOilReadResult archive = ReadOilArchive(bytes.data(), bytes.size());
         if (!archive.Ok)
             return std::string(name) + " is damaged: " + archive.Error;

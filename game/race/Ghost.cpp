@@ -1,6 +1,7 @@
 #include "game/race/Ghost.h"
 
 #include "game/race/Bike.h"
+#include "platform/SafeFiles.h"
 
 #include <zlib.h>
 
@@ -177,15 +178,20 @@ bool DecodeGhostPath(const std::string& bytes, TGhostPath& path, std::string& er
 
 bool ReadGhostFile(const std::string& file, TGhostPath& ghost, std::string& error)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // Only a regular file, and never much more than the largest ghost packs into, whatever it holds.
+    constexpr size_t kMaxFileBytes = kMaxGhostBytes + (kMaxGhostBytes >> 8) + 64;
+    std::string bytes;
+    if (!ReadRegularFile(file, kMaxFileBytes, bytes, error))
     {
-        error = "cannot be read";
+        error = "cannot be read: " + error;
         return false;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return DecodeGhostPath(bytes.str(), ghost, error);
+    if (bytes.size() > kMaxFileBytes)
+    {
+        error = "the ghost file is too large";
+        return false;
+    }
+    return DecodeGhostPath(bytes, ghost, error);
 }
 
 bool WriteGhostFile(const std::string& file, const TGhostPath& ghost, std::string& error)

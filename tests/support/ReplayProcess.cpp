@@ -1,6 +1,7 @@
 #include "tests/support/ReplayProcess.h"
 
 #include "platform/ProcessArguments.h"
+#include "platform/SafeFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,10 +27,10 @@ namespace fs = std::filesystem;
 
 std::string ReadWholeFile(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string bytes;
+    std::string error;
+    ReadRegularFile(file.string(), std::string().max_size() - 1, bytes, error);
+    return bytes;
 }
 
 std::string MakeTempDir(const std::string& tag)
