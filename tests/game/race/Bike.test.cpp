@@ -34,20 +34,60 @@ struct TBike : TRaceWorld
 };
 } // namespace
 
-TEST_F(TBike, CreateSetsTheBikesStartState)
+TEST_F(TBike, AFreshBikeWaitsForItsControlsThenRidesAndFiresItsGunOncePerInterval)
 {
-    EXPECT_EQ(Bike->Name, "player");
-    EXPECT_EQ(Bike->Kind, -1);
-    EXPECT_EQ(Bike->PatternIndex, 3);
-    EXPECT_EQ(Bike->SpinDecay, 0.06);
-    EXPECT_EQ(Bike->NextRoutePoint, 1);
+    Hold(raAccelerate);
+    Hold(raFire);
+    for (int frame = 0; frame < 10; ++frame)
+        Bike->DoMove(0);
+    EXPECT_EQ(Bike->Speed, 0) << "the countdown holds the bike";
+    EXPECT_EQ(Bike->FireCounter, 0) << "nor does it fire";
+
+    Bike->ControlsEnabled = true;
+    std::vector<int> shots;
+    for (int frame = 1; frame <= 130; ++frame)
+    {
+        Bike->DoMove(0);
+        if (Bike->FireCounter == 1)
+            shots.push_back(frame);
+    }
+    EXPECT_GT(Bike->Speed, 0);
+    // The gun it starts with: a shot at once, then one every 60 frames.
     EXPECT_EQ(Bike->Weapon, kGun);
-    EXPECT_EQ(Bike->MuzzleAngle, 105);
-    EXPECT_EQ(Bike->FireInterval, 60);
-    EXPECT_EQ(Bike->SkidMarkAngleLeft, -90);
-    EXPECT_EQ(Bike->CornerAngles[1], 100);
-    EXPECT_EQ(Bike->CornerAngles[2], 80);
-    EXPECT_FALSE(Bike->ControlsEnabled);
+    EXPECT_EQ(shots, (std::vector<int>{1, 61, 121}));
+}
+
+TEST_F(TBike, ABikeLeansIntoATurnAPictureInSixFramesAndComesBackUpright)
+{
+    Bike->ControlsEnabled = true;
+    Bike->Speed = 1;
+    const int32_t upright = Bike->PatternIndex;
+    std::vector<int32_t> leans;
+    Hold(raSteerLeft);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        Bike->DoMove(0);
+        Bike->Speed = 1;
+        leans.push_back(Bike->PatternIndex);
+    }
+    Race.Controls = {};
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        Bike->DoMove(0);
+        Bike->Speed = 1;
+        leans.push_back(Bike->PatternIndex);
+    }
+    // Where the picture changes: frame and picture.
+    std::vector<std::pair<int, int32_t>> changes;
+    for (size_t i = 0; i < leans.size(); ++i)
+        if (i == 0 || leans[i] != leans[i - 1])
+            changes.emplace_back(static_cast<int>(i), leans[i]);
+    // From upright one picture further at once and every six frames, to the last one; let go, one
+    // back every six frames, and upright it stays.
+    const std::vector<std::pair<int, int32_t>> expected{{0, upright + 1},  {6, upright + 2},
+                                                        {12, upright + 3}, {35, upright + 2},
+                                                        {41, upright + 1}, {47, upright}};
+    EXPECT_EQ(changes, expected);
 }
 
 TEST_F(TBike, HeldKeysDriveWithTheirPrecedence)
