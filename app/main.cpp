@@ -12,12 +12,48 @@
 #include "platform/Cp1252.h"
 #include "platform/GameFolders.h"
 #include "platform/MessageBox.h"
+#include "platform/ProcessArguments.h"
 #include "platform/SafeFiles.h"
 
-#include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace
+{
+// The video is written by dravelo-export, installed beside the game: the game itself links none of
+// FFmpeg's libraries, and a player who never exports needs none of them. It takes over this
+// process, so its progress line and its exit code are the game's.
+int RunExporter(const std::string& replayPath, const std::string& videoPath)
+{
+    if (replayPath.empty())
+    {
+        std::fprintf(stderr, "dravelo: --export needs the --replay to write; see --help\n");
+        return 2;
+    }
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string exporter = (self.parent_path() / "dravelo-export").string();
+    if (ec || access(exporter.c_str(), X_OK) != 0)
+    {
+        std::fprintf(stderr, "Dravelo: writing a video needs dravelo-export (the package dravelo-export), "
+                             "which is not installed beside the game\n");
+        return 1;
+    }
+    std::vector<std::string> args{exporter, "--", replayPath, videoPath};
+    const std::vector<char*> argv = ArgumentVector(args);
+    execv(exporter.c_str(), argv.data());
+    std::fprintf(stderr, "Dravelo: %s cannot be started: %s\n", exporter.c_str(), std::strerror(errno));
+    return 1;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,6 +64,7 @@ int main(int argc, char** argv)
     std::string replayPath;
     std::string ghostPath;
     bool checkGhost = false;
+    std::string exportPath;
     bool printVersion = false;
     const TCommandLine line{
         "dravelo",
@@ -42,6 +79,8 @@ int main(int argc, char** argv)
           "re-run the replay on standard input as the score server does and write its ghost's path to "
           "standard output (the game runs this itself)",
           TakeFlag(checkGhost)},
+         {"export", "VIDEO", "write the replay of --replay as a WebM video to VIDEO instead of playing it",
+          TakeText(exportPath)},
          {"version", nullptr, "print the game's version and its replays' version, then exit",
           TakeFlag(printVersion)}},
         ""};
@@ -54,6 +93,8 @@ int main(int argc, char** argv)
         std::printf("dravelo %s\nreplays: %s\n", DRAVELO_PACKAGE_VERSION, kGameVersion);
         return 0;
     }
+    if (!exportPath.empty())
+        return RunExporter(replayPath, exportPath);
     std::string error;
     // Read before the working directory changes, so a relative path means what the user meant.
     std::string ghostReplay;

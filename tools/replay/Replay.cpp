@@ -13,6 +13,7 @@
 #include "platform/VirtualKeys.h"
 #include "platform/VirtualPad.h"
 #include "platform/WindowSize.h"
+#include "tools/export/VideoExport.h"
 #include "tools/replay/StateLine.h"
 
 #include <algorithm>
@@ -56,6 +57,8 @@ struct TRunFiles
     // A replay given as the ghost: checked by the game's program beside the harness, as the game
     // checks one, once the form stands.
     std::optional<std::string> GhostReplay;
+    // Where --export writes the replay as a video.
+    fs::path ExportPath;
 };
 
 // Reads the run's files and enters the game root; false (said on standard error) when one fails.
@@ -83,6 +86,7 @@ bool PrepareRun(const TReplayOptions& options, const std::vector<TReplayEvent>& 
             return false;
         }
     }
+    files.ExportPath = options.ExportPath.empty() ? fs::path() : fs::absolute(options.ExportPath, ec);
     files.SaveGhostPath =
         options.SaveGhostPath.empty() ? fs::path() : fs::absolute(options.SaveGhostPath, ec);
     if (!options.GhostPath.empty())
@@ -109,6 +113,23 @@ bool PrepareRun(const TReplayOptions& options, const std::vector<TReplayEvent>& 
         return false;
     }
     return true;
+}
+
+// --export: the replay written as a video by the exporter's own code, in the game root.
+int ExportReplay(const TRunFiles& files)
+{
+    if (!files.Replay)
+    {
+        std::fprintf(stderr, "dravelo-replay: --export needs a --replay to write\n");
+        return 2;
+    }
+    std::string error;
+    if (!ExportReplayVideo(*files.Replay, files.ExportPath.string(), {}, error))
+    {
+        std::fprintf(stderr, "dravelo-replay: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // The frames a script runs without --frames: to its last event, and the release of a last "press"
@@ -500,6 +521,8 @@ TCommandLine ReplayCommandLine(TReplayOptions& options)
          {"save-ghost", "FILE",
           "write the path of the last game on today's road (ended, or under way) to FILE",
           TakeText(options.SaveGhostPath)},
+         {"export", "FILE", "write the replay of --replay as a WebM video to FILE, as dravelo-export does",
+          TakeText(options.ExportPath)},
          {"autopilot", nullptr, "ride the bike whenever its controls are on", TakeFlag(options.Autopilot)},
          {"real-time", nullptr, "run no faster than the game does, 90 frames a second (for the audio driver)",
           TakeFlag(options.RealTime)}},
@@ -519,6 +542,8 @@ int RunReplay(const TReplayOptions& options, const std::vector<TReplayEvent>& ev
     TRunFiles files;
     if (!PrepareRun(options, events, files))
         return 1;
+    if (!options.ExportPath.empty())
+        return ExportReplay(files);
     THarnessRun run(options, events, files);
     if (!run.Start() || !run.RunFrames())
         return 1;

@@ -29,6 +29,8 @@ struct TReplayOptions
     std::string GhostPath;
     // Where the path of the last game on today's road in the run (ended, or under way) is written.
     std::string SaveGhostPath;
+    // Where the replay of --replay is written as a WebM video instead of being played.
+    std::string ExportPath;
 };
 
 // The harness's command line, filling options.

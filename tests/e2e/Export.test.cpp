@@ -1,0 +1,197 @@
+// A run written as a video: the harness's --export and the game's --export (which runs
+// dravelo-export), the file read back through libavformat and libavcodec.
+#include "game/replay/ReplayFile.h"
+#include "tests/support/GameProcess.h"
+#include "tests/support/ReplayProcess.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string kGameOver = std::string(DRAVELO_TEST_DATA) + "/replays/game-over.dvr";
+
+struct TVideoFile
+{
+    std::string Container;
+    double Seconds = 0;
+    std::string VideoCodec;
+    int Width = 0;
+    int Height = 0;
+    double FramesPerSecond = 0;
+    std::string AudioCodec;
+    int SampleRate = 0;
+    int Channels = 0;
+    // Decoded: the pictures, the sound's length and its loudest sample (0..1).
+    int64_t Pictures = 0;
+    double SoundSeconds = 0;
+    double SoundPeak = 0;
+};
+
+// The file as a player's software sees it: its container and streams, every packet decoded.
+TVideoFile ReadVideoFile(const std::string& path)
+{
+    TVideoFile file;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+    {
+        ADD_FAILURE() << path << " cannot be opened";
+        return file;
+    }
+    avformat_find_stream_info(format, nullptr);
+    file.Container = format->iformat->name;
+    file.Seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+    std::vector<AVCodecContext*> decoders(format->nb_streams, nullptr);
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+    {
+        const AVCodecParameters* parameters = format->streams[i]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO)
+        {
+            file.VideoCodec = avcodec_get_name(parameters->codec_id);
+            file.Width = parameters->width;
+            file.Height = parameters->height;
+            file.FramesPerSecond = av_q2d(format->streams[i]->avg_frame_rate);
+        }
+        else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO)
+        {
+            file.AudioCodec = avcodec_get_name(parameters->codec_id);
+            file.SampleRate = parameters->sample_rate;
+            file.Channels = parameters->ch_layout.nb_channels;
+        }
+        if (!codec)
+            continue;
+        decoders[i] = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoders[i], parameters);
+        if (avcodec_open2(decoders[i], codec, nullptr) < 0)
+            avcodec_free_context(&decoders[i]);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int64_t soundFrames = 0;
+    const auto drain = [&](AVCodecContext* decoder)
+    {
+        while (avcodec_receive_frame(decoder, frame) >= 0)
+        {
+            if (decoder->codec_type == AVMEDIA_TYPE_VIDEO)
+                ++file.Pictures;
+            else if (frame->format == AV_SAMPLE_FMT_FLTP)
+            {
+                soundFrames += frame->nb_samples;
+                for (int channel = 0; channel < frame->ch_layout.nb_channels; ++channel)
+                    for (int n = 0; n < frame->nb_samples; ++n)
+                        file.SoundPeak = std::max<double>(
+                            file.SoundPeak,
+                            std::fabs(reinterpret_cast<const float*>(frame->data[channel])[n]));
+            }
+        }
+    };
+    while (av_read_frame(format, packet) >= 0)
+    {
+        if (AVCodecContext* decoder = decoders[static_cast<size_t>(packet->stream_index)])
+            if (avcodec_send_packet(decoder, packet) >= 0)
+                drain(decoder);
+        av_packet_unref(packet);
+    }
+    for (AVCodecContext*& decoder : decoders)
+        if (decoder)
+        {
+            avcodec_send_packet(decoder, nullptr);
+            drain(decoder);
+            avcodec_free_context(&decoder);
+        }
+    if (file.SampleRate > 0)
+        file.SoundSeconds = static_cast<double>(soundFrames) / file.SampleRate;
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return file;
+}
+} // namespace
+
+TEST(ExportEndToEnd, TheRunIsWrittenAsAWebmOfItsOwnLengthWithTheGamesSound)
+{
+    TReplay replay;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(kGameOver, replay, error)) << error;
+    const double runSeconds = replay.Steps / 90.0;
+    const std::string folder = MakeTempDir("export");
+    const std::string video = folder + "/run.webm";
+
+    const TReplayRun run = RunReplayProcess({"--replay", kGameOver, "--export", video});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(video + ".part"));
+
+    const TVideoFile file = ReadVideoFile(video);
+    EXPECT_EQ(file.Container, "matroska,webm");
+    EXPECT_EQ(file.VideoCodec, "vp9");
+    EXPECT_EQ(file.Width, 800);
+    EXPECT_EQ(file.Height, 600);
+    EXPECT_DOUBLE_EQ(file.FramesPerSecond, 60.0);
+    EXPECT_EQ(file.AudioCodec, "vorbis");
+    EXPECT_EQ(file.SampleRate, 44100);
+    EXPECT_EQ(file.Channels, 2);
+    // As long as the run, to within a picture: the file's length, its pictures and its sound.
+    EXPECT_NEAR(file.Seconds, runSeconds, 1.0 / 60);
+    EXPECT_NEAR(static_cast<double>(file.Pictures), runSeconds * 60, 1.0);
+    EXPECT_NEAR(file.SoundSeconds, runSeconds, 1.0 / 60);
+    // The game's own mix is in it: the race music and the effects, not silence.
+    EXPECT_GT(file.SoundPeak, 0.1);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ExportEndToEnd, TheGameHandsItsExportToTheExporterAndAFailedOneLeavesNoFile)
+{
+    const std::string folder = MakeTempDir("export-fails");
+    const std::string game = std::string(DRAVELO_GAME_ROOT) + "/dravelo";
+    struct TCase
+    {
+        const char* Name;
+        std::vector<std::string> Args;
+        int ExitCode;
+        std::string Says;
+        std::string Video;
+    };
+    const std::string noFolder = folder + "/no/such/folder/run.webm";
+    const std::string missing = folder + "/missing.dvr";
+    const TCase cases[] = {
+        {"a video in a folder that is not there",
+         {"--replay", kGameOver, "--export", noFolder},
+         1,
+         "cannot write \"" + noFolder + ".part\"",
+         noFolder},
+        {"a replay that is not there",
+         {"--replay", missing, "--export", folder + "/a.webm"},
+         1,
+         "dravelo-export: " + missing + ": ",
+         folder + "/a.webm"},
+        {"no replay to write",
+         {"--export", folder + "/b.webm"},
+         2,
+         "--export needs the --replay",
+         folder + "/b.webm"},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> argv{game};
+        argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+        const TProgramRun run = RunProgram(argv, folder, {}, std::chrono::seconds(120));
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(c.Video));
+        EXPECT_FALSE(std::filesystem::exists(c.Video + ".part"));
+    }
+    std::filesystem::remove_all(folder);
+}
