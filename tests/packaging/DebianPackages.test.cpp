@@ -89,7 +89,7 @@ struct TInstalledPackages
                 Refused = std::string(package) + " is on this system already; the test leaves it alone";
                 return;
             }
-        if (Debs.Files.size() != 3)
+        if (Debs.Files.size() != 4)
         {
             Failure = "cpack made no packages: " + Debs.CpackOutput;
             return;

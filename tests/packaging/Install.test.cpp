@@ -92,6 +92,8 @@ struct TInstallFixture : ::testing::Test
 TEST_F(TInstallFixture, PutsTheGameAndItsDesktopFilesWhereTheSystemLooksForThem)
 {
     for (const char* file : {"games/dravelo",
+                             "games/dravelo-export",
+                             "share/man/man6/dravelo-export.6.gz",
                              "bin/dravelo-scored",
                              "share/dravelo/Data/data1.oil",
                              "share/dravelo/Data/data2.oil",
@@ -314,7 +316,7 @@ TEST_F(TInstallFixture, InstalledGameKeepsTheReplayOfATableEntryInTheUsersFolder
 TEST(Package, DebianPackagesSplitTheGameItsDataAndTheServerAndPassLintian)
 {
     const TDebianPackages packages;
-    ASSERT_EQ(packages.Files.size(), 3u) << packages.CpackOutput;
+    ASSERT_EQ(packages.Files.size(), 4u) << packages.CpackOutput;
     const fs::path work = packages.Dir;
     struct TCase
     {
@@ -331,11 +333,19 @@ TEST(Package, DebianPackagesSplitTheGameItsDataAndTheServerAndPassLintian)
          {"./usr/games/dravelo\n", "./usr/share/icons/hicolor/48x48/apps/dravelo.png\n",
           "./usr/share/man/man6/dravelo.6.gz\n", "./usr/share/applications/" DRAVELO_APP_ID ".desktop\n",
           "./usr/share/doc/dravelo/copyright\n", "./usr/share/doc/dravelo/changelog.gz\n"},
-         {"dravelo-scored", "Data/", "Sounds/", "dravelo-replay", "systemd"},
-         // Computed from the libraries the game links, plus the fonts it asks for by name.
+         {"dravelo-scored", "Data/", "Sounds/", "dravelo-replay", "systemd", "dravelo-export"},
+         // Computed from the libraries the game links, plus the fonts it asks for by name; a player
+         // who never exports a video needs none of FFmpeg.
          {"dravelo-data (= " DRAVELO_VERSION ")", "libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libsdl2-ttf-2.0-0",
           "libopenmpt0", "libcurl4", "libspng0", "fonts-dejavu-core"},
-         {"libpq5", "libsqlite3-0", "adduser"}},
+         {"libpq5", "libsqlite3-0", "adduser", "libavcodec", "libavformat"}},
+        {"dravelo-export",
+         "amd64",
+         {"./usr/games/dravelo-export\n", "./usr/share/man/man6/dravelo-export.6.gz\n",
+          "./usr/share/doc/dravelo-export/copyright\n", "./usr/share/doc/dravelo-export/changelog.gz\n"},
+         {"./usr/games/dravelo\n", "Data/", "dravelo-scored", "icons"},
+         {"dravelo (= " DRAVELO_VERSION ")", "libavcodec59", "libavformat59", "libswscale6"},
+         {"libpq5", "libsqlite3-0"}},
         {"dravelo-data",
          "all",
          {"./usr/share/dravelo/Data/data1.oil\n", "./usr/share/dravelo/Data/data2.oil\n",

@@ -36,7 +36,9 @@ TEST(ManualPages, EachPageIsCleanAndNamesEveryOptionOfItsProgramsHelp)
     {
         const char* Program;
         const char* Page;
-    } pages[] = {{"dravelo", "packaging/dravelo.6"}, {"dravelo-scored", "packaging/dravelo-scored.8"}};
+    } pages[] = {{"dravelo", "packaging/dravelo.6"},
+                 {"dravelo-scored", "packaging/dravelo-scored.8"},
+                 {"dravelo-export", "packaging/dravelo-export.6"}};
     for (const auto& p : pages)
     {
         SCOPED_TRACE(p.Page);

@@ -31,7 +31,8 @@ TDebianPackages::TDebianPackages() : Dir(MakeTempDir("packages"))
         machine.pop_back();
     for (const auto& [name, architecture] : {std::pair<std::string, std::string>{"dravelo", machine},
                                              {"dravelo-data", "all"},
-                                             {"dravelo-server", machine}})
+                                             {"dravelo-server", machine},
+                                             {"dravelo-export", machine}})
     {
         const fs::path file = fs::path(Dir) / (name + "_" DRAVELO_VERSION "_" + architecture + ".deb");
         if (fs::is_regular_file(file))

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-// The three Debian packages of this build, made by cpack into a temporary folder that goes with
+// The four Debian packages of this build, made by cpack into a temporary folder that goes with
 // the object.
 struct TDebianPackages
 {
