@@ -2,6 +2,7 @@
 
 #include "engine/TavixScreen.h"
 #include "game/form/Form.h"
+#include "game/form/FormStart.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 
@@ -389,19 +390,13 @@ bool ExportReplayVideo(const TReplay& replay, const std::string& output, const T
         {
             form = std::make_unique<TForm1>(app);
             form->MenuArchive = std::move(menus);
-            form->FormCreate();
-            if (app.IsTerminated())
+            if (!StartForm(*form, TFormStart::MainMenu))
             {
                 error = "the game's data could not be read";
                 ok = false;
             }
-        }
-        if (ok)
-        {
-            form->FormShow();
-            form->LeaveScreen(scrLogo);
-            form->EnterScreen(scrMainMenu);
-            form->PlayReplay(replay, false);
+            else
+                form->PlayReplay(replay, false);
         }
 
         std::vector<uint32_t> pixels;
