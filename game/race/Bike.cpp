@@ -467,28 +467,19 @@ void TPlayer::CheckContacts()
 
 void TPlayer::Bump(const TCar& other)
 {
-    const double vbx = Speed * CosDeg(Direction);
-    const double vby = Speed * SinDeg(Direction);
-    const double vox = other.Speed * CosDeg(other.Direction);
-    const double voy = other.Speed * SinDeg(other.Direction);
+    const TBump bump = MeasureBump(other);
+    // The bike is pushed by the way the other car goes, the opponents by their own way.
+    const double ux = other.Speed == 0 ? 0 : bump.OtherVx / other.Speed;
+    const double uy = other.Speed == 0 ? 0 : bump.OtherVy / other.Speed;
 
-    const double dx = CentreX(*this) - CentreX(other);
-    const double dy = CentreY(*this) - CentreY(other);
-    const double distance = std::hypot(dx, dy);
-    const double nx = distance == 0 ? 1 : dx / distance;
-    const double ny = distance == 0 ? 1 : dy / distance;
-
-    const double ux = other.Speed == 0 ? 0 : vox / other.Speed;
-    const double uy = other.Speed == 0 ? 0 : voy / other.Speed;
-
-    PushX -= (std::fabs(ux / 2) + 0.5) * 3 * nx;
-    PushY -= (std::fabs(uy / 2) + 0.5) * 3 * ny;
+    PushX -= bump.PushX(ux);
+    PushY -= bump.PushY(uy);
 
     Speed *= 0.99;
 
-    TurnFromBump(vbx * voy - vby * vox);
+    TurnFromBump(bump.Cross());
 
-    const double closing = std::hypot(vox - vbx, voy - vby);
+    const double closing = std::hypot(bump.OtherVx - bump.Vx, bump.OtherVy - bump.Vy);
     // A hard knock throws the rider off.
     const int32_t cause = other.Kind == kPolice ? fcPolice : other.Kind == kTruck ? fcTruck : fcCar;
     if (!Race.RaceFinished && closing > 3)

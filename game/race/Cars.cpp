@@ -501,6 +501,31 @@ void TCar::FollowHeading(double threshold, double bigStep, double smallStep)
     Skidding = false;
 }
 
+TCar::TBump TCar::MeasureBump(const TCar& other) const
+{
+    TBump bump;
+    bump.Vx = Speed * CosDeg(Direction);
+    bump.Vy = Speed * SinDeg(Direction);
+    bump.OtherVx = other.Speed * CosDeg(other.Direction);
+    bump.OtherVy = other.Speed * SinDeg(other.Direction);
+    const double dx = (X + Width / 2.0) - (other.X + other.Width / 2.0);
+    const double dy = (Y + Height / 2.0) - (other.Y + other.Height / 2.0);
+    const double distance = std::hypot(dx, dy);
+    bump.Nx = distance == 0 ? 1 : dx / distance;
+    bump.Ny = distance == 0 ? 1 : dy / distance;
+    return bump;
+}
+
+double TCar::TBump::PushX(double ux) const
+{
+    return (std::fabs(ux / 2) + 0.5) * 3 * Nx;
+}
+
+double TCar::TBump::PushY(double uy) const
+{
+    return (std::fabs(uy / 2) + 0.5) * 3 * Ny;
+}
+
 void TCar::TurnFromBump(double cross)
 {
     if (cross > 0)

@@ -67,6 +67,19 @@ public:
     // A bump turns the car one step towards the side the other car's motion crosses its own:
     // the sign of the cross product of the two velocities, this car's first.
     void TurnFromBump(double cross);
+    // What the bike's and the opponents' bumps both work out: the two velocities and the unit
+    // normal from the other car's centre to this one's (straight down and right when they share it).
+    struct TBump
+    {
+        double Vx, Vy;           // this car's velocity
+        double OtherVx, OtherVy; // the other car's
+        double Nx, Ny;
+        // The push along the normal, for a unit of motion (ux, uy).
+        double PushX(double ux) const;
+        double PushY(double uy) const;
+        double Cross() const { return Vx * OtherVy - Vy * OtherVx; }
+    };
+    TBump MeasureBump(const TCar& other) const;
     void SlowedStep();
     void PlaceMarkers();
     void UpdateCorners();

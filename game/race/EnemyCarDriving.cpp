@@ -457,22 +457,12 @@ void TEnemyCar::CheckContacts()
 
 void TEnemyCar::Bump(const TCar& other)
 {
-    const double vsx = Speed * CosDeg(Direction);
-    const double vsy = Speed * SinDeg(Direction);
-    const double vox = other.Speed * CosDeg(other.Direction);
-    const double voy = other.Speed * SinDeg(other.Direction);
+    const TBump bump = MeasureBump(other);
+    const double ux = Speed == 0 ? 0 : bump.Vx / Speed;
+    const double uy = Speed == 0 ? 0 : bump.Vy / Speed;
 
-    const double dx = (X + Width / 2.0) - (other.X + other.Width / 2.0);
-    const double dy = (Y + Height / 2.0) - (other.Y + other.Height / 2.0);
-    const double distance = std::hypot(dx, dy);
-    const double nx = distance == 0 ? 1 : dx / distance;
-    const double ny = distance == 0 ? 1 : dy / distance;
+    SetX(static_cast<float>(X + bump.PushX(ux)));
+    SetY(static_cast<float>(Y + bump.PushY(uy)));
 
-    const double ux = Speed == 0 ? 0 : vsx / Speed;
-    const double uy = Speed == 0 ? 0 : vsy / Speed;
-
-    SetX(static_cast<float>(X + (std::fabs(ux / 2) + 0.5) * 3 * nx));
-    SetY(static_cast<float>(Y + (std::fabs(uy / 2) + 0.5) * 3 * ny));
-
-    TurnFromBump(vsx * voy - vsy * vox);
+    TurnFromBump(bump.Cross());
 }
