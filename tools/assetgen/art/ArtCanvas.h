@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -92,6 +93,13 @@ private:
 };
 
 constexpr double kPi = 3.14159265358979323846;
+// 0 below 0, 1 above 1, an S-curve between: a soft edge.
+inline double SmoothStep(double x)
+{
+    x = std::clamp(x, 0.0, 1.0);
+    return x * x * (3 - 2 * x);
+}
+
 inline double Radians(double degrees)
 {
     return degrees * kPi / 180.0;
