@@ -12,10 +12,19 @@ extern "C"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -194,4 +203,61 @@ TEST(ExportEndToEnd, TheGameHandsItsExportToTheExporterAndAFailedOneLeavesNoFile
         EXPECT_FALSE(std::filesystem::exists(c.Video + ".part"));
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST(ExportEndToEnd, AnExportEndedByCtrlCKeepsNoVideoAndLeavesTheSettingsAlone)
+{
+    // A player's settings in the game root the exporter reads.
+    TFreshRoot root("export-stopped");
+    const TReplayRun first =
+        RunReplayProcess({"--root", root.Dir, "--frames", "600"}, "455 text Ann\n460 press 13\n");
+    ASSERT_EQ(first.ExitCode, 0) << first.Err;
+    const std::string config = ReadWholeFile(root.Dir + "/Config.cfg");
+    ASSERT_FALSE(config.empty());
+    // The game writes its settings aside and renames them in: a file written again is a new file.
+    struct stat before
+    {
+    };
+    ASSERT_EQ(stat((root.Dir + "/Config.cfg").c_str(), &before), 0);
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, root.Dir.c_str());
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<std::string> args{std::string(DRAVELO_GAME_ROOT) + "/dravelo-export", kGameOver, "run.webm"};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    // Under way: its first per cent is told.
+    std::string line;
+    bool underWay = false;
+    while (!underWay && ReadLineWithin(pipeFds[0], std::chrono::seconds(60), line))
+        underWay = line.starts_with("Exporting run.webm: 1 %");
+    EXPECT_TRUE(underWay) << line;
+    kill(child, SIGINT);
+    std::string said;
+    while (ReadLineWithin(pipeFds[0], std::chrono::seconds(60), line))
+        said += line + "\n";
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(said.find("dravelo-export: the export was stopped"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(root.Dir + "/run.webm"));
+    EXPECT_FALSE(std::filesystem::exists(root.Dir + "/run.webm.part"));
+    EXPECT_EQ(ReadWholeFile(root.Dir + "/Config.cfg"), config);
+    struct stat after
+    {
+    };
+    ASSERT_EQ(stat((root.Dir + "/Config.cfg").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the exporter wrote the settings";
 }

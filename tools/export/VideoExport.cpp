@@ -22,12 +22,16 @@ extern "C"
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -329,6 +333,111 @@ private:
     std::vector<float> Right;
 };
 
+// The writer on a thread of its own: the game draws the next pictures while the last are encoded,
+// which on a machine with cores to spare takes the encoder's share off the export's time. Pictures
+// and sound keep their order; at most a few pictures wait.
+class TEncoderThread final
+{
+public:
+    explicit TEncoderThread(TWebmWriter& writer) : Writer(writer), Worker([this] { Run(); }) {}
+    ~TEncoderThread() { Stop(); }
+
+    // False once the writer has failed (Failure says why).
+    bool AddPicture(const std::vector<uint32_t>& pixels, int width, int height)
+    {
+        TJob job;
+        job.Pixels = pixels;
+        job.Width = width;
+        job.Height = height;
+        return Push(std::move(job));
+    }
+    bool AddSound(const std::vector<int16_t>& samples)
+    {
+        TJob job;
+        job.Sound = samples;
+        return Push(std::move(job));
+    }
+    // Waits for everything queued; false with the reason when the writer failed.
+    bool Drain(std::string& error)
+    {
+        Stop();
+        error = Failure;
+        return Failure.empty();
+    }
+
+private:
+    struct TJob
+    {
+        std::vector<uint32_t> Pixels;
+        int Width = 0;
+        int Height = 0;
+        std::vector<int16_t> Sound;
+    };
+    static constexpr size_t kMaxWaiting = 4;
+
+    bool Push(TJob job)
+    {
+        std::unique_lock lock(Mutex);
+        Room.wait(lock, [this] { return Jobs.size() < kMaxWaiting || Failed; });
+        if (Failed)
+            return false;
+        Jobs.push_back(std::move(job));
+        Ready.notify_one();
+        return true;
+    }
+
+    void Run()
+    {
+        while (true)
+        {
+            TJob job;
+            {
+                std::unique_lock lock(Mutex);
+                Ready.wait(lock, [this] { return !Jobs.empty() || Stopping; });
+                if (Jobs.empty())
+                    return;
+                job = std::move(Jobs.front());
+                Jobs.pop_front();
+                Room.notify_one();
+            }
+            std::string error;
+            const bool ok = job.Pixels.empty()
+                                ? Writer.AddSound(job.Sound, error)
+                                : Writer.AddPicture(job.Pixels.data(), job.Width, job.Height, error);
+            if (!ok)
+            {
+                std::lock_guard lock(Mutex);
+                Failed = true;
+                Failure = error;
+                Jobs.clear();
+                Room.notify_all();
+                return;
+            }
+        }
+    }
+
+    void Stop()
+    {
+        {
+            std::lock_guard lock(Mutex);
+            Stopping = true;
+            Ready.notify_one();
+        }
+        if (Worker.joinable())
+            Worker.join();
+    }
+
+    TWebmWriter& Writer;
+    std::mutex Mutex;
+    std::condition_variable Ready;
+    std::condition_variable Room;
+    std::deque<TJob> Jobs;
+    bool Stopping = false;
+    bool Failed = false;
+    std::string Failure;
+    std::thread Worker;
+};
+
 std::string Clock(int64_t steps)
 {
     const int64_t seconds = steps / kStepsPerSecond;
@@ -396,9 +505,15 @@ bool ExportReplayVideo(const TReplay& replay, const std::string& output, const T
                 ok = false;
             }
             else
+            {
+                // Ended from outside (SIGINT, SIGTERM): the export stops and keeps nothing; the
+                // player's settings are not the exporter's to save.
+                app.OnClose = [&app] { app.Terminate(); };
                 form->PlayReplay(replay, false);
+            }
         }
 
+        TEncoderThread encoder(writer);
         std::vector<uint32_t> pixels;
         int width = 0;
         int height = 0;
@@ -434,6 +549,12 @@ bool ExportReplayVideo(const TReplay& replay, const std::string& output, const T
             clock.Advance(stepTicks);
             app.FramePass();
             form->TavixScreen1->SetPresentHook(nullptr);
+            if (app.IsTerminated())
+            {
+                error = "the export was stopped";
+                ok = false;
+                break;
+            }
             if (drawn)
             {
                 if (!read)
@@ -442,7 +563,7 @@ bool ExportReplayVideo(const TReplay& replay, const std::string& output, const T
                     ok = false;
                     break;
                 }
-                ok = writer.AddPicture(pixels.data(), width, height, error);
+                ok = encoder.AddPicture(pixels, width, height) || (encoder.Drain(error), false);
                 ++pictures;
             }
             // The sound as far as the run has got, less what the mixer holds ahead of it.
@@ -456,15 +577,10 @@ bool ExportReplayVideo(const TReplay& replay, const std::string& output, const T
                     ok = false;
                 }
                 soundRead = due;
-                ok = ok && writer.AddSound(sound, error);
+                ok = ok && (encoder.AddSound(sound) || (encoder.Drain(error), false));
             }
             if (options.Progress)
                 options.Progress(step, steps);
-            if (app.IsTerminated())
-            {
-                error = "the game stopped";
-                ok = false;
-            }
         }
         // The rest of the run's sound: the mixer goes on past the last step.
         sound.clear();
@@ -473,7 +589,15 @@ bool ExportReplayVideo(const TReplay& replay, const std::string& output, const T
             error = "the game's sound stopped";
             ok = false;
         }
-        ok = ok && writer.AddSound(sound, error) && writer.Finish(error);
+        ok = ok && (encoder.AddSound(sound) || (encoder.Drain(error), false));
+        // Everything queued is encoded before the file is finished; a failure on the way is told.
+        std::string encoderError;
+        if (!encoder.Drain(encoderError) && ok)
+        {
+            error = encoderError;
+            ok = false;
+        }
+        ok = ok && writer.Finish(error);
         // The device finds its pipe closed and stops before the game's sound shuts down.
         mix.Close();
     }
