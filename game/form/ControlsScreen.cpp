@@ -65,7 +65,7 @@ void TForm1::EnterControls()
     MakeButton("b_back", 450, 380, [this] { ChangeScreen(scrControls, scrOptions, "check"); });
     EndButtons();
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_controls", "scrControls", 255, true);
-    TavixSprite1->Move(0.00001f);
+    SettleNewPictures();
 }
 
 void TForm1::StartBinding(int32_t action)

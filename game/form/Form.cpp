@@ -336,6 +336,11 @@ void TForm1::SaveConfig()
         TellPlayer(error);
 }
 
+void TForm1::SettleNewPictures()
+{
+    TavixSprite1->Move(0.00001f);
+}
+
 void TForm1::TellPlayer(const TProblem& problem)
 {
     if (problem.Happened())

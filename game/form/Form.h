@@ -213,6 +213,10 @@ public:
     void DrawGreyedButton(TTavixButton* button, const std::string& imageName);
     // Runs a web-page opener; when no page opens, the player is told why in a message box.
     void ShowWhyNotOpened(bool (*open)(std::string* error));
+    // Once a screen has made its pictures: every sprite takes one step of its own with a count that
+    // moves nothing by time (the pointer goes to the mouse, the lights and pictures take their first
+    // pattern), so the screen's first frame shows them where they stand.
+    void SettleNewPictures();
     void DrawCentered(int32_t x, int32_t y, const std::string& text);
     void DrawCentered(TTavixFont& font, int32_t x, int32_t y, const std::string& text);
 

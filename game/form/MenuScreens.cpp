@@ -373,7 +373,7 @@ void TForm1::EnterLogo()
 {
     SetCurrentScreen(scrLogo);
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 200, 190, 20, "logo", "logo", 0, true);
-    TavixSprite1->Move(0.00001f);
+    SettleNewPictures();
 }
 
 void TForm1::RunLogo()
@@ -492,7 +492,7 @@ void TForm1::EnterHelp()
     HelpPreviousButton = MakeButton("b_prev", 238, 361, [this] { PreviousHelpPage(); });
     EndButtons();
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 500, "scr_help", "scr_Help", 255, true);
-    TavixSprite1->Move(0.00001f);
+    SettleNewPictures();
     Shell.FrameCounter = 0;
     TavixFont2->SetFont("Verdana", 8, fsBold);
     TavixFont2->SetColor(kCapInk);

@@ -169,7 +169,7 @@ void TForm1::EnterChangePlayer()
     ChooseLine = new TChooseLine(TavixSprite1.get(), TavixImageList1.get(), 259, kListTop);
     PlayerProfiles.SelectedPlayer = PlayerProfiles.CurrentPlayer;
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_change", "scr_change", 255, true);
-    TavixSprite1->Move(0.00001f);
+    SettleNewPictures();
     Shell.FrameCounter = 0;
 }
 

@@ -58,7 +58,7 @@ void TForm1::EnterHighScores()
     TTavixButton* back =
         MakeButton("b_back", 260, 374, [this] { ChangeScreen(scrHighScores, scrMainMenu, "check"); });
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_hiscr", "scrHiscr", 255, true);
-    TavixSprite1->Move(0.00001f);
+    SettleNewPictures();
     WatchButtons.fill(nullptr);
     // A replay file that cannot be read leaves its row without "Watch"; the player is told the first.
     std::string unreadable;

@@ -96,7 +96,7 @@ void TForm1::EnterStartGame()
     EndButtons();
     FocusLabelled("Level 1");
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_start", "scrStart", 255, true);
-    TavixSprite1->Move(0.00001f);
+    SettleNewPictures();
 }
 
 void TForm1::RunStartGame()
