@@ -103,7 +103,7 @@ void TForm1::RaceTheLeader()
     {
         NextGhost.reset();
         // The race starts all the same, without a ghost.
-        ShowMessageBox(why + " The race starts without the leader's ghost.", Application.Title);
+        TellPlayer(why + " The race starts without the leader's ghost.", Application.Title);
     }
     LeaveScreen(Shell.CurrentScreen);
     if (!MenuLights[0])
