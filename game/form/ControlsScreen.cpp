@@ -34,8 +34,8 @@ void TForm1::EnterControls()
 {
     ClearReleasedKeys();
     SetCurrentScreen(scrControls);
-    BindingAction = -1;
-    ControlsMessage.clear();
+    ControlsPage.BindingAction = -1;
+    ControlsPage.ControlsMessage.clear();
     // The page's two types, set once: opening a font every frame costs far more than the page.
     TavixFont2->SetFont("Verdana", 8, fsBold);
     TavixFont1->SetFont("Verdana", 9, fsBold);
@@ -59,7 +59,7 @@ void TForm1::EnterControls()
                {
                    PlaySound("check");
                    Shell.KeyBindings = DefaultKeyBindings();
-                   ControlsMessage = "The default keys are back.";
+                   ControlsPage.ControlsMessage = "The default keys are back.";
                    SaveBindings();
                });
     MakeButton("b_back", 450, 380, [this] { ChangeScreen(scrControls, scrOptions, "check"); });
@@ -71,8 +71,9 @@ void TForm1::EnterControls()
 void TForm1::StartBinding(int32_t action)
 {
     PlaySound("check");
-    BindingAction = action;
-    ControlsMessage = std::string("Press a key for ") + RaceActionInfo(action).Label + " (Escape cancels)";
+    ControlsPage.BindingAction = action;
+    ControlsPage.ControlsMessage =
+        std::string("Press a key for ") + RaceActionInfo(action).Label + " (Escape cancels)";
     // The next key is the one to bind: the keys must not move the focus or press a button.
     ScreenGuiList->Enabled = false;
     ClearReleasedKeys();
@@ -80,25 +81,25 @@ void TForm1::StartBinding(int32_t action)
 
 void TForm1::FinishBinding(const std::string& message)
 {
-    BindingAction = -1;
-    ControlsMessage = message;
+    ControlsPage.BindingAction = -1;
+    ControlsPage.ControlsMessage = message;
     ScreenGuiList->Enabled = true;
 }
 
 void TForm1::RunControls()
 {
-    if (BindingAction >= 0)
+    if (ControlsPage.BindingAction >= 0)
     {
         if (TakeReleasedKey(VK_ESCAPE))
         {
             PlaySound("check2");
             FinishBinding("");
         }
-        for (int key = 1; key < 256 && BindingAction >= 0; ++key)
+        for (int key = 1; key < 256 && ControlsPage.BindingAction >= 0; ++key)
         {
             if (!TakeReleasedKey(key))
                 continue;
-            const int32_t action = BindingAction;
+            const int32_t action = ControlsPage.BindingAction;
             const std::string holder = KeyHolder(Shell.KeyBindings, action, key);
             if (!holder.empty())
             {
@@ -132,22 +133,22 @@ void TForm1::DrawControlsTable()
     for (int32_t action = 0; action < kRaceActionCount; ++action)
     {
         const int32_t y = kTable.RowY(action) + 1;
-        const bool waiting = action == BindingAction;
+        const bool waiting = action == ControlsPage.BindingAction;
         TavixFont1->SetColor(waiting ? kWaiting : kInk);
         TavixFont1->TextOut(kLabelX, y, RaceActionInfo(action).Label);
         TavixFont1->TextOut(kKeyX, y, waiting ? "..." : ActionKeysText(Shell.KeyBindings, action));
         TavixFont1->TextOut(kPadX, y, ControlsPadText(action));
     }
-    if (!ControlsMessage.empty())
+    if (!ControlsPage.ControlsMessage.empty())
     {
         TavixFont2->SetColor(kWaiting);
-        DrawCentered(*TavixFont2, 400, kMessageY, ControlsMessage);
+        DrawCentered(*TavixFont2, 400, kMessageY, ControlsPage.ControlsMessage);
     }
 }
 
 void TForm1::LeaveControls()
 {
-    BindingAction = -1;
+    ControlsPage.BindingAction = -1;
     ScreenGuiList->Enabled = true;
     ScreenGuiList->Clear();
     KillPicture(MenuPicture);

@@ -498,10 +498,10 @@ void TForm1::RumbleOnHurt(int screenBefore)
     const int32_t health = bike ? bike->Health : 0;
     if (bike && Shell.CurrentScreen == scrCrash && screenBefore != scrCrash)
         Application.Gamepad().Rumble(1.0, 400);
-    else if (bike && bike == RumbleBike && health < RumbleHealth)
+    else if (bike && bike == Rumble.RumbleBike && health < Rumble.RumbleHealth)
         Application.Gamepad().Rumble(0.5, 150);
-    RumbleBike = bike;
-    RumbleHealth = health;
+    Rumble.RumbleBike = bike;
+    Rumble.RumbleHealth = health;
 }
 
 const TForm1::TScreenRoutines* TForm1::Routines(int id)

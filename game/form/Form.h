@@ -124,9 +124,6 @@ public:
     int32_t TodaysDay() const;
     // Frames run since start (the harness's frame numbers).
     int64_t FramesRun = 0;
-    // The bike and its health as the last frame left them, to feel hits on the pad.
-    const TPlayer* RumbleBike = nullptr;
-    int32_t RumbleHealth = 0;
 
     // Menus, profiles and the score table.
     TMenuScreen* MenuPicture = nullptr;
@@ -276,12 +273,6 @@ public:
     // Writes Config.cfg with the bindings and the options as they were applied, not as the
     // options screen shows them before "Apply".
     void SaveBindings();
-    // The action waiting for its key (-1: none), and what the page says under its table.
-    int32_t BindingAction = -1;
-    std::string ControlsMessage;
-    // Set while the options screen is left for the Controls page: coming back, the options keep
-    // the values they had when they were entered, for Cancel.
-    bool ReturningFromControls = false;
     void EnterExitGame();
     void RunExitGame();
     void LeaveExitGame();
@@ -556,6 +547,23 @@ public:
     } RaceView;
 
 private:
+    // The Controls page's state.
+    struct TControlsPage
+    {
+        // The action waiting for its key (-1: none), and what the page says under its table.
+        int32_t BindingAction = -1;
+        std::string ControlsMessage;
+        // Set while the options screen is left for the Controls page: coming back, the options
+        // keep the values they had when they were entered, for Cancel.
+        bool ReturningFromControls = false;
+    } ControlsPage;
+    // The bike and its health as the last frame left them, to feel hits on the pad.
+    struct TRumble
+    {
+        const TPlayer* RumbleBike = nullptr;
+        int32_t RumbleHealth = 0;
+    } Rumble;
+
     using TRoutine = void (TForm1::*)();
     struct TScreenRoutines
     {

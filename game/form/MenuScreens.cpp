@@ -621,7 +621,7 @@ void TForm1::EnterOptions()
                {
                    // The options not yet applied wait, as they are, for the way back.
                    Shell.AddText = MenuEdit->Text;
-                   ReturningFromControls = true;
+                   ControlsPage.ReturningFromControls = true;
                    ChangeScreen(scrOptions, scrControls, "check");
                });
 
@@ -684,7 +684,7 @@ void TForm1::EnterOptions()
     MenuEdit->Text = WithoutTrailingPercent(Shell.AddText);
     MenuEdit->OnClick = [this](TTavixGUIComponent*) { EditClicked = true; };
     // The coach's hints are the current profile's, on or off beside the buttons.
-    if (!ReturningFromControls)
+    if (!ControlsPage.ReturningFromControls)
         HintsOption = !CurrentProfile() || CurrentProfile()->Hints;
     HintsSwitch = MakeButton("b_off", 222, 367,
                              [this]
@@ -699,10 +699,10 @@ void TForm1::EnterOptions()
     EndButtons();
 
     MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_opt", "scrOptions", 255, true);
-    if (!ReturningFromControls)
+    if (!ControlsPage.ReturningFromControls)
         SavedOptions = {Shell.FullScreenOption, Shell.MusicOn,     Shell.SoundVolumeLevel,
                         Shell.AddText,          Shell.MusicVolume, Shell.EffectsVolume};
-    ReturningFromControls = false;
+    ControlsPage.ReturningFromControls = false;
     EditClicked = false;
 }
 
