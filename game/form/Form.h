@@ -193,9 +193,10 @@ public:
     bool TakeReleasedKey(int key);
     void ClearReleasedKeys();
     void BeginMenuFrame(const char* background, int32_t tile);
-    // A dialog page's frame up to its own drawing: the backdrop, its sprites and its buttons; the
-    // page draws what it adds and ends the frame with EndMenuFrame.
-    void BeginDialogFrame();
+    // A dialog page's frame up to its own drawing, in the one order of the menu screens: the
+    // backdrop (its tile), the dead sprites cleared, the sprites moved, then drawn, then the
+    // buttons; the page draws what it adds and ends the frame with EndMenuFrame.
+    void BeginDialogFrame(int32_t tile = 0);
     void EndMenuFrame();
     void KillPicture(TMenuScreen*& picture);
     void ShowMenuLights(bool visible);

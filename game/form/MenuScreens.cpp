@@ -231,9 +231,9 @@ void TForm1::BeginMenuFrame(const char* background, int32_t tile)
             image->Draw(0, 0, tile);
 }
 
-void TForm1::BeginDialogFrame()
+void TForm1::BeginDialogFrame(int32_t tile)
 {
-    BeginMenuFrame("undermenu", 0);
+    BeginMenuFrame("undermenu", tile);
     // Moved before they are drawn, as on the main menu: the pointer's picture then changes in one
     // frame only, and a page standing still is not presented again in the frames between.
     TavixSprite1->ClearDead();
@@ -921,11 +921,7 @@ void TForm1::RunClearHighScores()
 {
     if (TakeReleasedKey(VK_ESCAPE))
         ChangeScreen(scrClearHighScores, scrHighScores, "check2");
-    BeginMenuFrame("undermenu", 0);
-    TavixSprite1->ClearDead();
-    TavixSprite1->Move(0);
-    TavixSprite1->Draw();
-    TavixGUI1->Draw();
+    BeginDialogFrame();
     EndMenuFrame();
 }
 

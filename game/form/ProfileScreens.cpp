@@ -51,11 +51,7 @@ void TForm1::RunNewPlayer()
         if (Shell.CurrentScreen != scrNewPlayer)
             return;
     }
-    BeginMenuFrame("undermenu", 1);
-    TavixSprite1->ClearDead();
-    TavixSprite1->Move(0);
-    TavixSprite1->Draw();
-    TavixGUI1->Draw();
+    BeginDialogFrame(1);
     EndMenuFrame();
 }
 
@@ -110,11 +106,7 @@ void TForm1::RunAddPlayer()
         ChangeScreen(scrAddPlayer, scrChangePlayer, "check2");
         return;
     }
-    BeginMenuFrame("undermenu", 0);
-    TavixSprite1->ClearDead();
-    TavixSprite1->Move(0);
-    TavixSprite1->Draw();
-    TavixGUI1->Draw();
+    BeginDialogFrame();
     DrawGreyedButton(AddButton, "b_add");
     EndMenuFrame();
 }
@@ -225,11 +217,7 @@ void TForm1::RunChangePlayer()
         return;
     }
 
-    BeginMenuFrame("undermenu", 0);
-    TavixSprite1->ClearDead();
-    TavixSprite1->Move(0);
-    TavixSprite1->Draw();
-    TavixGUI1->Draw();
+    BeginDialogFrame();
     DrawGreyedButton(UpButton, "b_up");
     DrawGreyedButton(DownButton, "b_down");
     DrawGreyedButton(AddButton, "b_add");
@@ -293,11 +281,7 @@ void TForm1::RunDeletePlayer()
         ChangeScreen(scrDeletePlayer, scrChangePlayer, "check2");
         return;
     }
-    BeginMenuFrame("undermenu", 0);
-    TavixSprite1->ClearDead();
-    TavixSprite1->Move(0);
-    TavixSprite1->Draw();
-    TavixGUI1->Draw();
+    BeginDialogFrame();
     const int32_t selected = PlayerProfiles.SelectedPlayer;
     if (selected >= 0 && selected < kMaxPlayers)
         DrawCentered(400, 254, PlayerProfiles.Players[static_cast<size_t>(selected)].Name);
