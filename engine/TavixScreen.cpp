@@ -312,6 +312,7 @@ void TTavixScreen::DestroyDevice()
     FinishGl = nullptr;
     Draws.clear();
     ShownDraws.clear();
+    HeldDraws.clear();
     DrawsRun = 0;
     Invalidate();
     if (Canvas)
@@ -504,6 +505,8 @@ void TTavixScreen::EndScene()
 {
     if (!InScene)
         return;
+    if (OnEndScene)
+        OnEndScene();
     InScene = false;
     // A frame that clears the whole picture and then draws exactly what the picture on screen
     // was drawn from would present the same picture again.
@@ -530,6 +533,20 @@ void TTavixScreen::EndScene()
     // quarter of a megabyte a frame. Flushing is what a real swap does anyway.
     if (FlushGl)
         FlushGl();
+}
+
+void TTavixScreen::HoldFrame()
+{
+    if (InScene)
+        HeldDraws = Draws;
+}
+
+bool TTavixScreen::DrawHeldFrame()
+{
+    if (!InScene || HeldDraws.empty())
+        return false;
+    Draws.insert(Draws.end(), HeldDraws.begin(), HeldDraws.end());
+    return true;
 }
 
 void TTavixScreen::SetBlendMode(int32_t mode)
@@ -633,6 +650,7 @@ void TTavixScreen::ResetAfterDeviceLoss(bool objectsLost)
 {
     PendingReset = false;
     PendingObjectsLost = false;
+    HeldDraws.clear();
     // A renderer made anew took its textures, the canvas among them, with the old one.
     if (objectsLost)
     {
@@ -1022,6 +1040,10 @@ void TTavixScreen::ForgetTexture(SDL_Texture* texture)
         return;
     if (BoundTexture == texture)
         BoundTexture = nullptr;
+    // A held frame that used it cannot be shown again.
+    if (std::any_of(HeldDraws.begin(), HeldDraws.end(),
+                    [texture](const TDraw& d) { return d.Texture == texture; }))
+        HeldDraws.clear();
     const auto pending = Draws.begin() + static_cast<std::ptrdiff_t>(DrawsRun);
     // Draws already made with it must reach the renderer while it exists.
     if (std::any_of(pending, Draws.end(), [texture](const TDraw& d) { return d.Texture == texture; }))

@@ -192,6 +192,14 @@ public:
     // nothing is presented (the catch-up steps of a late frame, a replay played headless).
     bool Drawing = true;
     void SetPresentHook(std::function<void(SDL_Renderer*)> hook) { PresentHook = std::move(hook); }
+    // Called by EndScene while the scene is still open, whatever screen drew it: what it draws
+    // stands over every frame (a watched replay's bar).
+    std::function<void()> OnEndScene;
+    // Keeps the draws made so far in this scene as the held frame; DrawHeldFrame adds them to the
+    // scene being drawn, so a frame can be shown again without drawing it anew (a paused replay
+    // under its bar). False when there is none: never held, or a texture it used has gone.
+    void HoldFrame();
+    bool DrawHeldFrame();
 
     SDL_Renderer* Renderer() const { return Device; }
     TApplication& Application() const { return App; }
@@ -306,6 +314,7 @@ private:
     bool PendingReset = false;
     bool PendingObjectsLost = false;
     std::function<void(SDL_Renderer*)> PresentHook;
+    std::vector<TDraw> HeldDraws;
     // Frames a window manager gets to grant full screen before the window's real size is checked.
     static constexpr int kFullScreenGraceFrames = 90;
     int FramesToFullScreenCheck = 0;

@@ -450,11 +450,11 @@ void TForm1::TavixTimer1Timer()
 {
     if (Sending && RunSending())
         return;
-    // A watched replay runs 1, 2 or 4 steps a frame; only the last is drawn.
-    const int32_t steps = Playback && Playback->Watching ? Playback->Speed : 1;
     StepAttract();
-    for (int32_t i = 1; i <= steps; ++i)
-        RunStep(TavixTimer1->Drawn && i == steps);
+    if (Playback && Playback->Watching)
+        RunWatchedFrame();
+    else
+        RunStep(TavixTimer1->Drawn);
 }
 
 void TForm1::RunStep(bool drawn)
@@ -481,7 +481,8 @@ void TForm1::RunStep(bool drawn)
         Application.Guarded([this] { StepRaceSounds(*Sound3D); });
     // A watched game stays on its score until the score has shown, then goes back to the table; a
     // game that was left without its end has nothing more to show.
-    if (Playback && Playback->Watching &&
+    // Steps run only to reach another step, or to learn the replay, show nothing of its end.
+    if (Playback && Playback->Watching && !Playback->Viewer.Quiet &&
         ((Shell.CurrentScreen == scrYourScore && NextButton && NextButton->Visible) || ReplayedGameLeft()))
     {
         if (const auto watchEnded = std::exchange(WatchEnded, nullptr))
@@ -517,7 +518,8 @@ void TForm1::HoldPicturesFor(int id)
     constexpr int64_t kScreenSizedTexels = 800 * 600;
     if (id == scrRace)
         TavixImageList1->DropTextures(kScreenSizedTexels);
-    else if ((id == scrMainMenu || id == scrHighScores) && !Shell.RaceImagesPending && !Race.Player)
+    else if ((id == scrMainMenu || id == scrHighScores) && !Shell.RaceImagesPending && !Race.Player &&
+             !(Playback && Playback->Viewer.Restarting))
     {
         GameImageList->ImageList.Clear();
         if (RaceImageList == GameImageList.get())

@@ -14,6 +14,7 @@
 #include "game/ScoreClient.h"
 #include "game/TodaysRuns.h"
 #include "game/form/PictureSprites.h"
+#include "game/form/ReplayViewer.h"
 #include "game/form/ScreenIds.h"
 #include "game/form/Shell.h"
 #include "game/race/Coach.h"
@@ -421,8 +422,11 @@ public:
         int64_t StartStep = 0;
         // Watching in the game; otherwise a re-run that only needs the result.
         bool Watching = false;
-        // Steps per frame while watching: 1, 2 or 4.
-        int32_t Speed = 1;
+        // The bar, the speed, the pause and the seeks while watching.
+        TReplayViewer Viewer;
+        // The bar's two sizes of type, made when watching begins.
+        std::unique_ptr<TTavixFont> BarFont;
+        std::unique_ptr<TTavixFont> LegendFont;
         std::string SavedName;
         bool Ended = false;
         uint32_t EndStep = 0;
@@ -442,6 +446,33 @@ public:
     void PlayReplay(const TReplay& replay, bool watching, bool recordGhost = false);
     // Leaves a watched replay for the main menu, wherever it stands.
     void StopWatching();
+    // The replay viewer (ReplayViewer.cpp). Opens a replay for watching under a title (empty:
+    // "Replay of NAME").
+    void WatchReplay(const TReplay& replay, const std::string& title);
+    // The steps a watched replay has run, counted from its first.
+    uint32_t WatchedStep() const;
+    // The viewer's controls as the keys and the timeline reach them: the step to show (by the next
+    // frame), the speed (an index of kViewerSpeedQuarters), the pause.
+    void SeekReplay(uint32_t step);
+    void SetReplaySpeed(size_t speedIndex);
+    void ToggleReplayPause();
+    // Set by whoever can export a run as a video: the bar then offers "Export video".
+    std::function<void()> ExportVideo;
+    // A frame of a watched replay: a seek, its steps at the viewer's speed, or the frame held.
+    void RunWatchedFrame();
+    // The player's input while a replay is watched; it never reaches the replay's game.
+    void ViewerInput(const TMessage& message);
+    // From the main menu: the replay's player, its held keys and generator, and its game started.
+    void StartReplayedGame();
+    // Watching begins: the bar's type and its place over every frame, the survey of the run.
+    void OpenViewer();
+    void SurveyWatchedReplay();
+    void RestartWatchedReplay();
+    void GoToStep(uint32_t step, bool drawn);
+    void RunShownStep(bool drawn);
+    void SkipRecordedPause();
+    void ShowHeldFrame(bool drawn);
+    void DrawViewerBar();
     // Called (then forgotten) once a watched replay has shown its score, before the table: the
     // replay, and whether the game ended in the very step and state the replay recorded.
     std::function<void(const TReplay& replay, bool endedAsRecorded)> WatchEnded;

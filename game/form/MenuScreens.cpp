@@ -129,6 +129,9 @@ std::string WithoutTrailingPercent(std::string text)
 
 void TForm1::PlaySound(const std::string& name, bool once)
 {
+    // Steps a watched replay runs only to reach another step are not heard.
+    if (Playback && Playback->Viewer.Quiet)
+        return;
     // A sound that fails is reported and the game goes on: the rest of the frame still runs, so
     // the sound device never decides how a game goes.
     Application.Guarded(

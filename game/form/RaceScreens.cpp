@@ -324,14 +324,6 @@ void TForm1::DrawRaceStatus()
     DrawRaceGauges();
     DrawGhostGap();
     DrawAttractTitle();
-    // A watched replay says so, with its speed, so it is never taken for the player's own game.
-    if (Playback && Playback->Watching && !Attract)
-    {
-        std::string text = "Replay";
-        if (Playback->Speed > 1)
-            text.append(" ").append(std::to_string(Playback->Speed)).append("x");
-        DrawCentered(*TavixFont3, 400, 12, text);
-    }
 }
 
 void TForm1::DrawFloatingLabels()

@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr int kEscape = 27;
-constexpr int kSpace = 32;
 constexpr size_t kMaxInputWhileSending = 256;
 
 // Only what can change the game goes into a replay: not the window's close or device messages.
@@ -147,6 +145,14 @@ void TForm1::PlayReplay(const TReplay& replay, bool watching, bool recordGhost)
     Playback->Watching = watching;
     Playback->RecordGhost = recordGhost;
     Playback->SavedName = Shell.CurrentPlayerName;
+    StartReplayedGame();
+    if (watching)
+        OpenViewer();
+}
+
+void TForm1::StartReplayedGame()
+{
+    const TReplay& replay = Playback->Replay;
     Shell.CurrentPlayerName = replay.Name;
     Shell.KeyHeld.fill(0);
     for (uint8_t key : replay.HeldKeys)
@@ -199,10 +205,7 @@ bool TForm1::FilterWatchedInput(const TMessage& message)
     }
     if (!Playback || !Playback->Watching || !IsPlayerInput(message))
         return false;
-    if (message.Kind == TMessageKind::KeyUp && message.Key == kEscape)
-        StopWatching();
-    else if (message.Kind == TMessageKind::KeyUp && message.Key == kSpace)
-        Playback->Speed = Playback->Speed >= 4 ? 1 : Playback->Speed * 2;
+    ViewerInput(message);
     return true;
 }
 
@@ -228,6 +231,7 @@ void TForm1::StopWatching()
     Shell.CurrentPlayerName = Playback->SavedName;
     Shell.KeyHeld.fill(0);
     TavixGUI1->ThrottleMouseMoves = true;
+    TavixScreen1->OnEndScene = nullptr;
     Playback.reset();
     if (!left)
         CreateMenuLights();

@@ -371,7 +371,7 @@ TEST(ReplaysWatching, WatchingAnEntryFromTheTableReachesItsScoreAndReturnsToTheT
     std::string script =
         "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n2500 down 37\n"
         "3890 click 395 367\n3910 click 476 359\n3920 state\n" +
-        std::to_string(kWatch) + " click 566 357\n3950 press 32\n3960 press 32\n";
+        std::to_string(kWatch) + " click 566 357\n3950 press 221\n3960 press 221\n";
     for (int frame = kWatch + 40; frame <= 5140; frame += 20)
         script += std::to_string(frame) + " state\n";
     TFreshRoot root("watch");

@@ -50,8 +50,9 @@ struct TRunFiles
     fs::path ShotsDir;
     bool TakesShots = false;
     fs::path SaveReplayPath;
-    // The replay --replay plays instead of a script.
+    // The replay --replay plays instead of a script, or --watch watches in the viewer.
     std::optional<TReplay> Replay;
+    bool Watched = false;
     fs::path SaveGhostPath;
     std::optional<TGhostPath> Ghost;
     // A replay given as the ghost: checked by the game's program beside the harness, as the game
@@ -76,13 +77,20 @@ bool PrepareRun(const TReplayOptions& options, const std::vector<TReplayEvent>& 
     }
     files.SaveReplayPath =
         options.SaveReplayPath.empty() ? fs::path() : fs::absolute(options.SaveReplayPath, ec);
-    if (!options.ReplayPath.empty())
+    if (!options.ReplayPath.empty() && !options.WatchPath.empty())
+    {
+        std::fprintf(stderr, "dravelo-replay: --replay and --watch cannot be given together\n");
+        return false;
+    }
+    const std::string& replayPath = options.ReplayPath.empty() ? options.WatchPath : options.ReplayPath;
+    if (!replayPath.empty())
     {
         std::string error;
         files.Replay.emplace();
-        if (!ReadReplayFile(options.ReplayPath, *files.Replay, error))
+        files.Watched = !options.WatchPath.empty();
+        if (!ReadReplayFile(replayPath, *files.Replay, error))
         {
-            std::fprintf(stderr, "dravelo-replay: %s: %s\n", options.ReplayPath.c_str(), error.c_str());
+            std::fprintf(stderr, "dravelo-replay: %s: %s\n", replayPath.c_str(), error.c_str());
             return false;
         }
     }
@@ -246,16 +254,20 @@ bool THarnessRun::Start()
     Form->NextGhost = Files.Ghost;
     Form->GhostCheckProgram = (fs::path(OwnExecutable()).parent_path() / "dravelo").string();
     // A script starts at the logo as the player does; a replay is played from the main menu like a
-    // watched game, headless, and runs to the game's end. A game that cannot start runs no frame.
+    // watched game, headless, and runs to the game's end (or, watched, it is watched in the viewer as
+    // the game's --replay does). A game that cannot start runs no frame.
     const bool started = StartForm(*Form, Files.Replay ? TFormStart::MainMenu : TFormStart::Logo);
     if (started && Files.GhostReplay)
         if (const std::string why = Form->UseGhostReplay(*Files.GhostReplay); !why.empty())
             ShowMessageBox("The ghost's replay was refused: " + why + ".", "Dravelo");
     if (started && Files.Replay)
     {
-        Form->PlayReplay(*Files.Replay, false);
-        if (!Options.Frames)
+        Form->PlayReplay(*Files.Replay, Files.Watched);
+        if (!Options.Frames && !Files.Watched)
             Frames = static_cast<int64_t>(Files.Replay->Steps) + 1;
+        // Watched with neither --frames nor a script, it runs until the watch is over.
+        if (!Options.Frames && Files.Watched && Events.empty())
+            Frames = kMaxScriptFrame;
     }
     for (const auto& e : Events)
         Pending.emplace(e.Frame, e);
@@ -326,6 +338,18 @@ bool THarnessRun::DeliverEvent(const TReplayEvent& e, int64_t next, std::vector<
         break;
     case TVerb::Axis:
         Pad.SetAxis(e.Key, e.X);
+        break;
+    case TVerb::Seek:
+    case TVerb::Speed:
+    case TVerb::Pause:
+        if (!Form->Playback || !Form->Playback->Watching)
+            std::fprintf(stderr, "dravelo-replay: line %d: no replay is being watched\n", e.Line);
+        else if (e.Verb == TVerb::Seek)
+            Form->SeekReplay(static_cast<uint32_t>(e.Key));
+        else if (e.Verb == TVerb::Speed)
+            Form->SetReplaySpeed(static_cast<size_t>(e.Key));
+        else
+            Form->ToggleReplayPause();
         break;
     case TVerb::Shot:
     case TVerb::State:
@@ -398,11 +422,14 @@ void THarnessRun::ReportMissingShots(const std::vector<TShot>& shots)
 
 bool THarnessRun::RunFrames()
 {
-    // A replay played with --replay ends with its game; a replay watched from the table goes on.
-    const bool playing = Files.Replay.has_value();
+    // A replay played with --replay ends with its game; a replay watched goes on, until its watch is
+    // over when no script or --frames says how long.
+    const bool playing = Files.Replay.has_value() && !Files.Watched;
+    const bool watchToEnd = Files.Watched && !Options.Frames && Events.empty();
     const auto wallStart = std::chrono::steady_clock::now();
     while (Frame < Frames && !App.IsTerminated() &&
-           !(playing && Form->Playback && (Form->Playback->Ended || Form->ReplayedGameLeft())))
+           !(playing && Form->Playback && (Form->Playback->Ended || Form->ReplayedGameLeft())) &&
+           !(watchToEnd && !Form->Playback))
     {
         const int64_t next = Frame + 1;
         std::vector<TReplayEvent> after; // state lines and shots, taken once the frame has run
@@ -507,6 +534,8 @@ TCommandLine ReplayCommandLine(TReplayOptions& options)
           TakeText(options.SaveReplayPath)},
          {"replay", "FILE", "play the replay in FILE from the main menu instead of a script",
           TakeText(options.ReplayPath)},
+         {"watch", "FILE", "watch the replay in FILE in the viewer, as the game's --replay does",
+          TakeText(options.WatchPath)},
          {"daily", "YYYY-MM-DD", "the day the game takes for today: \"Today's road\" rides its road",
           [&options](const std::string& value, std::string& error)
           {

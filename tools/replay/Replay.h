@@ -23,6 +23,8 @@ struct TReplayOptions
     std::string SaveReplayPath;
     // A replay to play (from the main menu) instead of a script.
     std::string ReplayPath;
+    // A replay to watch in the viewer, as `dravelo --replay FILE` does; the script drives the viewer.
+    std::string WatchPath;
     // The day (days since 1970-01-01) the game takes for today: "Today's road" rides that day's road.
     std::optional<int32_t> Daily;
     // A ghost file (a path the game recorded on today's road) to ride with on its day's road.

@@ -1,8 +1,12 @@
 #include "tools/replay/ReplayScript.h"
 
+#include "game/form/ReplayViewer.h"
+#include "game/replay/ReplayFile.h"
+
 #include <SDL.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <sstream>
 #include <utility>
 
@@ -61,6 +65,18 @@ template <size_t N> int FindName(const std::pair<const char*, int> (&table)[N], 
         if (name == text)
             return value;
     return -1;
+}
+
+// A speed as a script writes it: "0.25", "1/4", "2"; a negative number for anything else.
+double ParseSpeed(const std::string& word)
+{
+    if (word == "1/4")
+        return 0.25;
+    if (word == "1/2")
+        return 0.5;
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    return !word.empty() && end && *end == '\0' ? value : -1;
 }
 
 std::string StripComment(const std::string& line)
@@ -223,6 +239,29 @@ std::vector<TReplayEvent> ParseReplayScript(const std::string& text, std::option
                 return fail("no pad is attached (\"pad attach\" first)");
             e.X = static_cast<int>(value);
             e.Verb = TVerb::Axis;
+        }
+        else if (verb == "seek")
+        {
+            int64_t step = 0;
+            if (!needArgs(1) || !ParseInt(args[0], step) || step < 0 || step > kMaxReplaySteps)
+                return fail("\"seek\" needs one step 0.." + std::to_string(kMaxReplaySteps));
+            e.Key = static_cast<int>(step);
+            e.Verb = TVerb::Seek;
+        }
+        else if (verb == "speed")
+        {
+            const std::optional<size_t> index =
+                needArgs(1) ? ViewerSpeedIndex(ParseSpeed(args[0])) : std::nullopt;
+            if (!index)
+                return fail("\"speed\" needs one of 0.25, 0.5, 1, 2, 4, 8");
+            e.Key = static_cast<int>(*index);
+            e.Verb = TVerb::Speed;
+        }
+        else if (verb == "pause")
+        {
+            if (!needArgs(0))
+                return fail("\"pause\" takes no arguments");
+            e.Verb = TVerb::Pause;
         }
         else if (verb == "state")
         {

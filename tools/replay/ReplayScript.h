@@ -26,11 +26,16 @@ struct TReplayEvent
         PadUp,
         Axis,
         Resize,
+        // The replay viewer's controls while a replay is watched.
+        Seek,
+        Speed,
+        Pause,
     };
 
     int64_t Frame = 0;
     TVerb Verb = TVerb::State;
-    int Key = 0;      // Down, Up, Press; Focus: 1 gained, 0 lost; PadDown, PadUp, Axis: SDL's number
+    int Key = 0; // Down, Up, Press; Focus: 1 gained, 0 lost; PadDown, PadUp, Axis: SDL's number; Seek: the
+                 // step; Speed: the index of the viewer's speed
     int X = 0, Y = 0; // Mouse, Click (window pixels); Axis: X is the value; Resize (the new width and height)
     std::string Text; // Text (the characters), Shot (the picture's name)
     int Line = 0;     // where it stands in the script

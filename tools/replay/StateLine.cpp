@@ -147,6 +147,18 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
               });
     // The game plays a run by itself (the main menu's attract mode).
     field("attract", form.Attract ? "true" : "false");
+    // The viewer while a replay is watched: the step it stands at, the replay's length, its speed.
+    if (form.Playback && form.Playback->Watching)
+    {
+        const TReplayViewer& viewer = form.Playback->Viewer;
+        char speed[16];
+        std::snprintf(speed, sizeof speed, "%g", ViewerSpeed(viewer.SpeedIndex));
+        field("replay", "{\"step\":" + std::to_string(form.WatchedStep()) + ",\"steps\":" +
+                            std::to_string(form.Playback->Replay.Steps) + ",\"speed\":" + speed +
+                            ",\"paused\":" + (viewer.Paused ? "true" : "false") + "}");
+    }
+    else
+        field("replay", "null");
     field("fullscreen", form.TavixScreen1 && form.TavixScreen1->FullScreen ? "true" : "false");
     const TTavixGUIComponent* focus = form.TavixGUI1 ? form.TavixGUI1->FocusedComponent() : nullptr;
     field("focus", focus ? JsonString(focus->Label) : "null");

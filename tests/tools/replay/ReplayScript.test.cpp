@@ -69,6 +69,24 @@ TEST(ReplayScript, ResizeTakesTheWindowsWidthAndHeight)
     EXPECT_EQ(events[0].Y, 900);
 }
 
+TEST(ReplayScript, TheViewerVerbsTakeAStepASpeedOrNothing)
+{
+    std::optional<TReplayScriptError> error;
+    const auto events =
+        ParseReplayScript("1 seek 0\n2 seek 648000\n3 speed 0.25\n3 speed 1/2\n4 speed 8\n5 pause\n", error);
+    ASSERT_FALSE(error) << error->Reason;
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].Verb, TVerb::Seek);
+    EXPECT_EQ(events[0].Key, 0);
+    EXPECT_EQ(events[1].Key, 648000);
+    EXPECT_EQ(events[2].Verb, TVerb::Speed);
+    // The index of the speed among 1/4x, 1/2x, 1x, 2x, 4x, 8x.
+    EXPECT_EQ(events[2].Key, 0);
+    EXPECT_EQ(events[3].Key, 1);
+    EXPECT_EQ(events[4].Key, 5);
+    EXPECT_EQ(events[5].Verb, TVerb::Pause);
+}
+
 TEST(ReplayScript, RejectsBadLinesWithTheirLineNumber)
 {
     const struct
@@ -113,6 +131,15 @@ TEST(ReplayScript, RejectsBadLinesWithTheirLineNumber)
         {"0 resize 1000\n", 1, "two whole numbers W H"},
         {"0 resize 319 600\n", 1, "outside 320x240..2400x2400"},
         {"0 resize 800 2401\n", 1, "outside"},
+        {"0 seek\n", 1, "one step 0..648000"},
+        {"0 seek -1\n", 1, "one step"},
+        {"0 seek 648001\n", 1, "one step"},
+        {"0 seek 5 6\n", 1, "one step"},
+        {"0 speed 3\n", 1, "one of 0.25, 0.5, 1, 2, 4, 8"},
+        {"0 speed 16\n", 1, "one of"},
+        {"0 speed 1x\n", 1, "one of"},
+        {"0 speed\n", 1, "one of"},
+        {"0 pause now\n", 1, "takes no arguments"},
     };
     for (const auto& c : cases)
     {
