@@ -530,6 +530,8 @@ void TForm1::HoldPicturesFor(int id)
 
 void TForm1::EnterScreen(int id)
 {
+    if (id == scrRace && Playback && Playback->Watching)
+        NoteLevelStart();
     HoldPicturesFor(id);
     if (LastLeftScreen >= 0 && LastLeftScreen < kScreenIdCount)
         FocusMemory[static_cast<size_t>(LastLeftScreen)] = {LastLeftFocus, id};

@@ -467,6 +467,15 @@ public:
     // Watching begins: the bar's type and its place over every frame, the survey of the run.
     void OpenViewer();
     void SurveyWatchedReplay();
+    // A level of the watched replay begins (the race is about to be built): the survey notes it.
+    void NoteLevelStart();
+    // Takes the game back to the beginning of a level the survey noted; false, with the replay
+    // started again from its first step, when what stands does not allow it.
+    bool RestoreLevelStart(const TLevelStart& start);
+    // Takes the watched game down as leaving the watch does; true when it had been left to the menu.
+    bool TearDownWatchedGame();
+    // From the main menu, the watched replay from its first step.
+    void StartWatchedAgain();
     void RestartWatchedReplay();
     void GoToStep(uint32_t step, bool drawn);
     void RunShownStep(bool drawn);

@@ -2,8 +2,12 @@
 // reaches any step of the run by re-running the replay's inputs without drawing.
 #include "game/form/ReplayViewer.h"
 
+#include "game/GameRandom.h"
 #include "game/form/Form.h"
 #include "game/form/RaceScreens.h"
+#include "game/race/DailyRoad.h"
+#include "game/race/MenuSprites.h"
+#include "game/race/RaceFeedback.h"
 #include "game/race/RaceState.h"
 #include "platform/VirtualKeys.h"
 
@@ -12,8 +16,48 @@
 #include <cmath>
 #include <cstdio>
 
+// Everything a level's race is built from and begins with, as it stood when the game entered
+// the race screen for that level: in the middle of a step, while the replay's input that led
+// there (the race-over screen's "Next") was being handed over.
+struct TLevelStart
+{
+    uint32_t Step = 0;
+    size_t NextInput = 0;
+    int Screen = 0;
+    TGameProgress Progress;
+    TDifficulty Difficulty;
+    TRaceObjects Race;
+    TRaceClock Clock;
+    TTrackPlan Track;
+    TRoute Route;
+    TRaceTables Tables;
+    TRaceFeedback Feedback;
+    TRoadGenerator Road;
+    TRandomState Random{};
+    std::array<uint8_t, 256> KeyHeld{};
+    std::array<uint8_t, 256> KeyReleased{};
+    int32_t FrameCounter = 0;
+    bool Muted = false;
+    std::string PlayerName;
+    TForm1::TRaceView View;
+    TForm1::TPointerWatch Pointer;
+    int MouseX = 0;
+    int MouseY = 0;
+    // What stood in the sprite engine then (the pointer): the same must stand to begin there.
+    std::vector<std::string> Sprites;
+};
+
 namespace
 {
+std::vector<std::string> StandingSprites(const TTavixSprite& engine)
+{
+    std::vector<std::string> names;
+    for (const TSprite* sprite : engine.SpriteList())
+        if (!sprite->IsDead)
+            names.push_back(sprite->Name);
+    return names;
+}
+
 constexpr int kCommaKey = 188;
 constexpr int kPeriodKey = 190;
 constexpr int kLeftBracketKey = 219;
@@ -157,7 +201,9 @@ void TForm1::SurveyWatchedReplay()
     TReplayViewer& viewer = run.Viewer;
     viewer.LevelStarts = {{0, Progress.Level}};
     viewer.Pauses.clear();
+    viewer.LevelSnapshots.clear();
     viewer.Quiet = true;
+    viewer.Surveying = true;
     int32_t level = Progress.Level;
     bool paused = false;
     for (uint32_t pass = 0;
@@ -177,8 +223,113 @@ void TForm1::SurveyWatchedReplay()
             viewer.Pauses.back().Last = step;
         paused = nowPaused;
     }
+    viewer.Surveying = false;
     viewer.Quiet = false;
     RestartWatchedReplay();
+}
+
+void TForm1::NoteLevelStart()
+{
+    // Only a level begun by the replay's own input, between two steps' frames, can be begun
+    // again at that point; one begun elsewhere is reached by running to it.
+    TReplayViewer& viewer = Playback->Viewer;
+    if (!viewer.Surveying || !viewer.Delivering || viewer.Restarting || Shell.CurrentScreen == scrMainMenu)
+        return;
+    auto start = std::make_shared<TLevelStart>();
+    start->Step = WatchedStep();
+    start->NextInput = Playback->NextInput;
+    start->Screen = Shell.CurrentScreen;
+    start->Progress = Progress;
+    start->Difficulty = Difficulty;
+    start->Race = Race;
+    start->Clock = Clock;
+    start->Track = Track;
+    start->Route = Route;
+    start->Tables = RaceTables;
+    start->Feedback = Feedback;
+    start->Road = RoadGenerator;
+    start->Random = GetRandomState();
+    start->KeyHeld = Shell.KeyHeld;
+    start->KeyReleased = Shell.KeyReleased;
+    start->FrameCounter = Shell.FrameCounter;
+    start->Muted = Shell.Muted;
+    start->PlayerName = Shell.CurrentPlayerName;
+    start->View = RaceView;
+    start->Pointer = PointerWatch;
+    start->MouseX = Application.MouseX;
+    start->MouseY = Application.MouseY;
+    start->Sprites = StandingSprites(*TavixSprite1);
+    viewer.LevelSnapshots.push_back(std::move(start));
+}
+
+bool TForm1::TearDownWatchedGame()
+{
+    // As leaving the watch does: the screen it stands on, then the race, when one stands.
+    const int current = Shell.CurrentScreen;
+    const bool left = ReplayedGameLeft();
+    if (current != scrRace)
+        LeaveScreen(current);
+    if (!left)
+        LeaveScreen(scrRace);
+    RaceTimer->SetEnabled(false);
+    return left;
+}
+
+bool TForm1::RestoreLevelStart(const TLevelStart& start)
+{
+    TPlayback& run = *Playback;
+    run.Viewer.Restarting = true;
+    if (TearDownWatchedGame())
+    {
+        // Left to the main menu: its lights go as a game's start takes them.
+        for (TLight*& light : MenuLights)
+        {
+            if (light)
+                light->Dead();
+            light = nullptr;
+        }
+    }
+    TavixSprite1->ClearDead();
+    if (StandingSprites(*TavixSprite1) != start.Sprites)
+    {
+        // Something stands that did not then: the replay's start is the sure way.
+        if (!MenuLights[0])
+            CreateMenuLights();
+        EnterScreen(scrMainMenu);
+        StartWatchedAgain();
+        run.Viewer.Restarting = false;
+        return false;
+    }
+    SetCurrentScreen(static_cast<ScreenId>(start.Screen));
+    Progress = start.Progress;
+    Difficulty = start.Difficulty;
+    Race = start.Race;
+    Clock = start.Clock;
+    Track = start.Track;
+    Route = start.Route;
+    RaceTables = start.Tables;
+    Feedback = start.Feedback;
+    RoadGenerator = start.Road;
+    SetRandomState(start.Random);
+    Shell.KeyHeld = start.KeyHeld;
+    Shell.KeyReleased = start.KeyReleased;
+    Shell.FrameCounter = start.FrameCounter;
+    Shell.Muted = start.Muted;
+    Shell.CurrentPlayerName = start.PlayerName;
+    RaceView = start.View;
+    PointerWatch = start.Pointer;
+    Application.MouseX = start.MouseX;
+    Application.MouseY = start.MouseY;
+    run.NextInput = start.NextInput;
+    run.Ended = false;
+    run.EndStep = 0;
+    run.EndDigest = 0;
+    run.InputAfterEnd = false;
+    run.StartStep = FramesRun - start.Step;
+    // The rest of that step (its other inputs, its frame) is the next step run.
+    EnterScreen(scrRace);
+    run.Viewer.Restarting = false;
+    return true;
 }
 
 void TForm1::RestartWatchedReplay()
@@ -187,23 +338,22 @@ void TForm1::RestartWatchedReplay()
     // main menu entered, and the game started there afresh. Only the race's pictures stay loaded.
     TPlayback& run = *Playback;
     run.Viewer.Restarting = true;
-    const int current = Shell.CurrentScreen;
-    const bool left = ReplayedGameLeft();
-    if (current != scrRace)
-        LeaveScreen(current);
-    if (!left)
-        LeaveScreen(scrRace);
-    RaceTimer->SetEnabled(false);
-    if (!left)
+    if (!TearDownWatchedGame())
         CreateMenuLights();
     EnterScreen(scrMainMenu);
+    StartWatchedAgain();
+    run.Viewer.Restarting = false;
+}
+
+void TForm1::StartWatchedAgain()
+{
+    TPlayback& run = *Playback;
     run.NextInput = 0;
     run.Ended = false;
     run.EndStep = 0;
     run.EndDigest = 0;
     run.InputAfterEnd = false;
     StartReplayedGame();
-    run.Viewer.Restarting = false;
 }
 
 void TForm1::SeekReplay(uint32_t step)
@@ -266,8 +416,17 @@ void TForm1::GoToStep(uint32_t step, bool drawn)
 {
     TPlayback& run = *Playback;
     const uint32_t target = SeekStep(step, 0, run.Replay.Steps);
-    // The game only runs forward: a step behind is reached from the replay's start.
-    if (target <= WatchedStep() || run.Ended || ReplayedGameLeft())
+    // The game only runs forward: a step behind is reached from the beginning of its level (or
+    // the replay's start), and one far ahead from its level's beginning when that is nearer.
+    const uint32_t now = WatchedStep();
+    const bool back = target <= now || run.Ended || ReplayedGameLeft();
+    const TLevelStart* start = nullptr;
+    for (const auto& snapshot : run.Viewer.LevelSnapshots)
+        if (snapshot->Step < target)
+            start = snapshot.get();
+    if (start && (back || start->Step > now))
+        RestoreLevelStart(*start);
+    else if (back)
         RestartWatchedReplay();
     run.Viewer.Quiet = true;
     while (WatchedStep() + 1 < target && !run.Ended && !ReplayedGameLeft() && !Application.IsTerminated())

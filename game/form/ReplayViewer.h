@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ struct TViewerLevelStart
     int32_t Level = 1;
 };
 
+// What the game stood on as a level of a watched replay began: enough to begin it again there.
+struct TLevelStart;
+
 // What the viewer knows and keeps while a replay is watched (inside the form's playback).
 struct TReplayViewer
 {
@@ -78,6 +82,12 @@ struct TReplayViewer
     bool Quiet = false;
     // The replay is being started again from its first step: the race's pictures stay loaded.
     bool Restarting = false;
+    // Each level's beginning after the first, in step order, noted by the survey: a seek begins
+    // again from the last one before its step instead of from the replay's start.
+    std::vector<std::shared_ptr<const TLevelStart>> LevelSnapshots;
+    bool Surveying = false;
+    // The replay's inputs are being handed to the game (the first part of a step).
+    bool Delivering = false;
 };
 
 // The speed as a factor (0.25 .. 8).

@@ -185,7 +185,10 @@ void TForm1::DeliverReplayInputs()
         }
         TMessage message = inputs[Playback->NextInput++].Message;
         Application.ReplayingInput = true;
+        Playback->Viewer.Delivering = true;
         Application.DispatchReplayed(message);
+        if (Playback)
+            Playback->Viewer.Delivering = false;
         Application.ReplayingInput = false;
     }
 }

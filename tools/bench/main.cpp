@@ -41,6 +41,10 @@
 
 extern char** environ;
 
+// The seek in a watched replay (SeekBench.cpp): it runs first, in a game of its own.
+void BM_SeekReplay(benchmark::State& state);
+extern bool BenchGameMade;
+
 namespace
 {
 // The game the benchmarks run in: created once, the first time a benchmark needs it.
@@ -52,6 +56,7 @@ struct TBenchGame
 
     TBenchGame()
     {
+        BenchGameMade = true;
         App.SetHeadless(true);
         // Room for a full-screen window of a large display, which the drawn frame is also timed in.
         App.OffscreenCanvasWidth = 1920;
@@ -411,6 +416,15 @@ void BM_CheckReplay(benchmark::State& state, const char* name, const char* keys)
 }
 } // namespace
 
+// Argument: the level starts of the watched replay kept (1) or dropped (0). Each iteration is one
+// seek, forward or back, and the frame it shows, drawn.
+BENCHMARK(BM_SeekReplay)
+    ->ArgName("snapshots")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(12)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 // Arguments: level, drawing (0 or 1), opponents kept at the level's MaxEnemies (0 or 1), and the
 // window's width (800: the drawing area's own 800 x 600; 1920: a 1920 x 1080 full screen).
 BENCHMARK(BM_RaceFrame)
