@@ -474,11 +474,16 @@ void TForm1::RunStep(bool drawn)
     TavixScreen1->Drawing = true;
     TavixSprite1->Unseen = false;
     RumbleOnHurt(before);
-    CheckAttractEnd();
-    CountMenuIdle();
-    // Like the rumble, the engine and the siren follow what the step left and feed nothing back.
-    if (Sound3D)
-        Application.Guarded([this] { StepRaceSounds(*Sound3D); });
+    // Steps a watched replay runs only to reach another step are no part of what the menu sees, nor
+    // heard.
+    if (!(Playback && Playback->Viewer.Quiet))
+    {
+        CheckAttractEnd();
+        CountMenuIdle();
+        // Like the rumble, the engine and the siren follow what the step left and feed nothing back.
+        if (Sound3D)
+            Application.Guarded([this] { StepRaceSounds(*Sound3D); });
+    }
     // A watched game stays on its score until the score has shown, then goes back to the table; a
     // game that was left without its end has nothing more to show.
     // Steps run only to reach another step, or to learn the replay, show nothing of its end.

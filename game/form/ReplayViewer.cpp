@@ -206,6 +206,7 @@ void TForm1::SurveyWatchedReplay()
     viewer.Surveying = true;
     int32_t level = Progress.Level;
     bool paused = false;
+    // Quiet steps never end the watch (nor an attract run), so the playback stays through them.
     for (uint32_t pass = 0;
          pass <= run.Replay.Steps && !run.Ended && !ReplayedGameLeft() && !Application.IsTerminated(); ++pass)
     {
@@ -466,7 +467,8 @@ void TForm1::ShowHeldFrame(bool drawn)
 {
     // Paused, or slower than a step a frame: the frame of the last step shown, under the bar as it
     // is now.
-    TavixScreen1->Drawing = drawn;
+    if (!drawn)
+        return;
     TavixScreen1->BeginScene();
     if (!TavixScreen1->DrawHeldFrame())
     {
@@ -479,7 +481,6 @@ void TForm1::ShowHeldFrame(bool drawn)
         }
     }
     TavixScreen1->EndScene();
-    TavixScreen1->Drawing = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -488,8 +489,10 @@ void TForm1::ShowHeldFrame(bool drawn)
 void TForm1::ViewerInput(const TMessage& message)
 {
     TReplayViewer& viewer = Playback->Viewer;
-    if (viewer.BarHidden)
+    if (viewer.BarHidden || Attract)
         return;
+    // A click on a bar that has faded out only brings it back.
+    const bool barShown = ViewerBarOpacity(viewer.IdleFrames) > 0;
     viewer.IdleFrames = 0;
     const uint32_t steps = Playback->Replay.Steps;
     const uint32_t from = viewer.SeekTarget.value_or(WatchedStep());
@@ -560,6 +563,8 @@ void TForm1::ViewerInput(const TMessage& message)
                                 std::abs(message.Y - (kTimelineY + kTimelineHeight / 2)) <= kTimelineReach;
         const bool onExport = ExportVideo && message.X >= kExportLeft && message.X < kExportRight &&
                               message.Y >= kExportTop && message.Y < kExportBottom;
+        if (!barShown)
+            break;
         if (onExport)
             ExportVideo();
         else if (onTimeline)
@@ -593,7 +598,8 @@ void TForm1::DrawViewerBar()
     TavixScreen1->HoldFrame();
     TPlayback& run = *Playback;
     const TReplayViewer& viewer = run.Viewer;
-    if (viewer.BarHidden || !run.BarFont || !run.LegendFont)
+    // The attract mode shows a run under its own title, without the viewer's.
+    if (viewer.BarHidden || Attract || !run.BarFont || !run.LegendFont)
         return;
     TTavixScreen& screen = *TavixScreen1;
     TTavixFont& font = *run.BarFont;
@@ -647,7 +653,7 @@ void TForm1::DrawViewerBar()
     {
         const int32_t left = TimelineX(pause.First, steps);
         const int32_t right = std::max(left + 4, TimelineX(pause.Last, steps));
-        FillBox(screen, left, top - 4, std::min(right, left + 10), top - 1, Faded(kPauseMarkColor, opacity));
+        FillBox(screen, left, top - 5, std::min(right, left + 10), top - 1, Faded(kPauseMarkColor, opacity));
     }
     for (const TViewerLevelStart& start : viewer.LevelStarts)
         if (start.Step > 0)

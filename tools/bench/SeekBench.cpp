@@ -2,13 +2,14 @@
 // drawing up to the step asked for (from the beginning of its level, or from the start) and draws
 // that step.
 
+#include "engine/TavixGUI.h"
 #include "engine/TavixScreen.h"
+#include "game/Autopilot.h"
 #include "game/form/Form.h"
+#include "game/form/FormStart.h"
 #include "game/race/RaceState.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/VirtualKeys.h"
-#include "tools/replay/Autopilot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,20 +70,29 @@ void BM_SeekReplay(benchmark::State& state)
     std::vector<double> seekMs;
     {
         TForm1 form(app);
-        form.Seed = 3;
-        form.FormCreate();
-        form.FormShow();
-        form.LeaveScreen(scrLogo);
-        form.EnterScreen(scrMainMenu);
+        form.Seed = 18;
+        if (!StartForm(form, TFormStart::MainMenu))
+        {
+            state.SkipWithError("the game did not start");
+            return;
+        }
         // The ride: the autopilot with the fire key held, from the start button, as long as the
         // game lasts or ten minutes.
-        TAutopilot autopilot(app);
+        TAutopilot autopilot(app, true);
         form.StartGame();
-        app.PostMessage({TMessageKind::KeyDown, VK_CONTROL, 0, 0});
         while (!form.LastReplay && form.Recording &&
                form.FramesRun - form.RecordingStartStep < static_cast<int64_t>(kRideSteps))
         {
             autopilot.Step();
+            // Between levels the rider goes on as a player would, by the results' "Next".
+            if (Shell.CurrentScreen == scrRaceOver && form.NextButton && form.NextButton->Visible)
+            {
+                const int32_t x = form.NextButton->X + form.NextButton->Width / 2;
+                const int32_t y = form.NextButton->Y + form.NextButton->Height / 2;
+                for (TMessageKind kind :
+                     {TMessageKind::MouseMove, TMessageKind::LButtonDown, TMessageKind::LButtonUp})
+                    app.PostMessage({kind, 0, x, y});
+            }
             RunFrame(clock, app);
         }
         if (form.LastReplay)
