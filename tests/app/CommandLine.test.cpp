@@ -87,9 +87,9 @@ TEST(GameCommandLine, AReplayPlaysInTheGameToItsEndAndSaysHowItEnded)
     std::string error;
     ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
 
-    // The player speeds it up to 4x with Space twice, and closes the window long after its end.
+    // The player speeds it up to 4x with ']' twice, and closes the window long after its end.
     const std::string script = root.Dir + "/keys.txt";
-    std::ofstream(script) << "300 press Space\n310 press Space\n1400 quit\n";
+    std::ofstream(script) << "300 press ]\n310 press ]\n1400 quit\n";
     const TProgramRun played = RunGame({"--replay", file}, root.Dir,
                                        {{"LD_PRELOAD", DRAVELO_KEYBOARD_SHIM},
                                         {"ASAN_OPTIONS", "verify_asan_link_order=0"},
