@@ -30,26 +30,6 @@ extern char** environ;
 
 namespace
 {
-struct TPipe
-{
-    int Fd[2] = {-1, -1};
-    TPipe() { [[maybe_unused]] const int ignored = pipe2(Fd, O_CLOEXEC); }
-    ~TPipe()
-    {
-        Close(0);
-        Close(1);
-    }
-    TPipe(const TPipe&) = delete;
-    TPipe& operator=(const TPipe&) = delete;
-    void Close(int end)
-    {
-        if (Fd[end] >= 0)
-            close(Fd[end]);
-        Fd[end] = -1;
-    }
-    bool Ok() const { return Fd[0] >= 0 && Fd[1] >= 0; }
-};
-
 // The working folder a re-run makes lives in one the server makes for it and removes when the
 // re-run has ended, however it ended; its name carries the server's process, so a server that
 // starts can tell the folders of servers that died (StaleRerunFolders).
@@ -110,30 +90,9 @@ TReplayVerdict Verify(const std::string& executable, const std::string& gameRoot
             environment.emplace_back(*variable);
     environment.push_back("TMPDIR=" + folder.Path);
     const std::vector<char*> envp = ArgumentVector(environment);
-    const pid_t server = getpid();
-    sigset_t none;
-    sigemptyset(&none);
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        // Only system calls from here to exec: the server has other threads. The re-run dies with
-        // the server, even when the server is killed; nothing of the server (its sockets, its
-        // database) reaches it; it starts with no signal blocked and SIGPIPE at its default.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != server)
-            _exit(127);
-        dup2(in.Fd[0], 0);
-        dup2(out.Fd[1], 1);
-        close_range(3, ~0u, 0);
-        struct sigaction defaults
-        {
-        };
-        defaults.sa_handler = SIG_DFL;
-        sigaction(SIGPIPE, &defaults, nullptr);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(executable.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
+    // The re-run dies with the server, even when the server is killed; nothing of the server (its
+    // sockets, its database) reaches it.
+    const pid_t pid = SpawnPipedChild(executable.c_str(), argv.data(), envp.data(), in.Fd[0], out.Fd[1]);
     in.Close(0);
     out.Close(1);
     if (pid < 0)

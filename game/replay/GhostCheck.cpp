@@ -3,6 +3,7 @@
 #include "game/race/DayText.h"
 #include "game/replay/ReplayCheck.h"
 #include "game/replay/ReplayFile.h"
+#include "platform/ProcessArguments.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,30 +19,12 @@
 #include <filesystem>
 #include <vector>
 
+extern char** environ;
+
 namespace
 {
 // A two-hour path is some 7 MB; anything much longer is no ghost.
 constexpr size_t kMaxAnswerBytes = 32u << 20;
-
-struct TPipe
-{
-    int Fd[2] = {-1, -1};
-    TPipe() { [[maybe_unused]] const int ignored = pipe2(Fd, O_CLOEXEC); }
-    ~TPipe()
-    {
-        Close(0);
-        Close(1);
-    }
-    TPipe(const TPipe&) = delete;
-    TPipe& operator=(const TPipe&) = delete;
-    void Close(int end)
-    {
-        if (Fd[end] >= 0)
-            close(Fd[end]);
-        Fd[end] = -1;
-    }
-    bool Ok() const { return Fd[0] >= 0 && Fd[1] >= 0; }
-};
 } // namespace
 
 std::string OwnExecutable()
@@ -82,29 +65,7 @@ TGhostCheck CheckGhostReplay(const std::string& executable, const std::string& r
     std::string program = executable;
     std::string option = "--check-ghost";
     std::vector<char*> argv = {program.data(), option.data(), nullptr};
-    const pid_t parent = getpid();
-    sigset_t none;
-    sigemptyset(&none);
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        // Only system calls from here to exec: the game has other threads. The re-run dies with
-        // the game.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        dup2(in.Fd[0], 0);
-        dup2(out.Fd[1], 1);
-        close_range(3, ~0u, 0);
-        struct sigaction defaults
-        {
-        };
-        defaults.sa_handler = SIG_DFL;
-        sigaction(SIGPIPE, &defaults, nullptr);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    const pid_t pid = SpawnPipedChild(program.c_str(), argv.data(), environ, in.Fd[0], out.Fd[1]);
     in.Close(0);
     out.Close(1);
     if (pid < 0)
