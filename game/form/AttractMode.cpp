@@ -22,24 +22,6 @@ namespace
 // 40 s of logic steps at 90 a second.
 constexpr int64_t kAttractIdleSteps = 40 * 90;
 
-// The screens an attract run's game is played on; once it stands on another the run is over.
-bool IsAttractGameScreen(int screen)
-{
-    switch (screen)
-    {
-    case scrRace:
-    case scrCrash:
-    case scrPause:
-    case scrQuitRace:
-    case scrRaceOver:
-    case scrTimesUp:
-    case scrGameOver:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // What a player does to take the game back: a key, a mouse button (a pad's buttons arrive as
 // keys). A move of the mouse only keeps the main menu from starting a run.
 bool EndsAttractRun(const TMessage& message)
@@ -172,7 +154,8 @@ void TForm1::StepAttract()
 
 void TForm1::CheckAttractEnd()
 {
-    if (Attract && !IsAttractGameScreen(Shell.CurrentScreen))
+    // Once an attract run's game stands on no game screen, the run is over.
+    if (Attract && !IsGameScreen(Shell.CurrentScreen))
         StopAttract();
 }
 

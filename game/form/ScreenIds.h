@@ -35,3 +35,23 @@ constexpr int kScreenIdCount = 30;
 
 // The name of a screen id as the code spells it ("scrRace"), or "" for a value without a screen.
 const char* ScreenIdName(int id);
+
+// The screens a game is played on, from its start to its end: the race, its fall, its pause and
+// its dialogs. A recording only ever holds input that reached one of them, so a replay's input
+// goes nowhere else: never to a menu, the table, the settings or another game.
+constexpr bool IsGameScreen(int screen)
+{
+    switch (screen)
+    {
+    case scrRace:
+    case scrCrash:
+    case scrPause:
+    case scrQuitRace:
+    case scrRaceOver:
+    case scrTimesUp:
+    case scrGameOver:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -19,26 +19,6 @@ bool IsPlayerInput(const TMessage& message)
     return IsReplayedInput(message.Kind);
 }
 
-// The screens a game is played on, from its start to its end: the race, its fall, its pause and
-// its dialogs. A recording only ever holds input that reached one of them, so a replay's input
-// goes nowhere else: never to a menu, the table, the settings or another game.
-bool IsGameScreen(int screen)
-{
-    switch (screen)
-    {
-    case scrRace:
-    case scrCrash:
-    case scrPause:
-    case scrQuitRace:
-    case scrRaceOver:
-    case scrTimesUp:
-    case scrGameOver:
-        return true;
-    default:
-        return false;
-    }
-}
-
 template <typename T> void Mix(uLong& crc, const T& value)
 {
     crc = crc32(crc, reinterpret_cast<const Bytef*>(&value), sizeof(value));
@@ -219,14 +199,8 @@ void TForm1::StopWatching()
         return StopAttract();
     if (!Playback)
         return;
-    const int current = Shell.CurrentScreen;
     // A game left to the menu has taken its race down and put the menu's lights up already.
-    const bool left = ReplayedGameLeft();
-    if (current != scrRace)
-        LeaveScreen(current);
-    if (!left)
-        LeaveScreen(scrRace);
-    RaceTimer->SetEnabled(false);
+    const bool left = TearDownWatchedGame();
     for (const char* module : {"gamemusic", "losemusic"})
         Application.Guarded([&] { Sound3D->FindModule(module)->Stop(); });
     if (Shell.MusicOn)
