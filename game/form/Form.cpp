@@ -2,6 +2,7 @@
 
 #include "engine/TavixGameSounds.h"
 #include "game/Config.h"
+#include "game/ExportJob.h"
 #include "game/GameRandom.h"
 #include "game/GoToLink.h"
 #include "game/HighScores.h"
@@ -293,6 +294,7 @@ void TForm1::FormDestroy()
     Destroyed = true;
     TavixTimer1->SetEnabled(false);
     RaceTimer->SetEnabled(false);
+    Export.reset();
     for (const char* name : {"losemusic", "gamemusic", "menumusic"})
         Sound3D->FindModule(name)->Unload();
     TavixMusic1.reset();
@@ -474,6 +476,7 @@ void TForm1::RunStep(bool drawn)
     TavixScreen1->Drawing = true;
     TavixSprite1->Unseen = false;
     RumbleOnHurt(before);
+    StepExport();
     // Steps a watched replay runs only to reach another step are no part of what the menu sees, nor
     // heard.
     if (!(Playback && Playback->Viewer.Quiet))

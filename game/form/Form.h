@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 
+class TExportJob;
 class TAutopilot;
 class TLight;
 class TPlayer;
@@ -565,6 +566,16 @@ public:
     // True when the message is taken by the attract mode (it ends the run, or a run is playing).
     bool FilterAttractInput(const TMessage& message);
     void DrawAttractTitle();
+
+    // The viewer's "Export video": the watched run written by dravelo-export into the user's
+    // videos folder while the game goes on, its progress in a band over the race and its outcome
+    // shown for a while after. A job still running when the game ends is stopped.
+    std::unique_ptr<TExportJob> Export;
+    std::unique_ptr<TTavixFont> ExportFont;
+    int32_t ExportOutcomeSteps = 0;
+    void StartExport();
+    void StepExport();
+    void DrawExportProgress();
 
     // The "bro_next" of the race-over and the your-score screens.
     TTavixButton* NextButton = nullptr;

@@ -324,6 +324,7 @@ void TForm1::DrawRaceStatus()
     DrawRaceGauges();
     DrawGhostGap();
     DrawAttractTitle();
+    DrawExportProgress();
 }
 
 void TForm1::DrawFloatingLabels()

@@ -190,6 +190,9 @@ void TForm1::OpenViewer()
     run.BarFont->SetFont("Arial", 11, fsBold);
     run.LegendFont->SetFont("Arial", 9, 0);
     TavixScreen1->OnEndScene = [this] { DrawViewerBar(); };
+    // A run the game shows by itself is not the player's to export.
+    if (!Attract)
+        ExportVideo = [this] { StartExport(); };
     SurveyWatchedReplay();
 }
 

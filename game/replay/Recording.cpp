@@ -209,6 +209,8 @@ void TForm1::StopWatching()
     Shell.KeyHeld.fill(0);
     TavixGUI1->ThrottleMouseMoves = true;
     TavixScreen1->OnEndScene = nullptr;
+    // An export already started goes on without the viewer; its band shows over the next race.
+    ExportVideo = nullptr;
     Playback.reset();
     if (!left)
         CreateMenuLights();

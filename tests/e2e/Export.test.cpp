@@ -1,5 +1,7 @@
 // A run written as a video: the harness's --export and the game's --export (which runs
 // dravelo-export), the file read back through libavformat and libavcodec.
+#include "engine/PngCodec.h"
+#include "game/ExportJob.h"
 #include "game/replay/ReplayFile.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
@@ -20,8 +22,11 @@ extern "C"
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -260,4 +265,87 @@ TEST(ExportEndToEnd, AnExportEndedByCtrlCKeepsNoVideoAndLeavesTheSettingsAlone)
     };
     ASSERT_EQ(stat((root.Dir + "/Config.cfg").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the exporter wrote the settings";
+}
+
+// The viewer's "Export video": the watched run handed to dravelo-export, which writes it into the
+// videos folder while the game goes on; the game reads its progress until it has ended.
+TEST(ExportEndToEnd, TheViewersExportWritesTheWatchedRunIntoTheVideosFolder)
+{
+    TReplay replay;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(kGameOver, replay, error)) << error;
+    const TFreshRoot root("viewer-export");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(root.Dir);
+    const std::string videos = root.Dir + "/Videos";
+    {
+        TExportJob job;
+        ASSERT_TRUE(job.Start(replay, videos, error, DRAVELO_GAME_ROOT)) << error;
+        int percentSeen = 0;
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+        while (!job.Finished && std::chrono::steady_clock::now() < giveUpAt)
+        {
+            job.Poll();
+            EXPECT_GE(job.Percent, percentSeen);
+            percentSeen = job.Percent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(job.Finished);
+        EXPECT_TRUE(job.Succeeded) << job.Failure;
+        EXPECT_EQ(job.Percent, 100);
+        EXPECT_EQ(std::filesystem::path(job.Output).parent_path(), videos);
+        EXPECT_TRUE(std::filesystem::path(job.Output).filename().string().starts_with("dravelo-Ann-"));
+        EXPECT_NEAR(ReadVideoFile(job.Output).Seconds, replay.Steps / 90.0, 1.0 / 60);
+    }
+    // Without the exporter the player is told which package writes videos, and nothing is made.
+    TExportJob missing;
+    EXPECT_FALSE(missing.Start(replay, root.Dir + "/Elsewhere", error, root.Dir));
+    EXPECT_NE(error.find("the package dravelo-export"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(root.Dir + "/Elsewhere"));
+    std::filesystem::current_path(previous);
+}
+
+// E while watching starts the export and its band shows over the race; a game that ends before
+// the export does leaves nothing half-written in the videos folder.
+TEST(ExportEndToEnd, EWhileWatchingShowsTheExportsProgressAndAnUnfinishedOneLeavesNoFile)
+{
+    const TFreshRoot root("viewer-export-key");
+    const std::string home = root.Dir + "/home";
+    std::filesystem::create_directories(home);
+    // The harness inherits the folders the videos folder is found from.
+    const auto saved = [](const char* name)
+    {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> savedHome = saved("HOME"), savedConfig = saved("XDG_CONFIG_HOME");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    const std::string shots = root.Dir + "/shots";
+    const TReplayRun run =
+        RunReplayProcess({"--root", root.Dir, "--watch", kGameOver, "--frames", "400", "--shots", shots},
+                         "190 shot before\n200 press 69\n400 shot during\n");
+    for (const auto& [name, value] :
+         {std::pair{"HOME", savedHome}, std::pair{"XDG_CONFIG_HOME", savedConfig}})
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const auto bandLight = [&](const std::string& name)
+    {
+        TRgbaImage shot;
+        const std::string bytes = ReadWholeFile(shots + "/" + name + ".png");
+        EXPECT_TRUE(DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), shot)) << name;
+        double light = 0;
+        int count = 0;
+        for (int y = 70; y < 106 && !shot.Empty(); y += 2)
+            for (int x = 150; x < 650; x += 5, ++count)
+            {
+                const uint32_t p = shot.At(x, y);
+                light += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF);
+            }
+        return count ? light / count : 0;
+    };
+    // The band is a dark plate over the road and the grass, its text and bar lighter than it.
+    EXPECT_LT(bandLight("during"), bandLight("before") * 0.6);
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/Videos"));
+    EXPECT_TRUE(std::filesystem::is_empty(home + "/Videos"));
 }
