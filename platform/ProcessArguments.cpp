@@ -1,9 +1,13 @@
 #include "platform/ProcessArguments.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 std::vector<char*> ArgumentVector(std::vector<std::string>& args)
 {
@@ -56,4 +60,45 @@ pid_t SpawnPipedChild(const char* program, char* const argv[], char* const envp[
     sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(program, argv, envp);
     _exit(127);
+}
+
+void WriteAllBytes(int fd, std::string_view bytes)
+{
+    for (size_t sent = 0; sent < bytes.size();)
+    {
+        const ssize_t put = write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        sent += static_cast<size_t>(put);
+    }
+}
+
+TChildEnd AwaitChild(pid_t pid, int fd, size_t keep, const std::function<bool(size_t held)>& stop)
+{
+    TChildEnd end;
+    while (true)
+    {
+        if (!end.Killed && stop(end.Output.size()))
+        {
+            kill(pid, SIGKILL);
+            end.Killed = true;
+        }
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, 100) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (end.Output.size() < keep)
+            end.Output.append(buffer, static_cast<size_t>(got));
+    }
+    while (waitpid(pid, &end.Status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return end;
 }

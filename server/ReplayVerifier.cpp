@@ -103,47 +103,23 @@ TReplayVerdict Verify(const std::string& executable, const std::string& gameRoot
 
     // The re-run reads the whole replay before it starts, so this write never waits on its output.
     // A process that died early makes it fail (EPIPE; the server ignores SIGPIPE).
-    for (size_t sent = 0; sent < replay.size();)
-    {
-        const ssize_t put = write(in.Fd[1], replay.data() + sent, replay.size() - sent);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        sent += static_cast<size_t>(put);
-    }
+    WriteAllBytes(in.Fd[1], replay);
     in.Close(1);
 
-    std::string output;
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(wallSeconds);
-    bool killed = false;
     bool tooLong = false;
-    while (true)
-    {
-        if (!killed && !cancelled && std::chrono::steady_clock::now() < giveUpAt && cpuKnown &&
-            CpuSecondsOf(cpuClock) > cpuAllowance)
-            tooLong = true;
-        if (!killed && (cancelled || tooLong || std::chrono::steady_clock::now() >= giveUpAt))
-        {
-            kill(pid, SIGKILL);
-            killed = true;
-        }
-        pollfd readable{out.Fd[0], POLLIN, 0};
-        if (poll(&readable, 1, 100) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t got = read(out.Fd[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        if (output.size() < 65536)
-            output.append(buffer, static_cast<size_t>(got));
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
+    const TChildEnd end =
+        AwaitChild(pid, out.Fd[0], 65536,
+                   [&](size_t)
+                   {
+                       const bool inTime = std::chrono::steady_clock::now() < giveUpAt;
+                       if (!cancelled && inTime && cpuKnown && CpuSecondsOf(cpuClock) > cpuAllowance)
+                           tooLong = true;
+                       return cancelled || tooLong || !inTime;
+                   });
+    const std::string& output = end.Output;
+    const bool killed = end.Killed;
+    const int status = end.Status;
     if (killed)
         return {false, cancelled && !tooLong ? "the re-run was called off" : "the re-run took too long"};
     if (WIFSIGNALED(status))

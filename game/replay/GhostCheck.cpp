@@ -82,44 +82,17 @@ TGhostCheck CheckGhostReplay(const std::string& executable, const std::string& r
     };
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
-    for (size_t sent = 0; sent < replayBytes.size();)
-    {
-        const ssize_t put = write(in.Fd[1], replayBytes.data() + sent, replayBytes.size() - sent);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        sent += static_cast<size_t>(put);
-    }
+    WriteAllBytes(in.Fd[1], replayBytes);
     in.Close(1);
     sigaction(SIGPIPE, &previous, nullptr);
 
-    std::string answer;
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(kGhostCheckSeconds);
-    bool killed = false;
-    while (true)
-    {
-        if (!killed && (std::chrono::steady_clock::now() >= giveUpAt || answer.size() > kMaxAnswerBytes))
-        {
-            kill(pid, SIGKILL);
-            killed = true;
-        }
-        pollfd readable{out.Fd[0], POLLIN, 0};
-        if (poll(&readable, 1, 100) <= 0)
-            continue;
-        char buffer[65536];
-        const ssize_t got = read(out.Fd[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        if (answer.size() <= kMaxAnswerBytes)
-            answer.append(buffer, static_cast<size_t>(got));
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
+    const TChildEnd end = AwaitChild(
+        pid, out.Fd[0], kMaxAnswerBytes + 1,
+        [&](size_t held) { return std::chrono::steady_clock::now() >= giveUpAt || held > kMaxAnswerBytes; });
+    const std::string& answer = end.Output;
+    const bool killed = end.Killed;
+    const int status = end.Status;
     const size_t line = answer.find('\n');
     if (killed || WIFSIGNALED(status) || line == std::string::npos)
     {
