@@ -298,6 +298,89 @@ private:
     std::unordered_map<std::string, size_t> Counts;
 };
 
+// Answers made off a loop, waiting for it to send them. Shared with whatever may still answer
+// into it (work done elsewhere may end after the loop), so it outlives the loop as long as that.
+class TMailbox
+{
+public:
+    struct TDone
+    {
+        int Fd;
+        uint64_t Id;
+        bool KeepAlive;
+        THttpAnswer Answer;
+        // No answer yet: the work went on to another lane, whose wait applies from now.
+        bool HandedOn = false;
+    };
+
+    TMailbox() : Fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        if (Fd < 0)
+            throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+    }
+    ~TMailbox() { close(Fd); }
+    TMailbox(const TMailbox&) = delete;
+    TMailbox& operator=(const TMailbox&) = delete;
+
+    void Post(TDone done)
+    {
+        bool first = false;
+        {
+            std::lock_guard guard(Lock);
+            first = Done.empty();
+            Done.push_back(std::move(done));
+        }
+        // Answers that come while the loop has yet to take the ones before go with them: the loop
+        // is woken once for the lot.
+        if (!first)
+            return;
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = write(Fd, &one, sizeof one);
+    }
+
+    std::deque<TDone> Take()
+    {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t ignored = read(Fd, &count, sizeof count);
+        std::deque<TDone> done;
+        std::lock_guard guard(Lock);
+        done.swap(Done);
+        return done;
+    }
+
+    const int Fd;
+
+private:
+    std::mutex Lock;
+    std::deque<TDone> Done;
+};
+
+// The reply of work done elsewhere for one connection of a loop. What it is given is sent as it
+// is: work done elsewhere ends there.
+THttpReply ReplyTo(std::shared_ptr<TMailbox> box, int fd, uint64_t id, bool keepAlive)
+{
+    return [box = std::move(box), fd, id, keepAlive](THttpAnswer answer)
+    {
+        if (answer.Later || answer.Elsewhere)
+            answer = {500, "text/plain", "ERROR|server error|"};
+        box->Post({fd, id, keepAlive, std::move(answer)});
+    };
+}
+
+// Starts work done elsewhere; what it throws is answered as a server error.
+void StartElsewhere(THttpAnswer& answer, const THttpReply& reply)
+{
+    try
+    {
+        answer.Elsewhere(reply);
+    }
+    catch (const std::exception& e)
+    {
+        ServerLog::StoreError(e.what());
+        reply({500, "text/plain", "ERROR|server error|"});
+    }
+}
+
 class TLoop;
 
 // An answer handed on by a loop, and where it goes once made.
@@ -427,13 +510,12 @@ public:
           Lanes(lanes), Budget(budget), Addresses(addresses)
     {
         Epoll = epoll_create1(EPOLL_CLOEXEC);
-        DoneFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (Epoll < 0 || DoneFd < 0)
+        if (Epoll < 0)
             throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
         // One waiting loop is woken per new connection, not all of them.
         Watch(ListenFd, EPOLLIN | EPOLLEXCLUSIVE);
         Watch(WakeFd, EPOLLIN);
-        Watch(DoneFd, EPOLLIN);
+        Watch(Box->Fd, EPOLLIN);
     }
 
     ~TLoop()
@@ -443,26 +525,17 @@ public:
             fds.push_back(fd);
         for (const int fd : fds)
             Drop(*Connections.at(fd));
-        close(DoneFd);
         close(Epoll);
     }
 
     // From a worker: the answer of a connection that waited for it.
     void Complete(int fd, uint64_t id, bool keepAlive, THttpAnswer answer, bool handedOn = false)
     {
-        bool first = false;
-        {
-            std::lock_guard guard(DoneLock);
-            first = Done.empty();
-            Done.push_back({fd, id, keepAlive, std::move(answer), handedOn});
-        }
-        // Answers that come while the loop has yet to take the ones before go with them: the loop
-        // is woken once for the lot.
-        if (!first)
-            return;
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t ignored = write(DoneFd, &one, sizeof one);
+        Box->Post({fd, id, keepAlive, std::move(answer), handedOn});
     }
+
+    // From a worker: where work it hands on elsewhere answers.
+    THttpReply Reply(int fd, uint64_t id, bool keepAlive) const { return ReplyTo(Box, fd, id, keepAlive); }
 
     void Run()
     {
@@ -487,7 +560,7 @@ public:
                         listenAgainAt = now + 100;
                     }
                 }
-                else if (fd == DoneFd)
+                else if (fd == Box->Fd)
                     SendCompleted(now);
                 else if (fd != WakeFd)
                     Serve(fd, events[i].events, now);
@@ -711,13 +784,21 @@ private:
         Process(connection, now);
     }
 
-    // Hands work to the workers of its lane; the connection waits without its loop, for at most
-    // waitMs. False when the lane is full.
+    // Hands work to the workers of its lane, or starts work done elsewhere; the connection waits
+    // without its loop, for at most waitMs. False when the lane is full.
     bool Hand(TConnection& connection, THttpAnswer& answer, int64_t now)
     {
         if (Stopping)
             return false;
         connection.Cancel = std::make_shared<std::atomic<bool>>(false);
+        if (!answer.Later)
+        {
+            connection.Waiting = true;
+            connection.Deadline = now + WaitMs(answer);
+            Want(connection, EPOLLRDHUP);
+            StartElsewhere(answer, ReplyTo(Box, connection.Fd, connection.Id, connection.Parsed.KeepAlive));
+            return true;
+        }
         TLaterJob job{
             this,       connection.Fd,          connection.Id, connection.Parsed.KeepAlive, connection.Cancel,
             answer.Key, std::move(answer.Later)};
@@ -783,7 +864,7 @@ private:
         // Refused from the head: the body is never read, so the connection cannot go on.
         if (parsed.BodyLength > check.BodyLimit)
             check.Answer = THttpAnswer{413, "text/plain", "ERROR|Content Too Large|"};
-        if (check.Answer && check.Answer->Later)
+        if (check.Answer && (check.Answer->Later || check.Answer->Elsewhere))
         {
             if (Hand(connection, *check.Answer, now))
                 return;
@@ -859,7 +940,7 @@ private:
             ServerLog::StoreError(e.what());
             answer = {500, "text/plain", "ERROR|server error|"};
         }
-        if (answer.Later)
+        if (answer.Later || answer.Elsewhere)
         {
             if (Hand(connection, answer, now))
                 return;
@@ -870,14 +951,7 @@ private:
 
     void SendCompleted(int64_t now)
     {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t ignored = read(DoneFd, &count, sizeof count);
-        std::deque<TDone> done;
-        {
-            std::lock_guard guard(DoneLock);
-            done.swap(Done);
-        }
-        for (TDone& item : done)
+        for (TMailbox::TDone& item : Box->Take())
         {
             const auto found = Connections.find(item.Fd);
             if (found == Connections.end() || found->second->Id != item.Id || !found->second->Waiting)
@@ -1016,21 +1090,10 @@ private:
     TAddressCounts& Addresses;
     std::list<int> IdleOrder;
     int Epoll = -1;
-    int DoneFd = -1;
+    std::shared_ptr<TMailbox> Box = std::make_shared<TMailbox>();
     int64_t NextSweep = 0;
     uint64_t NextId = 0;
     std::unordered_map<int, std::unique_ptr<TConnection>> Connections;
-    struct TDone
-    {
-        int Fd;
-        uint64_t Id;
-        bool KeepAlive;
-        THttpAnswer Answer;
-        // No answer yet: the work went on to another lane, whose wait applies from now.
-        bool HandedOn = false;
-    };
-    std::mutex DoneLock;
-    std::deque<TDone> Done;
 };
 
 void TWorkers::Work(TLanes& lanes)
@@ -1070,7 +1133,12 @@ void TWorkers::Work(TLanes& lanes)
                 answer = {500, "text/plain", "ERROR|server error|"};
             }
             bool handed = false;
-            if (answer.Later && !job.Cancel->load())
+            if (answer.Elsewhere && !answer.Later && !job.Cancel->load())
+            {
+                StartElsewhere(answer, job.Loop->Reply(job.Fd, job.Id, job.KeepAlive));
+                handed = true;
+            }
+            else if (answer.Later && !job.Cancel->load())
             {
                 TLaterJob next{
                     job.Loop, job.Fd, job.Id, job.KeepAlive, job.Cancel, answer.Key, std::move(answer.Later)};
@@ -1086,6 +1154,8 @@ void TWorkers::Work(TLanes& lanes)
                 else
                     answer = Busy();
             }
+            if (!handed && (answer.Later || answer.Elsewhere))
+                answer = Busy(); // the client left, or the server stops: the work is not begun
             if (!handed)
                 job.Loop->Complete(job.Fd, job.Id, job.KeepAlive, std::move(answer));
         }

@@ -29,6 +29,10 @@ enum class TLaterLane
     Rerun,
 };
 
+struct THttpAnswer;
+// Sends the answer of a request that waits for work done elsewhere: once, from any thread.
+using THttpReply = std::function<void(THttpAnswer answer)>;
+
 struct THttpAnswer
 {
     THttpAnswer() = default;
@@ -48,6 +52,12 @@ struct THttpAnswer
     // once cancelled turns true: the client left, the wait ran out or the server is stopping.
     std::function<THttpAnswer(const std::atomic<bool>& cancelled)> Later;
     TLaterLane Lane = TLaterLane::Store;
+    // Work a thread of its own does for many requests at once (a store's single writer), which no
+    // worker of a lane should sit waiting for: when set (and Later is not), it is called at once
+    // on the thread that has the answer, must not wait, and calls reply once, from any thread,
+    // with the answer (never one given Later or Elsewhere). The connection waits for it as for
+    // Later work on Lane, and is answered 503 past that.
+    std::function<void(THttpReply reply)> Elsewhere;
     // Jobs of one key (the client's address) wait in a queue of their own, and the lanes that
     // run one job per key at a time take the keys in turn.
     std::string Key;

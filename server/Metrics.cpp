@@ -141,14 +141,23 @@ THttpAnswer Counted(std::string_view asked, std::chrono::steady_clock::time_poin
 {
     const auto since = [started]
     { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
-    if (!answer.Later)
+    if (answer.Later)
     {
-        Request(asked, answer.Status, since());
+        // Later work may hand on to more; the answer finally given is counted.
+        answer.Later = [asked, started, work = std::move(answer.Later)](const std::atomic<bool>& stopping)
+        { return Counted(asked, started, work(stopping)); };
         return answer;
     }
-    // Later work may hand on to more; the answer finally given is counted.
-    answer.Later = [asked, started, work = std::move(answer.Later)](const std::atomic<bool>& stopping)
-    { return Counted(asked, started, work(stopping)); };
+    if (answer.Elsewhere)
+    {
+        answer.Elsewhere = [asked, started, work = std::move(answer.Elsewhere)](THttpReply reply)
+        {
+            work([asked, started, reply = std::move(reply)](THttpAnswer made)
+                 { reply(Counted(asked, started, std::move(made))); });
+        };
+        return answer;
+    }
+    Request(asked, answer.Status, since());
     return answer;
 }
 

@@ -242,6 +242,11 @@ TScoreAnswer TooMany()
     return {429, "text/plain", "ERROR|too many requests|"};
 }
 
+TScoreAnswer Banned()
+{
+    return {403, "text/plain", "ERROR|banned|"};
+}
+
 TScoreAnswer Refused(const std::string& reason)
 {
     return {400, "text/plain", "ERROR|" + reason + "|"};
@@ -416,6 +421,15 @@ std::optional<TScoreAnswer> TScoreService::SharedLimit(const std::string& client
     return TooMany();
 }
 
+std::optional<bool> TBanList::Known(const std::string& client)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard guard(Lock);
+    if (!Bans || (now - ReadAt >= std::chrono::milliseconds(kRefreshMs) && !Reading))
+        return std::nullopt;
+    return Bans->contains(client);
+}
+
 bool TBanList::Contains(TScoreStore& store, const std::string& client)
 {
     const auto now = std::chrono::steady_clock::now();
@@ -455,22 +469,72 @@ TScoreAnswer TScoreService::Version(const std::string& client)
         ServerLog::RateLimited(client, "tokens", asked);
         return TooMany();
     }
-    return OnStore(
-        [this, client](const std::atomic<bool>&) -> TScoreAnswer
+    // A store that writes tokens on a thread of its own is handed the token from the loop, when
+    // the copy of the bans answers without a look at the store.
+    if (Store.WritesTokensApart())
+        if (const std::optional<bool> banned = Bans.Known(client))
+            return *banned ? Banned() : NewToken(client);
+    return OnStore([this, client](const std::atomic<bool>&) -> TScoreAnswer
+                   { return Bans.Contains(Store, client) ? Banned() : NewToken(client); });
+}
+
+TScoreAnswer TScoreService::NewToken(const std::string& client)
+{
+    TScoreAnswer answer;
+    answer.Lane = TLaterLane::Store;
+    answer.Elsewhere = [this, client](THttpReply reply)
+    {
+        const int64_t now = Now();
+        std::string token = ScoreRules::NewToken();
+        TTokenAsk ask{token, now + TokenLifeMs, now, client, Limits.TokensPerMinute};
         {
-            if (Bans.Contains(Store, client))
-                return {403, "text/plain", "ERROR|banned|"};
-            if (std::optional<TScoreAnswer> refused = SharedLimit(client, "tokens"))
-                return *refused;
-            const int64_t now = Now();
-            const std::string token = ScoreRules::NewToken();
-            Store.AddToken(token, now + TokenLifeMs, now);
-            // The game takes the fifth piece; the ones between name the program, the exchange's
-            // version and how many seconds the token lasts.
-            return {200, "text/plain",
-                    "OK|" + std::string(ScoreRules::kProgram) + "|1|" + std::to_string(TokenLifeMs / 1000) +
-                        "|" + token + "|"};
-        });
+            std::lock_guard guard(WritesLock);
+            ++Writes;
+        }
+        Store.AddTokenSoon(
+            std::move(ask),
+            [this, client, token = std::move(token), now, reply = std::move(reply)](const TTokenAdded& added)
+            {
+                reply(TokenAnswer(client, token, now, added));
+                std::lock_guard guard(WritesLock);
+                if (--Writes == 0)
+                    WritesDone.notify_all();
+            });
+    };
+    return answer;
+}
+
+TScoreAnswer TScoreService::TokenAnswer(const std::string& client, const std::string& token, int64_t now,
+                                        const TTokenAdded& added)
+{
+    switch (added.What)
+    {
+    case TTokenAdded::Stored:
+        // The game takes the fifth piece; the ones between name the program, the exchange's
+        // version and how many seconds the token lasts.
+        return {200, "text/plain",
+                "OK|" + std::string(ScoreRules::kProgram) + "|1|" + std::to_string(TokenLifeMs / 1000) + "|" +
+                    token + "|"};
+    case TTokenAdded::NoAllowance:
+        // Spent by all servers sharing the store: given back to this process's count.
+        TokenRate.GiveBack(client);
+        ServerLog::RateLimited(client, "tokens", now);
+        return TooMany();
+    case TTokenAdded::Unavailable:
+        ServerLog::Event("store-error", {{"message", added.Reason}});
+        return {503, "text/plain", "ERROR|the score store did not answer, try again later|"};
+    case TTokenAdded::Failed:
+        break;
+    }
+    ServerLog::StoreError(added.Reason);
+    return {500, "text/plain", "ERROR|server error|"};
+}
+
+TScoreService::~TScoreService()
+{
+    // A token's writer answers through this service, so it waits for the writes it began.
+    std::unique_lock guard(WritesLock);
+    WritesDone.wait(guard, [this] { return Writes == 0; });
 }
 
 namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -127,6 +128,9 @@ class TBanList final
 public:
     // Throws what the store throws when the copy is due and cannot be read.
     bool Contains(TScoreStore& store, const std::string& client);
+    // The same from the copy alone: nothing when there is none yet, or when it is due and no
+    // other caller is reading it again (then this caller should, with Contains).
+    std::optional<bool> Known(const std::string& client);
     static constexpr int64_t kRefreshMs = 1000;
 
 private:
@@ -153,6 +157,9 @@ public:
 
     TScoreService(TScoreStore& store, int64_t tokenLifeMs, TNow now, TReplayVerifier verifier,
                   TScoreLimits limits = {});
+    ~TScoreService();
+    TScoreService(const TScoreService&) = delete;
+    TScoreService& operator=(const TScoreService&) = delete;
     TScoreAnswer Handle(const THttpRequest& request);
 
     // The address a request counts against.
@@ -164,6 +171,10 @@ public:
 
 private:
     TScoreAnswer Version(const std::string& client);
+    // A fresh token, stored (the client's shared allowance spent first) Elsewhere, then answered.
+    TScoreAnswer NewToken(const std::string& client);
+    TScoreAnswer TokenAnswer(const std::string& client, const std::string& token, int64_t now,
+                             const TTokenAdded& added);
     TScoreAnswer Submit(const std::string& client, const std::string& code, const std::string& replay);
     // The page of a day's table (the server's today when none is named), the day before's and the
     // classic one.
@@ -183,4 +194,8 @@ private:
     TRateLimiter TokenRate;
     TRateLimiter ScoreRate;
     TBanList Bans;
+    // Token writes begun and not yet answered.
+    std::mutex WritesLock;
+    std::condition_variable WritesDone;
+    int Writes = 0;
 };

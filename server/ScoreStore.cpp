@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -70,6 +71,8 @@ public:
     TSqliteScoreStore& operator=(const TSqliteScoreStore&) = delete;
 
     void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) override;
+    void AddTokenSoon(TTokenAsk ask, std::function<void(const TTokenAdded&)> done) override;
+    bool WritesTokensApart() const override { return true; }
     bool TokenUsable(const std::string& token, int64_t nowMs) override;
     bool UseToken(const std::string& token, int64_t nowMs) override;
     bool StartStateTaken(const std::string& state) override;
@@ -89,20 +92,25 @@ private:
     sqlite3_stmt* Statement(TStatementPtr& kept, const char* sql);
     void SweepTokens(int64_t nowMs);
     std::vector<TStoredScore> Top(int32_t day, int count);
-    // Tokens asked for together, written in one transaction.
-    struct TTokenBatch
+    // The tokens asked for and not yet written. One thread writes them: all that wait, in one
+    // transaction, then tells each caller.
+    struct TPendingToken
     {
-        std::vector<std::pair<std::string, int64_t>> Tokens;
-        int64_t NowMs = 0;
-        bool Written = false;
-        std::exception_ptr Failure;
+        TTokenAsk Ask;
+        std::function<void(const TTokenAdded&)> Done;
     };
-    void WriteTokens(const TTokenBatch& batch);
-    std::mutex BatchLock;
-    std::condition_variable BatchWritten;
-    // The batch new tokens join; it is taken when no batch is being written.
-    std::shared_ptr<TTokenBatch> OpenBatch;
-    bool WritingBatch = false;
+    void WriteTokens();
+    std::vector<TTokenAdded> WriteBatch(const std::vector<TPendingToken>& batch);
+    // TakeAllowance's work, in the connection's lock.
+    bool SpendAllowance(const std::string& client, std::string_view asked, int perMinute, int64_t nowMs);
+    std::mutex PendingLock;
+    std::condition_variable TokensPending;
+    std::vector<TPendingToken> Pending;
+    bool WriterClosing = false;
+    std::thread TokenWriter;
+    // Callers past this many waiting are told the store is unavailable, so a writer that falls
+    // behind costs bounded memory.
+    static constexpr size_t kMaxPendingTokens = 16384;
     static int LogGrew(void* self, sqlite3* db, const char* name, int pages);
     void Checkpoint();
     // The log's pages past which the checkpointer is woken, and past which a commit checkpoints
@@ -185,6 +193,7 @@ TSqliteScoreStore::TSqliteScoreStore(const std::string& path, int64_t maxTokens)
     sqlite3_wal_autocheckpoint(Db, 0);
     sqlite3_wal_hook(Db, &TSqliteScoreStore::LogGrew, this);
     Checkpointer = std::thread([this] { Checkpoint(); });
+    TokenWriter = std::thread([this] { WriteTokens(); });
 }
 
 int TSqliteScoreStore::LogGrew(void* self, sqlite3* db, const char*, int pages)
@@ -232,6 +241,13 @@ void TSqliteScoreStore::Checkpoint()
 
 TSqliteScoreStore::~TSqliteScoreStore()
 {
+    // Tokens asked for before are written and their callers told.
+    {
+        std::lock_guard guard(PendingLock);
+        WriterClosing = true;
+    }
+    TokensPending.notify_one();
+    TokenWriter.join();
     // A connection with statements left open would not close.
     for (TStatementPtr* kept : {&InsertToken, &FindToken, &UseTokenStatement, &FindState, &InsertState,
                                 &DeleteExpired, &DeleteOldest, &InsertScore, &InsertReplay, &SelectTop,
@@ -420,70 +436,113 @@ void TSqliteScoreStore::RollBack() noexcept
 }
 
 // A transaction costs the file's locks, its pages written to the log and now and then a
-// checkpoint, whatever it holds: the tokens asked for while one is being written wait for it and
-// then go together in the next, so many version requests at once cost few transactions.
-void TSqliteScoreStore::AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs)
+// checkpoint, whatever it holds; a token costs an insert into two small indexes. So one thread
+// writes every token asked for while it wrote the last ones in one transaction: the more version
+// requests come at once, the more each transaction holds.
+void TSqliteScoreStore::AddTokenSoon(TTokenAsk ask, std::function<void(const TTokenAdded&)> done)
 {
-    std::unique_lock queue(BatchLock);
-    if (!OpenBatch)
-        OpenBatch = std::make_shared<TTokenBatch>();
-    const std::shared_ptr<TTokenBatch> mine = OpenBatch;
-    mine->Tokens.emplace_back(token, expiresMs);
-    mine->NowMs = std::max(mine->NowMs, nowMs);
-    BatchWritten.wait(queue, [&] { return mine->Written || !WritingBatch; });
-    if (!mine->Written)
     {
-        // No batch is being written: this caller writes its own, with every token that joined it.
-        WritingBatch = true;
-        OpenBatch.reset();
-        queue.unlock();
-        try
+        std::lock_guard guard(PendingLock);
+        if (!WriterClosing && Pending.size() < kMaxPendingTokens)
         {
-            WriteTokens(*mine);
+            Pending.push_back({std::move(ask), std::move(done)});
+            // The writer is woken by the first of a batch; the others join while it writes.
+            if (Pending.size() == 1)
+                TokensPending.notify_one();
+            return;
         }
-        catch (...)
-        {
-            mine->Failure = std::current_exception();
-        }
-        queue.lock();
-        mine->Written = true;
-        WritingBatch = false;
-        BatchWritten.notify_all();
     }
-    if (mine->Failure)
-        std::rethrow_exception(mine->Failure);
+    done({TTokenAdded::Unavailable, "SQLite: too many tokens waiting to be written"});
 }
 
-void TSqliteScoreStore::WriteTokens(const TTokenBatch& batch)
+void TSqliteScoreStore::AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs)
 {
+    std::promise<TTokenAdded> written;
+    std::future<TTokenAdded> added = written.get_future();
+    AddTokenSoon({token, expiresMs, nowMs, {}, 0},
+                 [&written](const TTokenAdded& result) { written.set_value(result); });
+    const TTokenAdded result = added.get();
+    if (result.What == TTokenAdded::Unavailable)
+        throw TStoreUnavailable(result.Reason);
+    if (result.What == TTokenAdded::Failed)
+        throw std::runtime_error(result.Reason);
+}
+
+void TSqliteScoreStore::WriteTokens()
+{
+    std::vector<TPendingToken> batch;
+    std::unique_lock guard(PendingLock);
+    while (true)
+    {
+        TokensPending.wait(guard, [this] { return !Pending.empty() || WriterClosing; });
+        if (Pending.empty())
+            return;
+        batch.swap(Pending);
+        guard.unlock();
+        const std::vector<TTokenAdded> added = WriteBatch(batch);
+        for (size_t i = 0; i < batch.size(); ++i)
+            batch[i].Done(added[i]);
+        batch.clear();
+        guard.lock();
+    }
+}
+
+std::vector<TTokenAdded> TSqliteScoreStore::WriteBatch(const std::vector<TPendingToken>& batch)
+{
+    std::vector<TTokenAdded> added(batch.size());
     std::lock_guard guard(Lock);
-    const bool several = batch.Tokens.size() > 1;
-    if (several)
-        Execute("BEGIN IMMEDIATE");
+    const int64_t tokensBefore = Tokens;
+    const int64_t insertsBefore = InsertsSinceSweep;
     try
     {
+        Execute("BEGIN IMMEDIATE");
         sqlite3_stmt* insert = Statement(InsertToken, "INSERT INTO tokens (token, expires) VALUES (?1, ?2)");
-        for (const auto& [token, expiresMs] : batch.Tokens)
+        int64_t nowMs = 0;
+        for (size_t i = 0; i < batch.size(); ++i)
         {
+            const TTokenAsk& ask = batch[i].Ask;
+            nowMs = std::max(nowMs, ask.NowMs);
+            if (ask.PerMinute > 0 && !SpendAllowance(ask.Client, "tokens", ask.PerMinute, ask.NowMs))
+            {
+                added[i].What = TTokenAdded::NoAllowance;
+                continue;
+            }
             sqlite3_reset(insert);
-            Bind(insert, 1, token);
-            sqlite3_bind_int64(insert, 2, expiresMs);
-            StepToEnd(Db, insert);
+            Bind(insert, 1, ask.Token);
+            sqlite3_bind_int64(insert, 2, ask.ExpiresMs);
+            if (sqlite3_step(insert) == SQLITE_DONE)
+            {
+                ++Tokens;
+                ++InsertsSinceSweep;
+                continue;
+            }
+            const int code = sqlite3_errcode(Db);
+            std::string reason = std::string("SQLite: ") + sqlite3_errmsg(Db);
+            sqlite3_reset(insert);
+            // A token already there (never made twice, but sent twice) is that caller's failure
+            // alone: SQLite undid only its statement.
+            if (code == SQLITE_CONSTRAINT)
+                added[i] = {TTokenAdded::Failed, std::move(reason)};
+            else if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+                throw TStoreUnavailable(reason);
+            else
+                throw std::runtime_error(reason);
         }
         sqlite3_reset(insert);
-        if (several)
-            Execute("COMMIT");
+        if (InsertsSinceSweep >= kSweepEvery || Tokens > MaxTokens)
+            SweepTokens(nowMs);
+        Execute("COMMIT");
     }
-    catch (...)
+    catch (const std::exception& e)
     {
-        if (several)
-            RollBack();
-        throw;
+        RollBack();
+        Tokens = tokensBefore;
+        InsertsSinceSweep = insertsBefore;
+        const bool unavailable = dynamic_cast<const TStoreUnavailable*>(&e) != nullptr;
+        for (TTokenAdded& each : added)
+            each = {unavailable ? TTokenAdded::Unavailable : TTokenAdded::Failed, e.what()};
     }
-    Tokens += static_cast<int64_t>(batch.Tokens.size());
-    InsertsSinceSweep += static_cast<int64_t>(batch.Tokens.size());
-    if (InsertsSinceSweep >= kSweepEvery || Tokens > MaxTokens)
-        SweepTokens(batch.NowMs);
+    return added;
 }
 
 // Both deletes go by the expiry index: the expired ones from its start, and when more than the
@@ -631,6 +690,12 @@ bool TSqliteScoreStore::TakeAllowance(const std::string& client, std::string_vie
                                       int64_t nowMs)
 {
     std::lock_guard guard(Lock);
+    return SpendAllowance(client, asked, perMinute, nowMs);
+}
+
+bool TSqliteScoreStore::SpendAllowance(const std::string& client, std::string_view asked, int perMinute,
+                                       int64_t nowMs)
+{
     sqlite3_stmt* take = Statement(
         TakeAllowanceStatement,
         "INSERT INTO rate_limits (client, asked, allowance, at_ms) VALUES (?1, ?2, ?3 - 1.0, ?4) "
@@ -704,6 +769,27 @@ std::optional<std::string> TSqliteScoreStore::ReplayOf(int64_t scoreId)
         Fail(Db);
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select.get(), 0));
     return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(select.get(), 0)));
+}
+
+void TScoreStore::AddTokenSoon(TTokenAsk ask, std::function<void(const TTokenAdded&)> done)
+{
+    TTokenAdded added;
+    try
+    {
+        if (ask.PerMinute > 0 && !TakeAllowance(ask.Client, "tokens", ask.PerMinute, ask.NowMs))
+            added.What = TTokenAdded::NoAllowance;
+        else
+            AddToken(ask.Token, ask.ExpiresMs, ask.NowMs);
+    }
+    catch (const TStoreUnavailable& e)
+    {
+        added = {TTokenAdded::Unavailable, e.what()};
+    }
+    catch (const std::exception& e)
+    {
+        added = {TTokenAdded::Failed, e.what()};
+    }
+    done(added);
 }
 
 std::string StartStateOf(const std::string& replayBytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,34 @@ struct TSchemaChange
     int Left = 0;
 };
 
+// A token a version request asks for, and the client's allowance it spends first.
+struct TTokenAsk
+{
+    std::string Token;
+    int64_t ExpiresMs = 0;
+    int64_t NowMs = 0;
+    // One of the client's "tokens" allowance is spent first, as TakeAllowance spends it
+    // (perMinute 0: none is spent).
+    std::string Client;
+    int PerMinute = 0;
+};
+
+// What became of a token asked for.
+struct TTokenAdded
+{
+    enum TWhat
+    {
+        Stored,
+        // The client's allowance was spent: nothing is stored.
+        NoAllowance,
+        // The store did not answer in time (TStoreUnavailable) or failed: nothing is stored.
+        Unavailable,
+        Failed,
+    };
+    TWhat What = Stored;
+    std::string Reason;
+};
+
 // Where the server keeps the tokens it handed out and not yet used, and the scores. Every call
 // may come from several threads at once, and (on a shared database) from several processes.
 // No call waits on the database longer than a few seconds: past that it throws
@@ -56,6 +85,13 @@ public:
     // oldest go when more than the store's cap (kMaxTokens unless opened with another) wait, so a
     // flood of version requests cannot fill the disk. Both go in batches, now and then.
     virtual void AddToken(const std::string& token, int64_t expiresMs, int64_t nowMs) = 0;
+
+    // AddToken after TakeAllowance, told to done (once) instead of returned. A store that
+    // WritesTokensApart writes from a thread of its own, many callers' tokens in one transaction,
+    // and calls done from there once they are stored: a caller that must not wait (an event loop)
+    // may call it. Any other store does it all before it returns, waiting as AddToken does.
+    virtual void AddTokenSoon(TTokenAsk ask, std::function<void(const TTokenAdded&)> done);
+    virtual bool WritesTokensApart() const { return false; }
 
     // Whether a score could use the token now; it stays unused.
     virtual bool TokenUsable(const std::string& token, int64_t nowMs) = 0;

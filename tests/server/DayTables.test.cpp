@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -47,10 +48,20 @@ struct TDayTablesFixture : ::testing::Test
         request.Peer = "127.0.0.1";
         THttpAnswer answer = Service.Handle(request);
         const std::atomic<bool> cancelled{false};
-        while (answer.Later)
+        while (answer.Later || answer.Elsewhere)
         {
-            auto later = std::move(answer.Later);
-            answer = later(cancelled);
+            if (answer.Later)
+            {
+                auto later = std::move(answer.Later);
+                answer = later(cancelled);
+                continue;
+            }
+            // Work done elsewhere (a token's writer) answers from its own thread.
+            std::promise<THttpAnswer> made;
+            std::future<THttpAnswer> reply = made.get_future();
+            auto elsewhere = std::move(answer.Elsewhere);
+            elsewhere([&made](THttpAnswer done) { made.set_value(std::move(done)); });
+            answer = reply.get();
         }
         return answer;
     }

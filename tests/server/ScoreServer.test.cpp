@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -394,6 +398,64 @@ TEST_P(TScoreStores, AThousandSubmissionsFromConcurrentClientsAreAllStored)
     EXPECT_EQ(server.Stop(), 0);
 
     EXPECT_EQ(OpenScoreStore(server.DbPath)->TopScores(2000).size(), static_cast<size_t>(kClients * kEach));
+}
+
+// A token is handed out only once it is stored: a server killed in the middle of a crowd of
+// version requests leaves every token it answered usable, once, on its store.
+TEST_P(TScoreStores, TokensAnsweredToManyClientsAtOnceOutliveAKilledServerAndAreEachUsableOnce)
+{
+    TScoreServerProcess server({"--tokens-per-minute", "0"}, GetParam());
+    ASSERT_FALSE(server.Address.empty()) << server.StartError;
+    constexpr int kClients = 32;
+    std::atomic<bool> killed = false;
+    std::atomic<int> answeredBeforeKill = 0;
+    std::vector<std::vector<std::string>> answered(kClients);
+    std::vector<std::thread> clients;
+    for (int client = 0; client < kClients; ++client)
+        clients.emplace_back(
+            [&, client]
+            {
+                while (!killed)
+                {
+                    long status = 0;
+                    const std::string body = Get(server, "version&prg=Dravelo", &status);
+                    if (status == 200)
+                        answered[client].push_back(ScoreClient::TokenOf(body));
+                    if (status == 200 && !killed)
+                        ++answeredBeforeKill;
+                }
+            });
+    // Killed while tokens are being asked for, written and answered.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answeredBeforeKill < 500 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(server.Stop(SIGKILL), 128 + SIGKILL);
+    killed = true;
+    for (std::thread& client : clients)
+        client.join();
+    ASSERT_GE(answeredBeforeKill, 500);
+
+    std::set<std::string> tokens;
+    size_t count = 0;
+    for (const std::vector<std::string>& each : answered)
+        for (const std::string& token : each)
+        {
+            EXPECT_EQ(token.size(), 32u);
+            tokens.insert(token);
+            ++count;
+        }
+    EXPECT_EQ(tokens.size(), count) << "a token handed out twice";
+    const std::unique_ptr<TScoreStore> store = OpenScoreStore(server.DbPath);
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    size_t usable = 0;
+    for (const std::string& token : tokens)
+    {
+        usable += store->UseToken(token, now);
+        EXPECT_FALSE(store->UseToken(token, now)) << token;
+    }
+    EXPECT_EQ(usable, count) << "tokens answered but not stored";
 }
 
 TEST(ScoreServer, AStopSignalStraightAfterStartEndsTheServerCleanly)

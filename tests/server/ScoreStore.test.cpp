@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -445,6 +449,118 @@ TEST(ScoreStore, TokensAddedFromManyThreadsAtOnceAreEachUsableOnce)
         }
     EXPECT_EQ(used, kThreads * kEach);
     EXPECT_EQ(Count(temp.Dir + "/scores.db", "SELECT count(*) FROM tokens"), 0);
+}
+
+// Tokens asked for without waiting, from many threads at once: each caller is told once, and
+// told "stored" only when another server on the store can already use the token. A client past
+// its allowance and a token sent twice are refused alone; the others asked with them are stored.
+TEST(ScoreStore, TokensAskedAtOnceAreEachToldOnceWhenStoredAndRefusedAlone)
+{
+    TTempDir temp;
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    const std::string uri = cluster.NewDatabase();
+    ASSERT_FALSE(uri.empty()) << cluster.Error();
+    for (const std::string& where : {temp.Dir + "/scores.db", uri})
+    {
+        SCOPED_TRACE(where);
+        const std::unique_ptr<TScoreStore> store = OpenScoreStore(where);
+        const std::unique_ptr<TScoreStore> other = OpenScoreStore(where);
+        constexpr int kThreads = 6;
+        constexpr int kEach = 100;
+        // Every tenth ask is a client's with three tokens a minute; the others have no limit.
+        constexpr int kFew = kThreads * kEach / 10;
+        std::mutex lock;
+        std::condition_variable changed;
+        std::map<std::string, std::vector<TTokenAdded::TWhat>> told;
+        std::set<std::string> seenByOther;
+        int answers = 0;
+        auto ask = [&](const std::string& token, const std::string& client, int perMinute)
+        {
+            store->AddTokenSoon({token, 1000000, 0, client, perMinute},
+                                [&, token](const TTokenAdded& added)
+                                {
+                                    const bool seen =
+                                        added.What == TTokenAdded::Stored && other->TokenUsable(token, 1);
+                                    std::lock_guard guard(lock);
+                                    told[token].push_back(added.What);
+                                    if (seen)
+                                        seenByOther.insert(token);
+                                    ++answers;
+                                    changed.notify_all();
+                                });
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    for (int i = 0; i < kEach; ++i)
+                    {
+                        const bool few = i % 10 == 0;
+                        ask(std::to_string(t) + "-" + std::to_string(i),
+                            few ? "few" : "c" + std::to_string(t), few ? 3 : 0);
+                    }
+                    if (t == 0)
+                        for (int twice = 0; twice < 2; ++twice)
+                            ask("twice", "c0", 0);
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(30),
+                                     [&] { return answers >= kThreads * kEach + 2; }));
+        EXPECT_EQ(answers, kThreads * kEach + 2);
+        int stored = 0;
+        int refused = 0;
+        for (const auto& [token, whats] : told)
+        {
+            if (token == "twice")
+            {
+                EXPECT_EQ(std::count(whats.begin(), whats.end(), TTokenAdded::Stored), 1);
+                EXPECT_EQ(whats.size(), 2u);
+                continue;
+            }
+            ASSERT_EQ(whats.size(), 1u) << token;
+            if (whats[0] == TTokenAdded::Stored)
+            {
+                ++stored;
+                EXPECT_TRUE(seenByOther.count(token)) << token << " was told stored before it was";
+                EXPECT_TRUE(other->UseToken(token, 1));
+                EXPECT_FALSE(store->UseToken(token, 1)) << token;
+            }
+            else
+            {
+                EXPECT_EQ(whats[0], TTokenAdded::NoAllowance) << token;
+                EXPECT_FALSE(store->TokenUsable(token, 1)) << token;
+                ++refused;
+            }
+        }
+        EXPECT_EQ(refused, kFew - 3);
+        EXPECT_EQ(stored, kThreads * kEach - kFew + 3);
+    }
+}
+
+// Closing a store (the server stops) writes the tokens still waiting and tells their callers.
+TEST(ScoreStore, AnSQLiteStoreClosedWithTokensWaitingWritesThemFirst)
+{
+    TTempDir temp;
+    const std::string path = temp.Dir + "/scores.db";
+    constexpr int kTokens = 3000;
+    std::atomic<int> told = 0;
+    std::atomic<int> stored = 0;
+    {
+        const std::unique_ptr<TScoreStore> store = OpenScoreStore(path);
+        for (int i = 0; i < kTokens; ++i)
+            store->AddTokenSoon({"w" + std::to_string(i), 1000000, 0, {}, 0},
+                                [&](const TTokenAdded& added)
+                                {
+                                    ++told;
+                                    stored += added.What == TTokenAdded::Stored;
+                                });
+    }
+    EXPECT_EQ(told, kTokens);
+    EXPECT_EQ(stored, kTokens);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM tokens"), kTokens);
 }
 
 // The log of an SQLite file is copied into the file beside the writers, and never grows far
