@@ -427,20 +427,20 @@ bool TTavixBitmapFont::CreateFromSystemFont(const std::string& name, const std::
     return true;
 }
 
-void TTavixBitmapFont::TextOut(float x, float y, const std::string& text, int32_t blendMode)
+void TTavixBitmapFont::TextOut(float x, float y, const std::string& text, TBlendMode blendMode)
 {
     DrawText(x, y, Rotation, ScaleX, ScaleY, CornerColors, text, blendMode);
 }
 
 void TTavixBitmapFont::TextOutEx(float x, float y, float rotation, float scaleX, float scaleY, uint32_t color,
-                                 const std::string& text, int32_t blendMode)
+                                 const std::string& text, TBlendMode blendMode)
 {
     DrawText(x, y, rotation, scaleX, scaleY, {color, color, color, color}, text, blendMode);
 }
 
 void TTavixBitmapFont::DrawText(float x, float y, float rotation, float scaleX, float scaleY,
                                 const std::array<uint32_t, 4>& colors, const std::string& text,
-                                int32_t blendMode)
+                                TBlendMode blendMode)
 {
     if (!TavixScreen || !TavixScreen->Renderer() || text.empty())
         return;
@@ -457,7 +457,7 @@ void TTavixBitmapFont::DrawText(float x, float y, float rotation, float scaleX, 
     const float sx = TextScale > 0 ? scaleX / TextScale : scaleX;
     const float sy = TextScale > 0 ? scaleY / TextScale : scaleY;
     Renderer->SetTexture(texture);
-    if (blendMode != -1)
+    if (blendMode != bmKeep)
         TavixScreen->SetBlendMode(blendMode);
     LayoutText(x, y, text,
                [&](const TGlyphPlacement& p)

@@ -100,9 +100,9 @@ public:
     bool CreateFromSystemFont(const std::string& name, const std::string& characters, int32_t size,
                               int32_t style);
 
-    void TextOut(float x, float y, const std::string& text, int32_t blendMode);
+    void TextOut(float x, float y, const std::string& text, TBlendMode blendMode);
     void TextOutEx(float x, float y, float rotation, float scaleX, float scaleY, uint32_t color,
-                   const std::string& text, int32_t blendMode);
+                   const std::string& text, TBlendMode blendMode);
     int32_t TextWidth(const std::string& text) const;
     int32_t TextHeight() const;
 
@@ -139,7 +139,7 @@ private:
     void DropOwnTexture();
     void SetImageGlyphs();
     void DrawText(float x, float y, float rotation, float scaleX, float scaleY,
-                  const std::array<uint32_t, 4>& colors, const std::string& text, int32_t blendMode);
+                  const std::array<uint32_t, 4>& colors, const std::string& text, TBlendMode blendMode);
 
     TImageListItem* SheetItem() const;
 

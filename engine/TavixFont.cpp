@@ -251,7 +251,7 @@ void TTavixFont::TextOut(int32_t x, int32_t y, const std::string& text)
     Renderer.SetPositions({left - 0.5f, top - 0.5f}, {right - 1.0f, top - 0.5f},
                           {right - 1.0f, bottom - 1.0f}, {left - 0.5f, bottom - 1.0f});
     Renderer.SetTexture(entry->Texture);
-    TavixScreen->SetBlendMode(0);
+    TavixScreen->SetBlendMode(bmAlpha);
     Renderer.Flush();
 }
 

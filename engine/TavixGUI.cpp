@@ -596,30 +596,30 @@ void TTavixGUIComponent::MouseLeave()
     ResetAnimations();
 }
 
-void TTavixGUIComponent::SetStateImage(int32_t state, TImageListItem* image)
+void TTavixGUIComponent::SetStateImage(TGUIState state, TImageListItem* image)
 {
-    if (state >= 0 && state < 4)
+    if (state >= 0 && state < kGUIStateCount)
         States[state].Image = image;
 }
 
-void TTavixGUIComponent::SetStateTile(int32_t state, int32_t tile)
+void TTavixGUIComponent::SetStateTile(TGUIState state, int32_t tile)
 {
-    if (state < 0 || state >= 4)
+    if (state < 0 || state >= kGUIStateCount)
         return;
     States[state].Tile = tile;
     States[state].FirstTile = tile;
 }
 
-int32_t TTavixGUIComponent::CurrentState() const
+TGUIState TTavixGUIComponent::CurrentState() const
 {
     const TTavixGUI* gui = Gui();
-    int32_t s = 0;
+    TGUIState s = gsNormal;
     // The focus shown by the keys takes the mouse-over picture; otherwise the mouse has it.
     const bool keysShow = gui && gui->FocusShown;
     if (gui && (keysShow ? gui->ShownFocusId == Id : gui->HoverId == Id))
-        s = gui->LeftDown && gui->HoverId == Id ? 2 : 1;
+        s = gui->LeftDown && gui->HoverId == Id ? gsPressed : gsMouseOver;
     if (!States[s].Image)
-        s = 0;
+        s = gsNormal;
     return s;
 }
 

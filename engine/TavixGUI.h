@@ -40,6 +40,17 @@ using TGUIMouseEvent =
     std::function<void(TTavixGUI* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y)>;
 using TGUIKeyEvent = std::function<void(TTavixGUIComponent* sender, uint16_t& key, TShiftState shift)>;
 
+// The states a widget has a picture for (its States): normal, mouse over, pressed, and the overlay
+// drawn over them when it is checked or has the focus.
+enum TGUIState : int32_t
+{
+    gsNormal = 0,
+    gsMouseOver = 1,
+    gsPressed = 2,
+    gsOverlay = 3,
+};
+constexpr int32_t kGUIStateCount = 4;
+
 // The picture of one widget state, with its optional tile animation.
 struct TGUIStateImage
 {
@@ -53,7 +64,7 @@ struct TGUIStateImage
     bool Reverse = false;
     bool Finished = false;
     uint32_t Color = 0xFFFFFFFF;
-    int32_t DrawMode = 0;
+    TBlendMode DrawMode = bmAlpha;
 };
 
 // The mouse state the hook compares against: what it was before the message being handled.
@@ -231,8 +242,8 @@ public:
     int32_t Y = 0;
     int32_t Width = 20;
     int32_t Height = 15;
-    // 0 normal, 1 mouse over, 2 pressed, 3 overlay (checked or focused).
-    TGUIStateImage States[4];
+    // One picture for each TGUIState.
+    TGUIStateImage States[kGUIStateCount];
     TTavixBitmapFont* Font = nullptr;
     uint32_t TextColor = 0xFFFFFFFF;
     float TextScaleX = 1;
@@ -267,8 +278,8 @@ public:
     // Whether it shows the keyboard focus itself (an edit its caret), needing no ring around it.
     virtual bool ShowsOwnFocus() const { return false; }
 
-    void SetStateImage(int32_t state, TImageListItem* image);
-    void SetStateTile(int32_t state, int32_t tile);
+    void SetStateImage(TGUIState state, TImageListItem* image);
+    void SetStateTile(TGUIState state, int32_t tile);
     void SetX(int32_t value) { X = value; }
     void SetY(int32_t value) { Y = value; }
     void SetWidth(int32_t value) { Width = value; }
@@ -280,7 +291,7 @@ public:
 protected:
     void FireKey(uint16_t& key);
     // The state drawn now: pressed, mouse over or normal, falling back to normal without a picture.
-    int32_t CurrentState() const;
+    TGUIState CurrentState() const;
     void StepAnimation(TGUIStateImage& state);
     static void ResetAnimation(TGUIStateImage& state);
     void ResetAnimations();
@@ -325,7 +336,7 @@ public:
     uint8_t CharFilter = 0;
     std::string Text;
     int32_t CursorPos = 0;
-    int32_t TextDrawMode = 0;
+    TBlendMode TextDrawMode = bmAlpha;
     int32_t Margin = 5;
     std::string CaretText = "_";
     bool ShowCaret = true;

@@ -27,7 +27,7 @@ void DrawCutOut(const TGUIStateImage& state, const TRect& source, int32_t x, int
     if (!state.Image || source.Right <= source.Left || source.Bottom <= source.Top)
         return;
     state.Image->DrawPart(source, x, y, 0, 0, 0, 1, 1, Channel(state.Color, 16), Channel(state.Color, 8),
-                          Channel(state.Color, 0), Channel(state.Color, 24), false, false, 0, 0);
+                          Channel(state.Color, 0), Channel(state.Color, 24), false, false, 0, bmAlpha);
 }
 } // namespace
 
@@ -42,7 +42,7 @@ void TTavixGUI::Draw()
     for (TTavixGUIList* list : lists)
         if (std::find(Lists.begin(), Lists.end(), list) != Lists.end())
             list->Draw();
-    if (focus && focus->Visible && !focus->States[1].Image && !focus->ShowsOwnFocus())
+    if (focus && focus->Visible && !focus->States[gsMouseOver].Image && !focus->ShowsOwnFocus())
         DrawFocus(*focus);
 }
 
@@ -67,7 +67,7 @@ void TTavixGUI::DrawFocus(const TTavixGUIComponent& focus)
                                {x0, y0 + kThickness, x0 + kThickness, y1 - kThickness},
                                {x1 - kThickness, y0 + kThickness, x1, y1 - kThickness}};
     TavixScreen->SetTexture(nullptr);
-    TavixScreen->SetBlendMode(0);
+    TavixScreen->SetBlendMode(bmAlpha);
     for (const auto& r : sides)
     {
         const TTavixVertex quad[4] = {{r[0], r[1], 0, 1, color, 0, 0},
@@ -105,7 +105,7 @@ void TTavixGUIComponent::DrawStateAtTileSize(const TGUIStateImage& state, float 
 
 void TTavixGUIComponent::Draw()
 {
-    const int32_t s = CurrentState();
+    const TGUIState s = CurrentState();
     DrawStateStretched(States[s]);
     if (States[s].Animated)
         StepAnimation(States[s]);
@@ -114,11 +114,11 @@ void TTavixGUIComponent::Draw()
 void TTavixButton::Draw()
 {
     TTavixGUIComponent::Draw();
-    if (Checked && States[3].Image)
+    if (Checked && States[gsOverlay].Image)
     {
-        DrawStateAtTileSize(States[3], 0);
-        if (States[3].Animated)
-            StepAnimation(States[3]);
+        DrawStateAtTileSize(States[gsOverlay], 0);
+        if (States[gsOverlay].Animated)
+            StepAnimation(States[gsOverlay]);
     }
     if (!Font || Caption.empty())
         return;
@@ -127,7 +127,7 @@ void TTavixButton::Draw()
     const int32_t y = Y + Height / 2 + CaptionOffsetY - h / 2;
     const int32_t x = CenterCaption ? X + Width / 2 + CaptionOffsetX - w / 2 : X + CaptionOffsetX + Width / 4;
     Font->TextOutEx(static_cast<float>(x), static_cast<float>(y), 0, TextScaleX, TextScaleY, TextColor,
-                    Caption, 0);
+                    Caption, bmAlpha);
 }
 
 void TTavixEdit::Draw()
@@ -149,11 +149,11 @@ void TTavixEdit::Draw()
                             TextColor, CaretText, TextDrawMode);
         }
     }
-    if (States[3].Image && (Checked || HasFocus()))
+    if (States[gsOverlay].Image && (Checked || HasFocus()))
     {
-        DrawStateAtTileSize(States[3], Angle);
-        if (States[3].Animated)
-            StepAnimation(States[3]);
+        DrawStateAtTileSize(States[gsOverlay], Angle);
+        if (States[gsOverlay].Animated)
+            StepAnimation(States[gsOverlay]);
     }
 }
 
@@ -169,29 +169,29 @@ void TTavixBar::Draw()
         const int64_t len = (static_cast<int64_t>(Position) - Min) * size / (static_cast<int64_t>(Max) - Min);
         const auto l = static_cast<int32_t>(len);
         if (!Vertical)
-            DrawCutOut(States[3], TRect{0, 0, l, Height}, X, Y);
+            DrawCutOut(States[gsOverlay], TRect{0, 0, l, Height}, X, Y);
         else
-            DrawCutOut(States[3], TRect{0, Height - l, Width, Height}, X, Y + Height - l);
+            DrawCutOut(States[gsOverlay], TRect{0, Height - l, Width, Height}, X, Y + Height - l);
     }
     if (ShowValue && Font)
     {
         const int32_t x = X + (Width - Font->TextWidth("100")) / 2;
         const int32_t y = Y + Height / 2 - Font->TextHeight() / 2;
-        Font->TextOut(static_cast<float>(x), static_cast<float>(y), std::to_string(Position), 0);
+        Font->TextOut(static_cast<float>(x), static_cast<float>(y), std::to_string(Position), bmAlpha);
     }
 }
 
 void TTavixScrollBar::Draw()
 {
     // No hover or pressed pictures: always state 0 under the thumb.
-    DrawStateStretched(States[0]);
+    DrawStateStretched(States[gsNormal]);
     const int64_t cells = static_cast<int64_t>(Max) - Min + 1;
     if (cells <= 0)
         return;
     const auto cell = static_cast<int32_t>((Vertical ? Height : Width) / cells);
     const auto step = static_cast<int32_t>(Position - Min);
     if (!Vertical)
-        DrawCutOut(States[3], TRect{0, 0, cell, Height}, X + step * cell, Y);
+        DrawCutOut(States[gsOverlay], TRect{0, 0, cell, Height}, X + step * cell, Y);
     else
-        DrawCutOut(States[3], TRect{0, 0, Width, cell}, X, Y + Height - cell * (step + 1));
+        DrawCutOut(States[gsOverlay], TRect{0, 0, Width, cell}, X, Y + Height - cell * (step + 1));
 }

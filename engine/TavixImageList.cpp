@@ -501,7 +501,7 @@ bool TImageListItem::TexelSet(int32_t x, int32_t y) const
 void TImageListItem::DrawTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float angle,
                               float rotationCenterX, float rotationCenterY, float scaleX, float scaleY,
                               const uint32_t (&colors)[4], bool flipVertical, bool flipHorizontal,
-                              int32_t pattern, int32_t blendMode)
+                              int32_t pattern, TBlendMode blendMode)
 {
     if (!Texture && Renderer && Device)
         CreateTexture();
@@ -511,7 +511,7 @@ void TImageListItem::DrawTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, fl
         scaleX = 1;
     if (scaleY == 0)
         scaleY = 1;
-    if (blendMode != -1)
+    if (blendMode != bmKeep)
         Renderer->Screen->SetBlendMode(blendMode);
     Renderer->SetColors(colors[0], colors[1], colors[2], colors[3]);
     Renderer->SetFlipVertical(flipVertical);
@@ -556,12 +556,13 @@ void TImageListItem::DrawTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, fl
 void TImageListItem::Draw(int32_t x, int32_t y, int32_t pattern)
 {
     const uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-    DrawTile(x, y, x + TileWidth, y + TileHeight, 0, 0, 0, 1, 1, white, false, false, pattern, 0);
+    DrawTile(x, y, x + TileWidth, y + TileHeight, 0, 0, 0, 1, 1, white, false, false, pattern, bmAlpha);
 }
 
 void TImageListItem::DrawRotated(int32_t x, int32_t y, float angle, float rotationCenterX,
                                  float rotationCenterY, float scaleX, float scaleY, uint32_t color,
-                                 bool flipVertical, bool flipHorizontal, int32_t pattern, int32_t blendMode)
+                                 bool flipVertical, bool flipHorizontal, int32_t pattern,
+                                 TBlendMode blendMode)
 {
     const uint32_t colors[4] = {color, color, color, color};
     DrawTile(x, y, x + TileWidth, y + TileHeight, angle, rotationCenterX, rotationCenterY, scaleX, scaleY,
@@ -571,7 +572,7 @@ void TImageListItem::DrawRotated(int32_t x, int32_t y, float angle, float rotati
 void TImageListItem::DrawColored(int32_t x, int32_t y, float angle, float rotationCenterX,
                                  float rotationCenterY, float scaleX, float scaleY, uint8_t red,
                                  uint8_t green, uint8_t blue, uint8_t alpha, bool additive, int32_t pattern,
-                                 int32_t blendMode)
+                                 TBlendMode blendMode)
 {
     if (!Renderer || !Renderer->Screen)
         return;
@@ -587,7 +588,7 @@ void TImageListItem::DrawColored(int32_t x, int32_t y, float angle, float rotati
 void TImageListItem::DrawSprite(int32_t x, int32_t y, float angle, float rotationCenterX,
                                 float rotationCenterY, float scaleX, float scaleY, uint32_t color0,
                                 uint32_t color1, uint32_t color2, uint32_t color3, bool flipVertical,
-                                bool flipHorizontal, int32_t pattern, int32_t blendMode)
+                                bool flipHorizontal, int32_t pattern, TBlendMode blendMode)
 {
     const uint32_t colors[4] = {color0, color1, color2, color3};
     DrawTile(x, y, x + TileWidth, y + TileHeight, angle, rotationCenterX, rotationCenterY, scaleX, scaleY,
@@ -597,7 +598,7 @@ void TImageListItem::DrawSprite(int32_t x, int32_t y, float angle, float rotatio
 void TImageListItem::DrawStretched(const TRect& rect, int32_t x, int32_t y, float angle,
                                    float rotationCenterX, float rotationCenterY, float scaleX, float scaleY,
                                    uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, bool flipVertical,
-                                   bool flipHorizontal, int32_t pattern, int32_t blendMode)
+                                   bool flipHorizontal, int32_t pattern, TBlendMode blendMode)
 {
     const uint32_t c = ARGB(red, green, blue, alpha);
     const uint32_t colors[4] = {c, c, c, c};
@@ -608,7 +609,7 @@ void TImageListItem::DrawStretched(const TRect& rect, int32_t x, int32_t y, floa
 void TImageListItem::DrawPart(const TRect& sourceRect, int32_t x, int32_t y, float angle,
                               float rotationCenterX, float rotationCenterY, float scaleX, float scaleY,
                               uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, bool flipVertical,
-                              bool flipHorizontal, int32_t, int32_t blendMode)
+                              bool flipHorizontal, int32_t, TBlendMode blendMode)
 {
     if (!Texture && Renderer && Device)
         CreateTexture();
@@ -618,7 +619,7 @@ void TImageListItem::DrawPart(const TRect& sourceRect, int32_t x, int32_t y, flo
         scaleX = 1;
     if (scaleY == 0)
         scaleY = 1;
-    if (blendMode != -1)
+    if (blendMode != bmKeep)
         Renderer->Screen->SetBlendMode(blendMode);
     const uint32_t c = ARGB(red, green, blue, alpha);
     Renderer->SetColors(c, c, c, c);

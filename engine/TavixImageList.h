@@ -71,21 +71,22 @@ public:
     void Draw(int32_t x, int32_t y, int32_t pattern);
     void DrawRotated(int32_t x, int32_t y, float angle, float rotationCenterX, float rotationCenterY,
                      float scaleX, float scaleY, uint32_t color, bool flipVertical, bool flipHorizontal,
-                     int32_t pattern, int32_t blendMode);
+                     int32_t pattern, TBlendMode blendMode);
     void DrawColored(int32_t x, int32_t y, float angle, float rotationCenterX, float rotationCenterY,
                      float scaleX, float scaleY, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha,
-                     bool additive, int32_t pattern, int32_t blendMode);
+                     bool additive, int32_t pattern, TBlendMode blendMode);
     void DrawSprite(int32_t x, int32_t y, float angle, float rotationCenterX, float rotationCenterY,
                     float scaleX, float scaleY, uint32_t color0, uint32_t color1, uint32_t color2,
                     uint32_t color3, bool flipVertical, bool flipHorizontal, int32_t pattern,
-                    int32_t blendMode);
+                    TBlendMode blendMode);
     void DrawStretched(const TRect& rect, int32_t x, int32_t y, float angle, float rotationCenterX,
                        float rotationCenterY, float scaleX, float scaleY, uint8_t red, uint8_t green,
                        uint8_t blue, uint8_t alpha, bool flipVertical, bool flipHorizontal, int32_t pattern,
-                       int32_t blendMode);
+                       TBlendMode blendMode);
     void DrawPart(const TRect& sourceRect, int32_t x, int32_t y, float angle, float rotationCenterX,
                   float rotationCenterY, float scaleX, float scaleY, uint8_t red, uint8_t green, uint8_t blue,
-                  uint8_t alpha, bool flipVertical, bool flipHorizontal, int32_t pattern, int32_t blendMode);
+                  uint8_t alpha, bool flipVertical, bool flipHorizontal, int32_t pattern,
+                  TBlendMode blendMode);
 
     // Whether the texel of the texture at (x, y), colour key applied, is anything but 0
     // (every bit clear); false outside the picture. For the sprites' pixel comparison, which
@@ -120,7 +121,7 @@ private:
     // The tile draw steps for the quad with corners (x0, y0) and (x1, y1).
     void DrawTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float angle, float rotationCenterX,
                   float rotationCenterY, float scaleX, float scaleY, const uint32_t (&colors)[4],
-                  bool flipVertical, bool flipHorizontal, int32_t pattern, int32_t blendMode);
+                  bool flipVertical, bool flipHorizontal, int32_t pattern, TBlendMode blendMode);
     TTavixScreen* Screen() const;
     bool LoadPictureFromFile();
 

@@ -56,35 +56,35 @@ struct TBlendFactors
     SDL_BlendFactor Dst;
 };
 
-TBlendFactors BlendFactorsOf(int32_t mode)
+TBlendFactors BlendFactorsOf(TBlendMode mode)
 {
     switch (mode)
     {
-    case 1:
+    case bmAdd:
         return {SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE};
-    case 2:
+    case bmAddAlpha:
         return {SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE};
-    case 3:
+    case bmSrcColor:
         return {SDL_BLENDFACTOR_SRC_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR};
-    case 4:
+    case bmAddSrcColor:
         return {SDL_BLENDFACTOR_SRC_COLOR, SDL_BLENDFACTOR_ONE};
-    case 5:
+    case bmMultiply:
         return {SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_COLOR};
-    case 6:
+    case bmMultiplyAlpha:
         return {SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA};
-    case 7:
+    case bmMultiplyInvColor:
         return {SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR};
-    case 8:
+    case bmMultiplyInvAlpha:
         return {SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA};
-    case 9:
+    case bmInvert:
         return {SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ZERO};
-    case 10:
+    case bmSrcColorBoth:
         return {SDL_BLENDFACTOR_SRC_COLOR, SDL_BLENDFACTOR_SRC_COLOR};
-    case 11:
+    case bmDestColorBoth:
         return {SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_DST_COLOR};
-    case 12:
+    case bmInvSrcColorBoth:
         return {SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR};
-    case 13:
+    case bmInvDestColorBoth:
         return {SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR};
     default:
         return {SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA};
@@ -285,7 +285,7 @@ bool TTavixScreen::CreateDevice()
     }
     Ready = true;
     Active = true;
-    CurrentBlendMode = 0;
+    CurrentBlendMode = bmAlpha;
     SrcFactor = SDL_BLENDFACTOR_SRC_ALPHA;
     DstFactor = SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
     Filtering = false;
@@ -543,9 +543,9 @@ bool TTavixScreen::DrawHeldFrame()
     return true;
 }
 
-void TTavixScreen::SetBlendMode(int32_t mode)
+void TTavixScreen::SetBlendMode(TBlendMode mode)
 {
-    if (mode == -1 || mode == CurrentBlendMode)
+    if (mode == bmKeep || mode == CurrentBlendMode)
         return;
     const auto f = BlendFactorsOf(mode);
     SrcFactor = f.Src;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TavixBlendMode.h"
 #include "platform/Application.h"
 
 #include <SDL.h>
@@ -113,7 +114,7 @@ public:
     void Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
     void BeginScene();
     void EndScene();
-    void SetBlendMode(int32_t mode);
+    void SetBlendMode(TBlendMode mode);
     // Sets the destination factor alone (one or inverse source alpha) without changing
     // CurrentBlendMode; DrawColored's additive switch.
     void SetDestBlendOne(bool one);
@@ -251,7 +252,7 @@ public:
     std::function<void(TTavixScreen*)> OnUnInit;
 
     // Internal state, readable for tests and tools.
-    int32_t CurrentBlendMode = 0;
+    TBlendMode CurrentBlendMode = bmAlpha;
     bool InScene = false;
     bool Ready = false;
     bool Active = false;

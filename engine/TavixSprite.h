@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TavixBlendMode.h"
 #include "platform/Geometry.h"
 
 #include <array>
@@ -74,7 +75,7 @@ public:
     bool ScreenFixed = false;
     float CenterX = 0;
     float CenterY = 0;
-    int32_t BlendMode = 0;
+    TBlendMode BlendMode = bmAlpha;
     int32_t Z = 0;
     bool MirrorX = false;
     bool MirrorY = false;

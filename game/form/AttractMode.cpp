@@ -224,7 +224,7 @@ void TForm1::DrawAttractTitle()
     if (RaceImageList)
         if (TImageListItem* band = RaceImageList->Find("hudcell"))
             band->DrawStretched(TRect{0, 0, width, kTitleHeight}, left, kTitleTop, 0, 0, 0, 1, 1, 0, 0, 0,
-                                kBandAlpha, false, false, 0, 0);
+                                kBandAlpha, false, false, 0, bmAlpha);
     font.SetColor(ARGB(255, 255, 255, 255));
     DrawCentered(font, 400, kTitleTop + 4, Attract->Title);
     Attract->HintFont->SetColor(ARGB(255, 235, 235, 235));

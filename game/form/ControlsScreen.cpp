@@ -47,9 +47,9 @@ void TForm1::EnterControls()
         // the selection bar.
         TTavixButton* row = MakeButton("chooseline", kTable.Left, kTable.RowY(action),
                                        [this, action] { StartBinding(action); });
-        row->SetStateImage(0, nullptr);
-        row->SetStateImage(1, bar);
-        row->SetStateTile(1, 0);
+        row->SetStateImage(gsNormal, nullptr);
+        row->SetStateImage(gsMouseOver, bar);
+        row->SetStateTile(gsMouseOver, 0);
         row->SetWidth(kTable.Width);
         row->SetHeight(kTable.RowHeight);
         row->Label = RaceActionInfo(action).Label;

@@ -57,7 +57,7 @@ void TForm1::DrawExportProgress()
         [&](int32_t x, int32_t y, int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     {
         if (cell && w > 0)
-            cell->DrawStretched(TRect{0, 0, w, h}, x, y, 0, 0, 0, 1, 1, r, g, b, a, false, false, 0, 0);
+            cell->DrawStretched(TRect{0, 0, w, h}, x, y, 0, 0, 0, 1, 1, r, g, b, a, false, false, 0, bmAlpha);
     };
     fill(left, kBandTop, kBandWidth, kBandHeight, 0, 0, 0, 210);
     std::string text;

@@ -193,11 +193,12 @@ void TForm1::DrawKeycap(int32_t x, int32_t y, const std::string& name, int32_t& 
     {
         const int32_t w = cap->TileWidth, h = cap->TileHeight;
         const float middle = static_cast<float>(width - 2 * kCapEnd) / static_cast<float>(w - 2 * kCapEnd);
-        cap->DrawPart(TRect{0, 0, kCapEnd, h}, x, y, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 0, 0);
+        cap->DrawPart(TRect{0, 0, kCapEnd, h}, x, y, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 0,
+                      bmAlpha);
         cap->DrawPart(TRect{kCapEnd, 0, w - kCapEnd, h}, x + kCapEnd, y, 0, 0, 0, middle, 1, 255, 255, 255,
-                      255, false, false, 0, 0);
+                      255, false, false, 0, bmAlpha);
         cap->DrawPart(TRect{w - kCapEnd, 0, w, h}, x + width - kCapEnd, y, 0, 0, 0, 1, 1, 255, 255, 255, 255,
-                      false, false, 0, 0);
+                      false, false, 0, bmAlpha);
         DrawCentered(*TavixFont2, x + width / 2, y + kCapTextDrop, name);
     }
 }

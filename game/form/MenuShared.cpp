@@ -140,10 +140,10 @@ TTavixButton* TForm1::MakeButton(const std::string& imageName, int32_t x, int32_
     }
     button->SetX(x);
     button->SetY(y);
-    button->SetStateImage(0, image);
-    button->SetStateTile(0, 0);
-    button->SetStateImage(1, image);
-    button->SetStateTile(1, 1);
+    button->SetStateImage(gsNormal, image);
+    button->SetStateTile(gsNormal, 0);
+    button->SetStateImage(gsMouseOver, image);
+    button->SetStateTile(gsMouseOver, 1);
     button->OnClick = [onClick = std::move(onClick)](TTavixGUIComponent*) { onClick(); };
     return button;
 }
@@ -217,7 +217,7 @@ TTavixEdit* TForm1::MakeEdit(const std::string& imageName, int32_t x, int32_t y,
     auto* edit = new TTavixEdit(ScreenGuiList);
     edit->Label = imageName == "e_name" ? "Name" : "Text";
     TImageListItem* image = TavixImageList1->Find(imageName);
-    edit->SetStateImage(0, image);
+    edit->SetStateImage(gsNormal, image);
     if (image)
     {
         edit->SetWidth(image->TileWidth);

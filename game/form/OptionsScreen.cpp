@@ -32,8 +32,8 @@ std::string WithoutTrailingPercent(std::string text)
 void TForm1::ToggleSwitch(TTavixButton* button, bool on)
 {
     TImageListItem* image = TavixImageList1->Find(on ? "b_on" : "b_off");
-    button->SetStateImage(0, image);
-    button->SetStateTile(0, 1);
+    button->SetStateImage(gsNormal, image);
+    button->SetStateTile(gsNormal, 1);
     if (image)
     {
         button->SetWidth(image->TileWidth);
@@ -65,7 +65,7 @@ void TForm1::EnterOptions()
                                       Shell.FullScreenOption = !Shell.FullScreenOption;
                                       ToggleSwitch(FullScreenSwitch, Shell.FullScreenOption);
                                   });
-    FullScreenSwitch->SetStateImage(1, nullptr);
+    FullScreenSwitch->SetStateImage(gsMouseOver, nullptr);
     FullScreenSwitch->Label = "Full screen";
     ToggleSwitch(FullScreenSwitch, Shell.FullScreenOption);
     MusicSwitch = MakeButton("b_off", 552, 236,
@@ -74,7 +74,7 @@ void TForm1::EnterOptions()
                                  SetMusicOn(!Shell.MusicOn);
                                  PlaySound("check");
                              });
-    MusicSwitch->SetStateImage(1, nullptr);
+    MusicSwitch->SetStateImage(gsMouseOver, nullptr);
     MusicSwitch->Label = "Music";
     ToggleSwitch(MusicSwitch, Shell.MusicOn);
 
@@ -104,9 +104,9 @@ void TForm1::EnterOptions()
         bar->Min = 0;
         bar->Max = kSliderSteps;
         bar->Position = position;
-        bar->SetStateImage(0, TavixImageList1->Find("opt_bar"));
-        bar->SetStateTile(0, 1);
-        bar->SetStateImage(3, TavixImageList1->Find("opt_bar"));
+        bar->SetStateImage(gsNormal, TavixImageList1->Find("opt_bar"));
+        bar->SetStateTile(gsNormal, 1);
+        bar->SetStateImage(gsOverlay, TavixImageList1->Find("opt_bar"));
         return bar;
     };
     MusicBar = slider("Music", kMusicSliderY, Shell.MusicOn ? SliderPosition(Shell.MusicVolume) : 0);
@@ -125,7 +125,7 @@ void TForm1::EnterOptions()
                                  HintsOption = !HintsOption;
                                  ToggleSwitch(HintsSwitch, HintsOption);
                              });
-    HintsSwitch->SetStateImage(1, nullptr);
+    HintsSwitch->SetStateImage(gsMouseOver, nullptr);
     HintsSwitch->Label = "Hints";
     ToggleSwitch(HintsSwitch, HintsOption);
     EndButtons();

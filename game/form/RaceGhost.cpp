@@ -113,7 +113,7 @@ void TForm1::DrawGhost()
     {
         bikeImage->DrawColored(RoundCoord(x), RoundCoord(y), place->Angle, bike.RotationCenterX,
                                bike.RotationCenterY, 1, 1, kGhostRed, kGhostGreen, kGhostBlue, kGhostAlpha,
-                               false, place->Pattern, 0);
+                               false, place->Pattern, bmAlpha);
         return;
     }
     TImageListItem* mark = RaceImageList->Find("ghostmark");

@@ -115,7 +115,7 @@ void FlashFall(int32_t frame)
     {
         const auto alpha = static_cast<uint8_t>(255 * (kFallFlashFrames - frame) / kFallFlashFrames);
         flash->DrawStretched(TRect{0, 0, 800, 600}, 0, 0, 0, 0, 0, 1, 1, 255, 255, 255, alpha, false, false,
-                             0, 0);
+                             0, bmAlpha);
     }
 }
 
@@ -379,7 +379,7 @@ void TForm1::DrawBehindMarkers()
             static_cast<int32_t>(std::lround(centreX - marker->TileWidth / 2.0)),
             static_cast<int32_t>(std::lround(kScreenBottom - kMarkerMargin - marker->TileHeight)), 0, 0.5f,
             1.0f, scale, scale, static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
-            static_cast<uint8_t>(color), alpha, false, 0, 0);
+            static_cast<uint8_t>(color), alpha, false, 0, bmAlpha);
     }
 }
 
@@ -398,7 +398,7 @@ void TForm1::DrawTimeLeftBars()
             static_cast<int32_t>(std::lround(static_cast<double>(box.W) * std::min(left, full) / full));
         if (width > 0)
             bar->DrawPart(TRect{0, 0, width, box.H}, box.X, box.Y, 0, 0, 0, 1, 1, 255, 255, 255, 255, false,
-                          false, 0, 0);
+                          false, 0, bmAlpha);
     };
     const bool known = bike.Weapon >= 0 && bike.Weapon < kWeaponCount;
     if (known)
@@ -415,7 +415,8 @@ void TForm1::DrawHudCell(const HudLayout::TBox& box, uint32_t argb)
     if (TImageListItem* cell = RaceImageList->Find("hudcell"))
         cell->DrawStretched(TRect{box.X + 1, box.Y + 1, box.Right() - 1, box.Bottom() - 1}, 0, 0, 0, 0, 0, 1,
                             1, static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
-                            static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 24), false, false, 0, 0);
+                            static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 24), false, false, 0,
+                            bmAlpha);
 }
 
 void TForm1::DrawRaceGauges()
@@ -442,7 +443,7 @@ void TForm1::DrawRaceGauges()
     const auto width = static_cast<int32_t>(std::lround(done * kProgressWidth));
     if (width > 0)
         bar->DrawPart(TRect{0, 0, width, kProgressHeight}, kProgressX, kProgressY, 0, 0, 0, 1, 1, 255, 255,
-                      255, 255, false, false, 0, 0);
+                      255, 255, false, false, 0, bmAlpha);
 }
 
 void TForm1::DrawFallBanner()

@@ -93,7 +93,7 @@ void FillBox(TTavixScreen& screen, int32_t left, int32_t top, int32_t right, int
                                   {l, b, 0, 1, argb, 0, 1}};
     SDL_Texture* const bound = screen.Texture();
     screen.SetTexture(nullptr);
-    screen.SetBlendMode(0);
+    screen.SetBlendMode(bmAlpha);
     screen.SubmitQuad(quad, 4);
     screen.SetTexture(bound);
 }

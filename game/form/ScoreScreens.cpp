@@ -123,7 +123,7 @@ void TForm1::DrawHighScores()
         if (latest)
             if (TImageListItem* band = TavixImageList1->Find("chooseline"))
                 band->DrawStretched(TRect{0, 0, kTable.Width, kTable.RowHeight}, kTable.Left, y, 0, 0, 0, 1,
-                                    1, 255, 255, 255, 255, false, false, 0, 0);
+                                    1, 255, 255, 255, 255, false, false, 0, bmAlpha);
         const int32_t textY = y + kTextDrop;
         font.SetColor(latest ? kLatestScoreColor : kInk);
         DrawCentered(font, kRankX, textY, entry.Rank);

@@ -84,9 +84,9 @@ void TForm1::EnterStartGame()
                                               PlaySound("check");
                                               StartGame(std::nullopt, start);
                                           });
-        button->SetStateImage(0, nullptr);
-        button->SetStateImage(1, bar);
-        button->SetStateTile(1, 0);
+        button->SetStateImage(gsNormal, nullptr);
+        button->SetStateImage(gsMouseOver, bar);
+        button->SetStateTile(gsMouseOver, 0);
         button->SetWidth(kRowWidth);
         button->SetHeight(kRowHeight);
         button->Label = row.Label;

@@ -118,7 +118,7 @@ void TForm1::DrawTodaysTable()
     if (TImageListItem* band = TavixImageList1->Find("chooseline"))
         band->DrawStretched(TRect{0, 0, kWidth, kLeaderTop + kLeaderHeight + 4 - (kTop - 4)}, kLeft, kTop - 4,
                             0, 0, 0, 1, 1, kShade >> 16 & 0xFF, kShade >> 8 & 0xFF, kShade & 0xFF,
-                            kShade >> 24, false, false, 0, 0);
+                            kShade >> 24, false, false, 0, bmAlpha);
     // The screen set the fonts when it was entered: the title in the table's type, the rest in
     // the smaller one.
     TTavixFont& small = *TavixFont2;

@@ -379,7 +379,7 @@ void TPlayer::DoDraw()
     const float centreY = static_cast<float>(0.5 - kBodyBehindPivot / h);
     bubble->DrawColored(static_cast<int32_t>(std::lround(pivotX - 0.5 * w)),
                         static_cast<int32_t>(std::lround(pivotY - centreY * h)), Angle, 0.5f, centreY, 1, 1,
-                        255, 255, 255, 255, false, 0, 0);
+                        255, 255, 255, 255, false, 0, bmAlpha);
 }
 
 TCarCorner TPlayer::MuzzlePoint() const

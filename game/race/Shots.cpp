@@ -192,14 +192,14 @@ void TPlayerPula::DoDraw()
         const auto scaleY = static_cast<float>(length / trail->TileHeight);
         trail->DrawColored(static_cast<int32_t>(std::lround(cx - trail->TileWidth / 2.0)),
                            static_cast<int32_t>(std::lround(cy - trail->TileHeight)), Angle, 0.5f, 1.0f, 1,
-                           scaleY, 255, 255, 255, static_cast<uint8_t>(Alpha), false, 0, 0);
+                           scaleY, 255, 255, 255, static_cast<uint8_t>(Alpha), false, 0, bmAlpha);
     }
     TSprite::DoDraw();
     if (TImageListItem* core = RaceImageList->Find("shotcore"))
     {
         core->DrawColored(static_cast<int32_t>(std::lround(cx - core->TileWidth / 2.0)),
                           static_cast<int32_t>(std::lround(cy - core->TileHeight / 2.0)), 0, 0.5f, 0.5f, 1, 1,
-                          255, 255, 255, static_cast<uint8_t>(Alpha), false, 0, 0);
+                          255, 255, 255, static_cast<uint8_t>(Alpha), false, 0, bmAlpha);
     }
 }
 

@@ -236,7 +236,7 @@ TEST_F(TBitmapFontRender, ImageSheetCellsFollowTheCharacters)
     EXPECT_EQ(Font->CellWidth, 8);
     EXPECT_FALSE(Font->OwnTexture);
     StartFrame();
-    Font->TextOut(10, 10, "C AxB", 0);
+    Font->TextOut(10, 10, "C AxB", bmAlpha);
     // C is the third cell, the space leaves a cell empty, A the first, x is skipped, B the second.
     EXPECT_TRUE(Near(Rgb(13, 13), 0x0000FF));
     EXPECT_TRUE(Near(Rgb(21, 13), 0x000000));
@@ -258,7 +258,7 @@ TEST_F(TBitmapFontRender, ColoursAndScaleOfTextOutEx)
     Font->SetCharacters("ABC");
     StartFrame();
     // The green cell tinted yellow stays green; scaled 2 about the start it covers 16 x 16 pixels.
-    Font->TextOutEx(100, 100, 0, 2, 2, 0xFFFFFF00, "B", 0);
+    Font->TextOutEx(100, 100, 0, 2, 2, 0xFFFFFF00, "B", bmAlpha);
     EXPECT_TRUE(Near(Rgb(114, 114), 0x00FF00));
     EXPECT_TRUE(Near(Rgb(117, 117), 0x000000));
 }
@@ -292,7 +292,7 @@ TEST_F(TBitmapFontRender, SystemFontSheet)
         const int32_t w = Font->TextWidth(text);
         const float x = 400.0f - static_cast<float>(w / 2);
         StartFrame();
-        Font->TextOut(x, 300, text, 0);
+        Font->TextOut(x, 300, text, bmAlpha);
         const auto [first, last] = InkColumns(0, 290, 800, 80);
         EXPECT_NEAR(first, x, 3);
         EXPECT_NEAR(last, x + static_cast<float>(w) - 1, 3);

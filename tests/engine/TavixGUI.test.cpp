@@ -682,7 +682,7 @@ TEST(TavixGUI, StateAnimationSteps)
         s.Reverse = c.Reverse;
         s.Delay = c.Delay;
         s.TileCount = 2;
-        b->SetStateTile(0, 2);
+        b->SetStateTile(gsNormal, 2);
         if (c.Reverse)
             s.Tile = 4;
         b->AnimCounter = 0;
@@ -862,13 +862,13 @@ TEST_F(TGuiRender, ButtonShowsItsStatePictures)
     // The focus starts on the first button in reading order and shows as its mouse-over picture.
     auto* first = Place<TTavixButton>(100, 40);
     first->Caption.clear();
-    first->SetStateImage(0, Image("grey"));
-    first->SetStateImage(1, Image("white"));
+    first->SetStateImage(gsNormal, Image("grey"));
+    first->SetStateImage(gsMouseOver, Image("white"));
     auto* b = Place<TTavixButton>(100, 100);
     b->Caption.clear();
-    b->SetStateImage(0, Image("red"));
-    b->SetStateImage(1, Image("green"));
-    b->SetStateImage(2, Image("blue"));
+    b->SetStateImage(gsNormal, Image("red"));
+    b->SetStateImage(gsMouseOver, Image("green"));
+    b->SetStateImage(gsPressed, Image("blue"));
     DrawFrame();
     EXPECT_EQ(Count(100, 40, 120, 30, 0xFFFFFF), 120 * 30);
     EXPECT_EQ(Count(100, 100, 120, 30, 0xFF0000), 120 * 30);
@@ -881,7 +881,7 @@ TEST_F(TGuiRender, ButtonShowsItsStatePictures)
     DrawFrame();
     EXPECT_EQ(Count(100, 100, 120, 30, 0x0000FF), 120 * 30);
     // A state without a picture falls back to the normal one.
-    b->SetStateImage(2, nullptr);
+    b->SetStateImage(gsPressed, nullptr);
     DrawFrame();
     EXPECT_EQ(Count(100, 100, 120, 30, 0xFF0000), 120 * 30);
     EXPECT_EQ(Count(99, 99, 122, 1, 0x000000), 122);
@@ -892,9 +892,9 @@ TEST_F(TGuiRender, AFocusedWidgetWithoutALitPictureGetsARingAndAnEditItsCaret)
     // A switch: one picture, no mouse-over state. The ring stands 3 pixels outside it.
     auto* toggle = Place<TTavixButton>(100, 100);
     toggle->Caption.clear();
-    toggle->SetStateImage(0, Image("grey"));
+    toggle->SetStateImage(gsNormal, Image("grey"));
     auto* edit = Place<TTavixEdit>(100, 200);
-    edit->SetStateImage(0, Image("white"));
+    edit->SetStateImage(gsNormal, Image("white"));
     auto ringPixels = [this](const TTavixGUIComponent& w)
     {
         return Count(w.X - 3, w.Y - 3, w.Width + 6, 2, 0xF28C28) +
@@ -917,7 +917,7 @@ TEST_F(TGuiRender, ButtonCaptionIsCentred)
 {
     auto* b = Place<TTavixButton>(300, 200);
     b->Caption = "OK 12";
-    b->SetStateImage(0, Image("grey"));
+    b->SetStateImage(gsNormal, Image("grey"));
     DrawFrame();
     const auto [first, last] = InkColumns(300, 200, 120, 30);
     ASSERT_GE(first, 300);
@@ -929,8 +929,8 @@ TEST_F(TGuiRender, BarFillAndValue)
 {
     auto* bar = Place<TTavixBar>(100, 300);
     bar->Max = 120;
-    bar->SetStateImage(0, Image("grey"));
-    bar->SetStateImage(3, Image("white"));
+    bar->SetStateImage(gsNormal, Image("grey"));
+    bar->SetStateImage(gsOverlay, Image("white"));
     // At position 0 neither the fill nor the value is drawn.
     DrawFrame();
     EXPECT_EQ(Count(100, 300, 120, 30, 0x404040), 120 * 30);
@@ -953,9 +953,9 @@ TEST_F(TGuiRender, ScrollBarThumbSitsOnItsCell)
     auto* s = Place<TTavixScrollBar>(100, 400);
     s->Max = 5;
     s->Position = 2;
-    s->SetStateImage(0, Image("grey"));
-    s->SetStateImage(1, Image("green")); // never shown: a scroll bar has no hover picture
-    s->SetStateImage(3, Image("white"));
+    s->SetStateImage(gsNormal, Image("grey"));
+    s->SetStateImage(gsMouseOver, Image("green")); // never shown: a scroll bar has no hover picture
+    s->SetStateImage(gsOverlay, Image("white"));
     Send(TMessageKind::MouseMove, 110, 410);
     DrawFrame();
     EXPECT_EQ(Count(140, 400, 20, 30, 0xFFFFFF), 20 * 30);
@@ -968,8 +968,8 @@ TEST_F(TGuiRender, EditDrawsItsTextAndTheCaretWhileFocused)
     auto* e = Place<TTavixEdit>(100, 500, 300);
     e->Text = "ABC";
     e->CursorPos = 3;
-    e->SetStateImage(0, Image("grey"));
-    e->SetStateImage(3, Image("blue"));
+    e->SetStateImage(gsNormal, Image("grey"));
+    e->SetStateImage(gsOverlay, Image("blue"));
     DrawFrame();
     const auto [textFirst, textLast] = InkColumns(100, 500, 300, 30);
     EXPECT_NEAR(textFirst, 105, 2);
@@ -978,7 +978,7 @@ TEST_F(TGuiRender, EditDrawsItsTextAndTheCaretWhileFocused)
     DrawFrame();
     // With the focus: the caret after the text, and the overlay picture over it all.
     EXPECT_EQ(Count(100, 500, 120, 30, 0x0000FF), 120 * 30);
-    e->SetStateImage(3, nullptr);
+    e->SetStateImage(gsOverlay, nullptr);
     DrawFrame();
     const auto [first, last] = InkColumns(100, 500, 300, 30);
     EXPECT_EQ(first, textFirst);

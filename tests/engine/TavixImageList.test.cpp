@@ -160,7 +160,7 @@ TEST_F(TImageListTest, TexturesAreSizedToTheirPicturesAndOnlyPicturesWithClearTe
         ASSERT_NE(shape, nullptr);
         EXPECT_EQ(shape->Opaque, c.Opaque);
         // Four times larger: the last screen pixels of the right edge lie past its last texel's centre.
-        item->DrawRotated(100, 100, 0, 0, 0, 4, 4, 0xFFFFFFFF, false, false, 0, 0);
+        item->DrawRotated(100, 100, 0, 0, 0, 4, 4, 0xFFFFFFFF, false, false, 0, bmAlpha);
         const uint32_t edge = Pixel(100 + 4 * c.PictureSize - 1, 116);
         const int red = static_cast<int>(edge >> 16 & 0xFF);
         if (c.EdgeFades)
@@ -224,7 +224,7 @@ TEST_F(TImageListTest, ColourKeyTurnsExactlyTheKeyTexelsTransparent)
 
     Screen->Clear(0, 0, 0x40, 255);
     Screen->BeginScene();
-    keyed->DrawRotated(100, 100, 0, 0, 0, 10, 10, 0xFFFFFFFF, false, false, 0, 0);
+    keyed->DrawRotated(100, 100, 0, 0, 0, 10, 10, 0xFFFFFFFF, false, false, 0, bmAlpha);
     EXPECT_EQ(Pixel(105, 105), kBackground);
     EXPECT_TRUE(ColorNear(Pixel(125, 105), OnScreen(0xFF00FF00)));
 }
@@ -676,13 +676,14 @@ TEST_F(TImageListTest, DrawPartAndDrawStretchedTakeTheirRectangles)
     Screen->Clear(0, 0, 0x40, 255);
     Screen->BeginScene();
     // The texels of (80..100, 0..10): the end of tile 2 and the strip, at their own size.
-    sheet->DrawPart({80, 0, 100, 10}, 300, 300, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 0, 0);
+    sheet->DrawPart({80, 0, 100, 10}, 300, 300, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 0, bmAlpha);
     EXPECT_TRUE(ColorNear(Pixel(305, 305), OnScreen(TileColor(2))));
     EXPECT_TRUE(ColorNear(Pixel(315, 305), OnScreen(0xFFFF00FF)));
     EXPECT_EQ(Pixel(321, 305), kBackground);
     EXPECT_EQ(Pixel(305, 311), kBackground);
     // Tile 4 stretched over (10..70, 20..40) moved by (100, 100).
-    sheet->DrawStretched({10, 20, 70, 40}, 100, 100, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 4, 0);
+    sheet->DrawStretched({10, 20, 70, 40}, 100, 100, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 4,
+                         bmAlpha);
     EXPECT_TRUE(ColorNear(Pixel(111, 121), OnScreen(TileColor(4))));
     EXPECT_TRUE(ColorNear(Pixel(168, 138), OnScreen(TileColor(4))));
     EXPECT_EQ(Pixel(171, 130), kBackground);

@@ -124,7 +124,7 @@ TEST_F(TDisplayTest, FullColourReachesTheTargetAs254)
     Screen->BeginScene();
     // Additive onto black shows the colour as it arrives; alpha blending would scale it by
     // its own alpha, which is 254 too.
-    Screen->SetBlendMode(1);
+    Screen->SetBlendMode(bmAdd);
     TTavixRenderer r;
     r.Attach(Screen.get());
     r.SetTexture(nullptr);
@@ -156,7 +156,7 @@ TEST_F(TRenderTest, ARotatedScaledQuadLandsWhereRotateScaleSays)
     BeginFrame();
     // 90 degrees clockwise and twice the size about the top-left corner (100, 100): the box
     // (100..120, 100..110) turns into (80..100, 100..140).
-    item->DrawRotated(100, 100, 90, 0, 0, 2, 2, 0xFFFFFFFF, false, false, 0, 0);
+    item->DrawRotated(100, 100, 90, 0, 0, 2, 2, 0xFFFFFFFF, false, false, 0, bmAlpha);
     EXPECT_NEAR(List->Renderer->Vertices[1].X, 101, 1e-3);
     EXPECT_NEAR(List->Renderer->Vertices[1].Y, 140, 1e-3);
     EXPECT_TRUE(ColorNear(Pixel(90, 120), OnScreen(0xFFFF0000)));
@@ -189,7 +189,8 @@ TEST_F(TRenderTest, FlipsSwapTheRightCorners)
         SCOPED_TRACE(testing::Message()
                      << "vertical " << c.FlipVertical << " horizontal " << c.FlipHorizontal);
         BeginFrame();
-        item->DrawRotated(200, 200, 0, 0, 0, 10, 10, 0xFFFFFFFF, c.FlipVertical, c.FlipHorizontal, 0, 0);
+        item->DrawRotated(200, 200, 0, 0, 0, 10, 10, 0xFFFFFFFF, c.FlipVertical, c.FlipHorizontal, 0,
+                          bmAlpha);
         EXPECT_TRUE(ColorNear(Pixel(210, 210), OnScreen(c.TopLeft)));
         EXPECT_TRUE(ColorNear(Pixel(230, 210), OnScreen(c.TopRight)));
         EXPECT_TRUE(ColorNear(Pixel(230, 230), OnScreen(c.BottomRight)));
@@ -241,24 +242,24 @@ TEST_F(TRenderTest, BlendModesCombineSourceAndTargetByTheirFactors)
     };
     const struct
     {
-        int Mode;
+        TBlendMode Mode;
         TFactor Src, Dst;
     } modes[] = {
-        {0, SrcAlpha, InvSrcAlpha},
-        {1, One, One},
-        {2, SrcAlpha, One},
-        {3, SrcColor, InvSrcColor},
-        {4, SrcColor, One},
-        {5, Zero, SrcColor},
-        {6, Zero, SrcAlpha},
-        {7, Zero, InvSrcColor},
-        {8, Zero, InvSrcAlpha},
-        {9, InvDstColor, Zero},
-        {10, SrcColor, SrcColor},
-        {11, DstColor, DstColor},
-        {12, InvSrcColor, InvSrcColor},
-        {13, InvDstColor, InvDstColor},
-        {42, SrcAlpha, InvSrcAlpha},
+        {bmAlpha, SrcAlpha, InvSrcAlpha},
+        {bmAdd, One, One},
+        {bmAddAlpha, SrcAlpha, One},
+        {bmSrcColor, SrcColor, InvSrcColor},
+        {bmAddSrcColor, SrcColor, One},
+        {bmMultiply, Zero, SrcColor},
+        {bmMultiplyAlpha, Zero, SrcAlpha},
+        {bmMultiplyInvColor, Zero, InvSrcColor},
+        {bmMultiplyInvAlpha, Zero, InvSrcAlpha},
+        {bmInvert, InvDstColor, Zero},
+        {bmSrcColorBoth, SrcColor, SrcColor},
+        {bmDestColorBoth, DstColor, DstColor},
+        {bmInvSrcColorBoth, InvSrcColor, InvSrcColor},
+        {bmInvDestColorBoth, InvDstColor, InvDstColor},
+        {static_cast<TBlendMode>(42), SrcAlpha, InvSrcAlpha},
     };
     for (const auto& m : modes)
     {
@@ -279,19 +280,19 @@ TEST_F(TRenderTest, BlendModesCombineSourceAndTargetByTheirFactors)
 
 TEST_F(TRenderTest, BlendModeMinusOneAndTheCurrentModeChangeNothing)
 {
-    Screen->SetBlendMode(3);
-    Screen->SetBlendMode(-1);
+    Screen->SetBlendMode(bmSrcColor);
+    Screen->SetBlendMode(bmKeep);
     EXPECT_EQ(Screen->CurrentBlendMode, 3);
     // The additive switch of DrawColored changes the factor, not the mode number, so asking
     // for the same mode again leaves the factor as it is.
     TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFF404040u; }), 2, 2);
-    Screen->SetBlendMode(0);
+    Screen->SetBlendMode(bmAlpha);
     BeginFrame();
-    item->DrawColored(10, 10, 0, 0, 0, 4, 4, 255, 255, 255, 255, true, 0, 0);
+    item->DrawColored(10, 10, 0, 0, 0, 4, 4, 255, 255, 255, 255, true, 0, bmAlpha);
     EXPECT_EQ(Screen->CurrentBlendMode, 0);
     // Added onto the background rather than laid over it.
     EXPECT_TRUE(ColorNear(Pixel(12, 12), ARGB(0x20 + 0x3F, 0x40 + 0x3F, 0x60 + 0x3F, 255), 3));
-    item->DrawColored(20, 10, 0, 0, 0, 4, 4, 255, 255, 255, 255, false, 0, 0);
+    item->DrawColored(20, 10, 0, 0, 0, 4, 4, 255, 255, 255, 255, false, 0, bmAlpha);
     EXPECT_TRUE(ColorNear(Pixel(22, 12), 0xFF3F3F3F, 3));
 }
 
@@ -302,19 +303,19 @@ TEST_F(TRenderTest, AnAdditiveDrawAddsItselfAloneAndTheDrawsAfterItCoverAgain)
     const std::vector<std::pair<const char*, std::function<void(int x)>>> laterDraws = {
         {"Draw", [&](int x) { item->Draw(x, 10, 0); }},
         {"DrawRotated",
-         [&](int x) { item->DrawRotated(x, 10, 0, 0, 0, 1, 1, 0xFFFFFFFF, false, false, 0, 0); }},
+         [&](int x) { item->DrawRotated(x, 10, 0, 0, 0, 1, 1, 0xFFFFFFFF, false, false, 0, bmAlpha); }},
         {"DrawPart",
          [&](int x) {
-             item->DrawPart({0, 0, 2, 2}, x, 10, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 0, 0);
+             item->DrawPart({0, 0, 2, 2}, x, 10, 0, 0, 0, 1, 1, 255, 255, 255, 255, false, false, 0, bmAlpha);
          }},
     };
-    Screen->SetBlendMode(0);
+    Screen->SetBlendMode(bmAlpha);
     BeginFrame();
     int x = 10;
     for (const auto& [name, draw] : laterDraws)
     {
         SCOPED_TRACE(name);
-        item->DrawColored(x, 10, 0, 0, 0, 1, 1, 255, 255, 255, 255, true, 0, 0);
+        item->DrawColored(x, 10, 0, 0, 0, 1, 1, 255, 255, 255, 255, true, 0, bmAlpha);
         EXPECT_TRUE(ColorNear(Pixel(x, 10), ARGB(0x20 + 0x3F, 0x40 + 0x3F, 0x60 + 0x3F, 255), 3));
         draw(x + 4);
         // Laid over the background: a leaked additive factor would give the sum above.
@@ -349,11 +350,12 @@ TEST_F(TRenderTest, APictureWithAnOpaqueInteriorLooksTheSameDrawnInPartsOverWhat
         BeginFrame();
         for (int y = 0; y < 300; y += 60)
             for (int x = 0; x < 400; x += 60)
-                ground->DrawRotated(x, y, 0, 0, 0, 1, 1, 0xFFFFFFFF, false, false, 0, 0);
+                ground->DrawRotated(x, y, 0, 0, 0, 1, 1, 0xFFFFFFFF, false, false, 0, bmAlpha);
         piece->Draw(13, 11, 0);
-        piece->DrawRotated(150, 20, 0, 0, 0, 1, 1, 0xFFFFFFFF, false, true, 0, 0);       // mirrored
-        piece->DrawRotated(20, 140, 0, 0, 0, 2.5f, 1.5f, 0xFFFFFFFF, true, false, 0, 0); // stretched, flipped
-        piece->DrawRotated(290, 150, 30, 0.5f, 0.5f, 1, 1, 0xFFFFFFFF, false, false, 0, 0); // turned
+        piece->DrawRotated(150, 20, 0, 0, 0, 1, 1, 0xFFFFFFFF, false, true, 0, bmAlpha); // mirrored
+        piece->DrawRotated(20, 140, 0, 0, 0, 2.5f, 1.5f, 0xFFFFFFFF, true, false, 0,
+                           bmAlpha); // stretched, flipped
+        piece->DrawRotated(290, 150, 30, 0.5f, 0.5f, 1, 1, 0xFFFFFFFF, false, false, 0, bmAlpha); // turned
         std::vector<uint32_t> pixels(400 * 300);
         const SDL_Rect area{0, 0, 400, 300};
         Screen->RunDraws();
@@ -395,7 +397,7 @@ TEST_F(TRenderTest, TheScreenWideTransformMovesEveryQuad)
     Screen->OffsetX = 10;
     BeginFrame();
     // (100..120, 100..110) turned half round about the centre, then moved 10 to the right.
-    item->DrawRotated(100, 100, 0, 0, 0, 10, 5, 0xFFFFFFFF, false, false, 0, 0);
+    item->DrawRotated(100, 100, 0, 0, 0, 10, 5, 0xFFFFFFFF, false, false, 0, bmAlpha);
     EXPECT_TRUE(ColorNear(Pixel(700, 495), OnScreen(0xFF00FF00)));
     EXPECT_EQ(Pixel(110, 105), kBackground);
     Screen->Rotation = 0;
@@ -403,7 +405,7 @@ TEST_F(TRenderTest, TheScreenWideTransformMovesEveryQuad)
     Screen->ScaleX = 2;
     BeginFrame();
     // Twice as wide about x = 400: 100..120 becomes -200..-160, off the screen; 300 stays.
-    item->DrawRotated(390, 200, 0, 0, 0, 10, 5, 0xFFFFFFFF, false, false, 0, 0);
+    item->DrawRotated(390, 200, 0, 0, 0, 10, 5, 0xFFFFFFFF, false, false, 0, bmAlpha);
     EXPECT_TRUE(ColorNear(Pixel(385, 205), OnScreen(0xFF00FF00)));
     EXPECT_TRUE(ColorNear(Pixel(415, 205), OnScreen(0xFF00FF00)));
     EXPECT_EQ(Pixel(425, 205), kBackground);
@@ -433,7 +435,7 @@ TEST_F(TRenderTest, EndScenePresentsThroughTheHookAndTheShotIsAPng)
             EXPECT_TRUE(SaveRendererPng(renderer, path));
         });
     BeginFrame();
-    item->DrawRotated(100, 100, 0, 0, 0, 5, 5, 0xFFFFFFFF, false, false, 0, 0);
+    item->DrawRotated(100, 100, 0, 0, 0, 5, 5, 0xFFFFFFFF, false, false, 0, bmAlpha);
     Screen->EndScene();
     Screen->EndScene(); // no scene open: nothing presented
     EXPECT_EQ(presented, 1);
@@ -455,7 +457,7 @@ struct TRepeatFrame
     uint8_t ClearRed = 0x20;
     int32_t X = 100;
     uint8_t Alpha = 255;
-    int32_t BlendMode = 0;
+    TBlendMode BlendMode = bmAlpha;
     bool Filtering = false;
 };
 
@@ -498,7 +500,7 @@ TEST_F(TRenderTest, AFrameThatRepeatsThePictureOnScreenIsNotPresentedAgain)
         {"its blend mode changes",
          [](TRepeatFrame f)
          {
-             f.BlendMode = 2;
+             f.BlendMode = bmAddAlpha;
              return f;
          },
          nullptr, true},
@@ -598,7 +600,7 @@ TEST_F(TRenderTest, QuadsReachingIntoTheDrawingAreaFromOutsideAreDrawnAtItsEdges
     }
     // A quad turned about a centre outside the area still reaches into it.
     BeginFrame();
-    item->DrawRotated(-30, 300, 45, 1, 0.5f, 2, 2, 0xFFFFFFFF, false, false, 0, 0);
+    item->DrawRotated(-30, 300, 45, 1, 0.5f, 2, 2, 0xFFFFFFFF, false, false, 0, bmAlpha);
     EXPECT_TRUE(ColorNear(Pixel(1, 296), 0xFFFEFEFE));
     Screen->EndScene();
 }

@@ -454,7 +454,7 @@ TEST_F(SpriteEngineTest, AssignCopiesTheStateButNotEngineOrDeath)
     source->RotationCenterY = 0.25f;
     source->MirrorX = true;
     source->MirrorY = true;
-    source->BlendMode = 1;
+    source->BlendMode = bmAdd;
     source->Visible = false;
     source->ScreenFixed = true;
     source->Dead();
