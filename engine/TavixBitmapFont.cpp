@@ -321,9 +321,14 @@ bool TTavixBitmapFont::CreateFromSystemFont(const std::string& name, const std::
         fontStyle |= fsUnderline;
     if (style & sfsStrikeOut)
         fontStyle |= fsStrikeOut;
-    TTF_Font* font = OpenSystemFont(name, size, fontStyle, dpi);
+    TOpenedFont opened = OpenSystemFont(name, size, fontStyle, dpi);
+    TTF_Font* font = opened.Font;
     if (!font)
+    {
+        if (opened.Problem.Happened())
+            Problem = std::move(opened.Problem);
         return false;
+    }
 
     const bool fixedCells = (style & sfsFixedCells) != 0;
     const bool italic = (style & sfsItalic) != 0;

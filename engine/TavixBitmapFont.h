@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class TTavixImageList;
 class TImageListItem;
@@ -99,6 +100,9 @@ public:
     // cannot be opened or there is no display to hold the texture.
     bool CreateFromSystemFont(const std::string& name, const std::string& characters, int32_t size,
                               int32_t style);
+    // Why the last system font that could not be opened failed, once (OpenSystemFont's problem): the
+    // font's owner decides what the player sees. Nothing when there was none since it was last taken.
+    TProblem TakeProblem() { return std::exchange(Problem, {}); }
 
     void TextOut(float x, float y, const std::string& text, TBlendMode blendMode);
     void TextOutEx(float x, float y, float rotation, float scaleX, float scaleY, uint32_t color,
@@ -135,6 +139,7 @@ public:
     int32_t OwnTextureSize = 0;
 
 private:
+    TProblem Problem;
     void UpdateCornerColors();
     void DropOwnTexture();
     void SetImageGlyphs();

@@ -59,8 +59,8 @@ constexpr const char* kFallbackFontFiles[2][2] = {
 
 // A face by its path when no installed font matches the name. Which name was looked for and
 // what stands in for it is told once per name; with no file at all there is nothing to write
-// any text with, and the program ends with a message saying so.
-TTF_Font* OpenFallbackFont(const std::string& faceName, bool bold, int32_t size, int32_t dpi)
+// any text with, and the problem says so.
+TOpenedFont OpenFallbackFont(const std::string& faceName, bool bold, int32_t size, int32_t dpi)
 {
     static std::set<std::string> told;
     for (const char* file : kFallbackFontFiles[bold ? 1 : 0])
@@ -72,19 +72,19 @@ TTF_Font* OpenFallbackFont(const std::string& faceName, bool bold, int32_t size,
         if (told.insert(faceName).second)
             std::fprintf(stderr, "No installed font matches \"%s\"; its text is written with %s.\n",
                          faceName.c_str(), file);
-        return font;
+        return {font, {}};
     }
-    TavixFatalError("No font can be found for \"" + faceName + "\": no installed font matches it, and " +
-                    kFallbackFontFiles[bold ? 1 : 0][0] +
-                    " is missing. Install the package fonts-dejavu-core.");
-    return nullptr;
+    return {nullptr,
+            {"No font can be found for \"" + faceName + "\": no installed font matches it, and " +
+                 kFallbackFontFiles[bold ? 1 : 0][0] + " is missing. Install the package fonts-dejavu-core.",
+             "Error", TMessageButtons::OkCancel}};
 }
 } // namespace
 
-TTF_Font* OpenSystemFont(const std::string& faceName, int32_t size, TFontStyles style, int32_t dpi)
+TOpenedFont OpenSystemFont(const std::string& faceName, int32_t size, TFontStyles style, int32_t dpi)
 {
     if (size <= 0 || dpi <= 0)
-        return nullptr;
+        return {};
     const bool bold = (style & fsBold) != 0;
     const TFontFace face = FindSystemFontFace(faceName, bold, (style & fsItalic) != 0);
     TTF_Font* font = face.File.empty()
@@ -92,16 +92,19 @@ TTF_Font* OpenSystemFont(const std::string& faceName, int32_t size, TFontStyles 
                          : TTF_OpenFontIndexDPI(face.File.c_str(), size, face.Index,
                                                 static_cast<unsigned>(dpi), static_cast<unsigned>(dpi));
     if (!font)
-        font = OpenFallbackFont(faceName, bold, size, dpi);
-    if (!font)
-        return nullptr;
+    {
+        TOpenedFont fallback = OpenFallbackFont(faceName, bold, size, dpi);
+        if (!fallback.Font)
+            return fallback;
+        font = fallback.Font;
+    }
     int ttfStyle = TTF_STYLE_NORMAL;
     if (style & fsUnderline)
         ttfStyle |= TTF_STYLE_UNDERLINE;
     if (style & fsStrikeOut)
         ttfStyle |= TTF_STYLE_STRIKETHROUGH;
     TTF_SetFontStyle(font, ttfStyle);
-    return font;
+    return {font, {}};
 }
 
 TTavixFont::TTavixFont()
@@ -151,7 +154,10 @@ void TTavixFont::SetFont(const std::string& faceName, int32_t size, TFontStyles 
 void TTavixFont::CreateFont()
 {
     ReleaseFont();
-    Font = OpenSystemFont(FaceNameValue, SizeValue, StyleValue);
+    TOpenedFont opened = OpenSystemFont(FaceNameValue, SizeValue, StyleValue);
+    Font = opened.Font;
+    if (opened.Problem.Happened())
+        Problem = std::move(opened.Problem);
     Renders = 0;
 }
 

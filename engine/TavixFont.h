@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 enum TFontStyle : uint8_t
 {
@@ -32,9 +33,19 @@ struct TFontFace
 // Unknown names give the system's default face.
 TFontFace FindSystemFontFace(const std::string& faceName, bool bold, bool italic);
 
+// A face opened (the caller closes it), or none; with none, the problem when there was one.
+struct TOpenedFont
+{
+    TTF_Font* Font = nullptr;
+    TProblem Problem;
+};
+
 // Opens a face at a size in points as the original's system fonts had it: 96 pixels per inch.
 // Bold and italic come from the face file; underline and strike-out are drawn by the library.
-TTF_Font* OpenSystemFont(const std::string& faceName, int32_t size, TFontStyles style, int32_t dpi = 96);
+// A name no installed font matches is written with DejaVu Sans (by its path); without that file
+// there is no face, and the problem says so ("No font can be found for ..."), titled "Error" with
+// OK and Cancel. A size or resolution below 1 gives no face and no problem.
+TOpenedFont OpenSystemFont(const std::string& faceName, int32_t size, TFontStyles style, int32_t dpi = 96);
 
 // Code-page-1252 text as UTF-16 for the font library.
 std::u16string Cp1252ToUtf16(const std::string& text);
@@ -51,7 +62,11 @@ public:
     TTavixScreen* GetTavixScreen() const { return TavixScreen; }
     void SetTavixScreen(TTavixScreen* screen);
 
+    // Without a face (OpenSystemFont found none) the font writes nothing and keeps the problem.
     void SetFont(const std::string& faceName, int32_t size, TFontStyles style);
+    // What the last font that could not be opened met, once: the font's owner decides what the player
+    // sees. Nothing when every font opened since it was last taken.
+    TProblem TakeProblem() { return std::exchange(Problem, {}); }
     // The display calls these around device resets.
     void CreateFont();
     void ReleaseFont();
@@ -102,6 +117,7 @@ private:
     std::unordered_map<std::string, TCachedText> Cache;
     std::list<std::string> CacheAge; // most recently drawn first
     int32_t Renders = 0;
+    TProblem Problem;
     // Widths measured with this font: the race's panel measures the same few figures every step,
     // and shaping them anew was a tenth of what re-running a game cost. Emptied when full.
     std::unordered_map<std::string, int32_t> Widths;

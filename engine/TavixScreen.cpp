@@ -1,7 +1,6 @@
 #include "engine/TavixScreen.h"
 
 #include "engine/PngCodec.h"
-#include "platform/MessageBox.h"
 #include "platform/VirtualKeys.h"
 #include "platform/WindowSize.h"
 
@@ -25,12 +24,6 @@ const char* const kGenericErrorText = "Generic application error.";
 
 namespace
 {
-TTavixFatalHandler& FatalHandler()
-{
-    static TTavixFatalHandler handler;
-    return handler;
-}
-
 // The classic desktop's colours for the system colour indices, blue-green-red; there is no
 // system palette to ask on this platform.
 constexpr uint32_t kSystemColors[31] = {
@@ -128,26 +121,13 @@ uint32_t OpaqueBlack()
     return 0xFF000000;
 }
 
-void SetTavixFatalHandler(TTavixFatalHandler handler)
+namespace
 {
-    FatalHandler() = std::move(handler);
-}
-
-void TavixFatalExit(int exitCode)
+TProblem DisplayProblem(const char* text)
 {
-    if (FatalHandler())
-        FatalHandler()(exitCode);
-    else
-        std::exit(exitCode);
+    return {text, "Error", TMessageButtons::OkCancel};
 }
-
-void TavixFatalError(const std::string& text)
-{
-    SDL_ShowCursor(SDL_ENABLE);
-    ShowMessageBox(text, "Error", TMessageButtons::OkCancel);
-    ShowMessageBox("This application will now exit.", "Error", TMessageButtons::OkCancel);
-    TavixFatalExit(1);
-}
+} // namespace
 
 TTavixScreen::TTavixScreen(TApplication& application) : App(application)
 {
@@ -161,11 +141,9 @@ TTavixScreen::TTavixScreen(TApplication& application) : App(application)
     };
     HookId = App.AddMessageHook([this](TMessage& m) { return m.TakenByWindow = HandleMessage(m); });
     SDL_AddEventWatch(WatchEvent, this);
+    // Without the video system Initialize has nothing to start, and says so.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    {
-        TavixFatalError(kDirect3DErrorText);
         return;
-    }
     VideoStarted = true;
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i)
@@ -212,26 +190,25 @@ void TTavixScreen::SetWindow(SDL_Window* window)
     CurrentWindow = window;
 }
 
-void TTavixScreen::Initialize()
+TProblem TTavixScreen::Initialize()
 {
     if (!VideoStarted)
-    {
-        TavixFatalError(kDirect3DErrorText);
-        return;
-    }
+        return DisplayProblem(kDirect3DErrorText);
     if (CurrentWindow)
     {
         SDL_GetWindowPosition(CurrentWindow, &SavedWindowRect.x, &SavedWindowRect.y);
         SDL_GetWindowSize(CurrentWindow, &SavedWindowRect.w, &SavedWindowRect.h);
     }
-    if (CreateDevice())
+    TProblem problem = CreateDevice();
+    if (!problem.Happened())
     {
         SDL_ShowCursor(ShowMouseCursor ? SDL_ENABLE : SDL_DISABLE);
         Active = true;
     }
+    return problem;
 }
 
-bool TTavixScreen::CreateDevice()
+TProblem TTavixScreen::CreateDevice()
 {
     if (Device)
     {
@@ -263,8 +240,7 @@ bool TTavixScreen::CreateDevice()
         if (VideoStarted)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         VideoStarted = false;
-        TavixFatalError(kDeviceErrorText);
-        return false;
+        return DisplayProblem(kDeviceErrorText);
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(Device, &info) != 0)
@@ -273,8 +249,7 @@ bool TTavixScreen::CreateDevice()
         if (VideoStarted)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         VideoStarted = false;
-        TavixFatalError(kGenericErrorText);
-        return false;
+        return DisplayProblem(kGenericErrorText);
     }
     FlushGl = nullptr;
     FinishGl = nullptr;
@@ -294,7 +269,7 @@ bool TTavixScreen::CreateDevice()
     RestoreResources();
     if (OnInit)
         OnInit(this);
-    return true;
+    return {};
 }
 
 void TTavixScreen::DestroyDevice()

@@ -2,6 +2,7 @@
 
 #include "engine/TavixBlendMode.h"
 #include "platform/Application.h"
+#include "platform/MessageBox.h"
 
 #include <SDL.h>
 
@@ -50,14 +51,9 @@ uint32_t OpaqueBlack();
 // desktop's colour for their index.
 int32_t ColorToRGB(int32_t color);
 
-// Ends the program after a fatal display error. Tests install their own handler, which may
-// return: the caller then goes on as if the failed step had done nothing.
-using TTavixFatalHandler = std::function<void(int exitCode)>;
-void SetTavixFatalHandler(TTavixFatalHandler handler);
-void TavixFatalExit(int exitCode);
-// "Error" box with the text, then "This application will now exit." and exit code 1.
-void TavixFatalError(const std::string& text);
-
+// What keeps the display from starting, in the player's words: no video system (it did not start,
+// or Finalize ended it), no renderer for the window, or a renderer that says nothing of itself.
+// Initialize returns it, titled "Error" with OK and Cancel; the game cannot go on without a display.
 extern const char* const kDirect3DErrorText;
 extern const char* const kDeviceErrorText;
 extern const char* const kGenericErrorText;
@@ -109,7 +105,9 @@ public:
 
     void SetWindow(SDL_Window* window);
     SDL_Window* Window() const { return CurrentWindow; }
-    void Initialize();
+    // Makes the device; on failure the problem (kDirect3DErrorText, kDeviceErrorText or
+    // kGenericErrorText), and the display stays without a device, where every draw does nothing.
+    [[nodiscard]] TProblem Initialize();
     void Finalize();
     void Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
     void BeginScene();
@@ -263,7 +261,7 @@ public:
     std::function<void()> OnBeep;
 
 private:
-    bool CreateDevice();
+    TProblem CreateDevice();
     void DestroyDevice();
     void ApplyPresentation();
     void ApplyGamma();

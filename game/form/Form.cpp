@@ -244,10 +244,13 @@ void TForm1::FormCreate()
     if (SDL_Window* window = Application.Window())
     {
         TavixScreen1->SetWindow(window);
-        TavixScreen1->Initialize();
+        // Without a display there is nothing to play: after the message the game ends. The rest
+        // goes on as for a form without a window, which draws nothing, until the loop is left.
+        if (const TProblem problem = TavixScreen1->Initialize(); problem.Happened())
+            TellPlayerAndEnd(problem);
         // The logic keeps its 90 steps a second; a picture the display cannot show is not drawn.
         // Without a screen (tests, the harness) every step's picture may be looked at.
-        if (!Application.Headless())
+        else if (!Application.Headless())
             TavixTimer1->SetDisplayRate(TavixScreen1->RefreshRate());
     }
     // 9. The menu pictures become textures.
@@ -355,6 +358,15 @@ void TForm1::TellPlayer(const std::string& text, const std::string& title)
     TellPlayer(TProblem{text, title});
 }
 
+void TForm1::TellPlayerAndEnd(const TProblem& problem)
+{
+    // The game may have hidden the system's pointer: the player needs it to answer.
+    SDL_ShowCursor(SDL_ENABLE);
+    TellPlayer(problem);
+    TellPlayer(TProblem{"This application will now exit.", "Error", TMessageButtons::OkCancel});
+    Application.Terminate(1);
+}
+
 void TForm1::SaveOnExit()
 {
     // Options not applied are not in force: leaving by the window counts as Cancel.
@@ -450,13 +462,28 @@ void TForm1::ShowDisplayMode()
 
 void TForm1::TavixTimer1Timer()
 {
-    if (Sending && RunSending())
+    if (!(Sending && RunSending()))
+    {
+        StepAttract();
+        if (Playback && Playback->Watching)
+            RunWatchedFrame();
+        else
+            RunStep(TavixTimer1->Drawn);
+    }
+    TellEngineProblems();
+}
+
+void TForm1::TellEngineProblems()
+{
+    // Once the game is ending, what else the frame met adds nothing the player could act on.
+    if (Application.IsTerminated())
         return;
-    StepAttract();
-    if (Playback && Playback->Watching)
-        RunWatchedFrame();
-    else
-        RunStep(TavixTimer1->Drawn);
+    // A font that cannot be opened means none can: without text there is no game to play.
+    for (TTavixFont* font : {TavixFont1.get(), TavixFont2.get(), TavixFont3.get(), HudFont.get()})
+        if (const TProblem problem = font->TakeProblem(); problem.Happened())
+            return TellPlayerAndEnd(problem);
+    if (const TProblem problem = TavixBitmapFont1->TakeProblem(); problem.Happened())
+        return TellPlayerAndEnd(problem);
 }
 
 void TForm1::RunStep(bool drawn)

@@ -70,6 +70,9 @@ public:
     // (F11, Alt+Enter, a refused full screen).
     void ShowDisplayMode();
     void TavixTimer1Timer();
+    // What the engine met during a frame and kept for the form, as a frame cannot return it (a font
+    // that cannot be opened), told to the player; called after every frame and at start-up.
+    void TellEngineProblems();
     // One logic step: the race clock's ticks that fall due, then the current screen's frame,
     // drawn or not.
     void RunStep(bool drawn);
@@ -87,6 +90,9 @@ public:
     // box over the game window (recorded when headless). Nothing, when nothing happened.
     void TellPlayer(const TProblem& problem);
     void TellPlayer(const std::string& text, const std::string& title = "Error");
+    // What the game cannot go on from (no display, no font to write with): the problem, then "This
+    // application will now exit.", and the game ends with exit code 1.
+    void TellPlayerAndEnd(const TProblem& problem);
 
     void EnterScreen(int id);
     void RunScreenFrame(int id);

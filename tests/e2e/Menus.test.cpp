@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -261,4 +263,37 @@ TEST(MenusEndToEnd, WhenNoInstalledFontMatchesTheTextsAreWrittenWithTheFontsTheS
             dark += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 150 ? 1 : 0;
         }
     EXPECT_GT(dark, 100) << "the greeting is missing";
+}
+
+TEST(MenusEndToEnd, WithoutAnyFontTheGameSaysSoOnceAndEnds)
+{
+    // No font at all: the system's matching finds none and the setup's font files are hidden, in a
+    // mount namespace of the harness's own (where the system lets a user make one).
+    if (std::system("unshare -rm true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no user namespaces here to hide the system's fonts in";
+    TFreshRoot root("no-fonts");
+    const fs::path empty = fs::path(root.Dir) / "empty";
+    fs::create_directory(empty);
+    const fs::path config = fs::path(root.Dir) / "fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << root.Dir
+                          << "/fontcache</cachedir></fontconfig>\n";
+    const fs::path out = fs::path(root.Dir) / "out.jsonl";
+    const std::string command =
+        "FONTCONFIG_FILE='" + config.string() + "' unshare -rm sh -c 'mount --bind \"$0\" " +
+        "/usr/share/fonts && exec \"$@\"' '" + empty.string() + "' '" + DRAVELO_GAME_ROOT +
+        "/dravelo-replay' --root '" + root.Dir + "' --frames 480 > '" + out.string() + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(out);
+    std::string line, last;
+    while (std::getline(in, line))
+        last = line;
+    ASSERT_FALSE(last.empty()) << "the game ended without its last state";
+    EXPECT_LT(std::stoi(JsonField(last, "frame")), 10) << "the game ran on without a font";
+    const std::string messages = JsonField(last, "messages");
+    EXPECT_EQ(messages.rfind("[\"No font can be found for \\\"", 0), 0u) << messages;
+    EXPECT_NE(messages.find("/usr/share/fonts/truetype/dejavu/DejaVuSans"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("\"No font", 10), std::string::npos) << "told more than once: " << messages;
+    EXPECT_TRUE(messages.ends_with("\",\"This application will now exit.\"]")) << messages;
 }

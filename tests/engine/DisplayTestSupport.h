@@ -12,12 +12,6 @@
 #include <memory>
 #include <string>
 
-// Thrown by the fatal handler of the display tests in place of ending the process.
-struct TFatalExitForTest
-{
-    int ExitCode;
-};
-
 // What a texel colour becomes on the screen after the white vertex colour, which the
 // screen-wide colour scales by 255/256: every channel c turns into c * 255 / 256.
 inline uint32_t OnScreen(uint32_t color)
@@ -57,14 +51,12 @@ inline TPicture MakePicture(int width, int height, const std::function<uint32_t(
     return picture;
 }
 
-// An application with an off-screen window, a screen on it, and the fatal exit turned into
-// an exception.
+// An application with an off-screen window and a screen on it.
 class TDisplayTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SetTavixFatalHandler([](int code) { throw TFatalExitForTest{code}; });
         ClearMessageBoxLog();
         std::string error;
         ASSERT_TRUE(App.CreateMainWindow("test", 800, 600, error)) << error;
@@ -72,15 +64,12 @@ protected:
         Screen = std::make_unique<TTavixScreen>(App);
     }
 
-    void TearDown() override
-    {
-        Screen.reset();
-        SetTavixFatalHandler(nullptr);
-    }
+    void TearDown() override { Screen.reset(); }
 
     void StartScreen()
     {
-        Screen->Initialize();
+        const TProblem problem = Screen->Initialize();
+        ASSERT_FALSE(problem.Happened()) << problem.Text;
         ASSERT_NE(Screen->Renderer(), nullptr);
     }
 

@@ -719,21 +719,36 @@ TEST_F(TDisplayTest, BackFromFullScreenTheWindowHasTheSizeThePlayerLeftItAt)
     EXPECT_EQ(h, TApplication::kMinimumWindowHeight);
 }
 
-TEST_F(TDisplayTest, WithoutAWindowThereIsNoDeviceAndTheProgramEnds)
+TEST_F(TDisplayTest, WhatKeepsTheDisplayFromStartingComesBackToTheCallerAndNothingIsShown)
 {
-    Screen->SetWindow(nullptr);
-    try
+    for (const bool windowless : {true, false})
     {
-        Screen->Initialize();
-        FAIL() << "the program went on";
+        SCOPED_TRACE(windowless ? "no window" : "a window with a renderer of its own");
+        Screen = std::make_unique<TTavixScreen>(App);
+        // A window that already has a renderer gets none of ours, hardware or software.
+        SDL_Renderer* taken =
+            windowless ? nullptr : SDL_CreateRenderer(App.Window(), -1, SDL_RENDERER_SOFTWARE);
+        if (windowless)
+            Screen->SetWindow(nullptr);
+        else
+            ASSERT_NE(taken, nullptr) << SDL_GetError();
+        const TProblem problem = Screen->Initialize();
+        EXPECT_EQ(problem.Text, "Could not find any compatible Direct3D\ndevices.");
+        EXPECT_EQ(problem.Title, "Error");
+        EXPECT_EQ(problem.Buttons, TMessageButtons::OkCancel);
+        EXPECT_EQ(Screen->Renderer(), nullptr);
+        // Without a device a frame does nothing, and the caller can go on to end the game.
+        Screen->Clear(0, 0, 0, 255);
+        Screen->BeginScene();
+        Screen->EndScene();
+        EXPECT_FALSE(Screen->InScene);
+        // The failed start gave the video system up: the display cannot start again.
+        Screen->SetWindow(App.Window());
+        EXPECT_EQ(Screen->Initialize().Text, kDirect3DErrorText);
+        if (taken)
+            SDL_DestroyRenderer(taken);
     }
-    catch (const TFatalExitForTest& e)
-    {
-        EXPECT_EQ(e.ExitCode, 1);
-    }
-    EXPECT_EQ(MessageBoxLog(), (std::vector<std::string>{"Could not find any compatible Direct3D\ndevices.",
-                                                         "This application will now exit."}));
-    EXPECT_EQ(Screen->Renderer(), nullptr);
+    EXPECT_TRUE(MessageBoxLog().empty());
 }
 
 TEST_F(TDisplayTest, InitializeAfterFinalizeHasNoDisplayLeft)
@@ -741,10 +756,9 @@ TEST_F(TDisplayTest, InitializeAfterFinalizeHasNoDisplayLeft)
     StartScreen();
     Screen->Finalize();
     EXPECT_EQ(Screen->Renderer(), nullptr);
-    EXPECT_THROW(Screen->Initialize(), TFatalExitForTest);
-    ASSERT_EQ(MessageBoxLog().size(), 2u);
-    EXPECT_EQ(MessageBoxLog()[0], kDirect3DErrorText);
+    EXPECT_EQ(Screen->Initialize().Text, kDirect3DErrorText);
     EXPECT_EQ(std::string(kDirect3DErrorText).substr(0, 40), "Could not initialize Direct3D. You may\nw");
+    EXPECT_TRUE(MessageBoxLog().empty());
 }
 
 TEST_F(TDisplayTest, TheGammaRampStartsAsTheIdentity)

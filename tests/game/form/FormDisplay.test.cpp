@@ -209,3 +209,33 @@ TEST_F(TFormDisplayFixture, AWindowOfAnotherSizeShowsTheWholePictureScaledAndTak
         fs::current_path(Previous);
     }
 }
+
+TEST_F(TFormDisplayFixture, ADisplayThatCannotStartIsToldOnceAndTheGameEndsWithoutAFrame)
+{
+    const TFreshRoot root("no-display");
+    fs::current_path(root.Dir);
+    TVirtualClock clock;
+    TApplication app(clock);
+    std::string error;
+    ASSERT_TRUE(TForm1::CreateWindow(app, error)) << error;
+    // A window that already has a renderer gets none of the display's, hardware or software.
+    SDL_Renderer* taken = SDL_CreateRenderer(app.Window(), -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(taken, nullptr) << SDL_GetError();
+    {
+        TForm1 form(app);
+        ClearMessageBoxLog();
+        SDL_ShowCursor(SDL_DISABLE);
+        EXPECT_FALSE(StartForm(form, TFormStart::MainMenu));
+        EXPECT_EQ(MessageBoxLog(),
+                  (std::vector<std::string>{"Could not find any compatible Direct3D\ndevices.",
+                                            "This application will now exit."}));
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "the player is given the pointer to answer with";
+        EXPECT_EQ(form.TavixScreen1->Renderer(), nullptr);
+        app.Run();
+        EXPECT_EQ(form.FramesRun, 0) << "the game went on without its display";
+        EXPECT_EQ(app.ExitCode(), 1);
+        EXPECT_EQ(MessageBoxLog().size(), 2u);
+    }
+    SDL_DestroyRenderer(taken);
+    fs::current_path(Previous);
+}
