@@ -9,10 +9,12 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,42 @@ struct TPicture
     bool Empty() const { return Format == TPictureFormat::None || Image.Empty(); }
     int Width() const { return Image.Width; }
     int Height() const { return Image.Height; }
+};
+
+// One draw of an item's picture, its settings by name. Every field starts as a plain Draw has it:
+// the tile's size at (X, Y), white, upright, unscaled, unflipped, in bmAlpha.
+struct TImageDraw
+{
+    int32_t X = 0;
+    int32_t Y = 0;
+    // The tile, numbered row by row from the top-left: -1 the whole picture; past the last tile,
+    // the last tile.
+    int32_t Pattern = 0;
+    // The quad covers this rectangle moved by (X, Y) instead of the tile's size at (X, Y).
+    std::optional<TRect> Stretch = std::nullopt;
+    // These texels of the picture (pixels, right and bottom exclusive) at their own size at (X, Y),
+    // instead of a tile (Pattern and Stretch are not used); the centre is then measured in
+    // fractions of the part's size.
+    std::optional<TRect> Part = std::nullopt;
+    // Degrees, clockwise on screen, about the centre.
+    float Angle = 0;
+    // The centre of the turn and the scale, in fractions of the tile's size from its top-left
+    // corner ((0.5, 0.5) is its middle).
+    float RotationCenterX = 0;
+    float RotationCenterY = 0;
+    // 0 stands for 1.
+    float ScaleX = 1;
+    float ScaleY = 1;
+    // ARGB colours that multiply the texels, at the corners top-left, top-right, bottom-right,
+    // bottom-left.
+    std::array<uint32_t, 4> Colors{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    bool FlipVertical = false;
+    bool FlipHorizontal = false;
+    TBlendMode BlendMode = bmAlpha;
+    // When set, the destination factor of this draw alone: one (true) or inverse source alpha
+    // (false), set directly before BlendMode applies (so a BlendMode that changes the mode
+    // overrides it).
+    std::optional<bool> Additive = std::nullopt;
 };
 
 // One named image: a picture cut into tiles (the animation frames), its texture and the
@@ -68,6 +106,9 @@ public:
     // Destroys the texture alone; the next draw makes it again (a picture with an archive's copy).
     void DropTexture();
 
+    // Draws one quad of the picture through the list's renderer and the display.
+    void Draw(const TImageDraw& draw);
+    // The image list's draw operations, each one Draw with the settings it names.
     void Draw(int32_t x, int32_t y, int32_t pattern);
     void DrawRotated(int32_t x, int32_t y, float angle, float rotationCenterX, float rotationCenterY,
                      float scaleX, float scaleY, uint32_t color, bool flipVertical, bool flipHorizontal,
@@ -118,10 +159,8 @@ public:
 private:
     friend class TImageListCollection;
 
-    // The tile draw steps for the quad with corners (x0, y0) and (x1, y1).
-    void DrawTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float angle, float rotationCenterX,
-                  float rotationCenterY, float scaleX, float scaleY, const uint32_t (&colors)[4],
-                  bool flipVertical, bool flipHorizontal, int32_t pattern, TBlendMode blendMode);
+    // Draw without the additive switch.
+    void DrawQuad(const TImageDraw& draw);
     TTavixScreen* Screen() const;
     bool LoadPictureFromFile();
 
