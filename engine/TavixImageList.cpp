@@ -251,6 +251,7 @@ void TImageListItem::SetTileHeight(int32_t value)
 void TImageListItem::SetPicture(const TPicture& picture)
 {
     Picture = picture;
+    RefusedBy = nullptr;
     PictureWidth = Picture.Width();
     PictureHeight = Picture.Height();
     SetTileWidth(PictureWidth);
@@ -349,7 +350,7 @@ void TImageListItem::CreateTexture()
         {
             // Only the size was kept: the archive's picture is decoded again.
             if (!DecodeOilPicture(Stored, decoded) || decoded.Width() != w || decoded.Height() != h)
-                return;
+                return KeepTextureProblem();
             source = &decoded;
         }
         // The colour key and what the pixels say of themselves: which are set, whether all opaque.
@@ -399,12 +400,7 @@ void TImageListItem::CreateTexture()
         const int32_t th = fadeRoom(h);
         Texture = SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
         if (!Texture)
-        {
-            ShowMessageBox("Error creating texture " + Name, "Error");
-            if (screen)
-                screen->Application().Terminate();
-            return;
-        }
+            return KeepTextureProblem();
         TextureOwner = Device;
         const SDL_Rect picture{0, 0, w, h};
         SDL_UpdateTexture(Texture, &picture, pixels, w * 4);
@@ -458,6 +454,15 @@ bool TImageListItem::DeferTexture()
     Columns = PictureWidth / TileWidth;
     std::vector<uint32_t>().swap(Picture.Image.Pixels);
     return true;
+}
+
+void TImageListItem::KeepTextureProblem()
+{
+    // Draws do not ask this renderer again. A draw cannot return the problem: the list keeps it
+    // for its owner.
+    RefusedBy = Device;
+    if (Collection && Collection->Owner)
+        Collection->Owner->Problem = {"Error creating texture " + Name, "Error"};
 }
 
 void TImageListItem::ReleaseTexture(bool destroy)

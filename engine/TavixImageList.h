@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TTavixImageList;
@@ -97,6 +98,9 @@ public:
     void SetPicture(const TPicture& picture);
     const TPicture& GetPicture() const { return Picture; }
 
+    // A picture that cannot become a texture (the renderer refuses it) draws nothing, and its list
+    // keeps "Error creating texture " and the item's name for its owner (TTavixImageList::TakeProblem);
+    // its draws do not try that renderer again.
     void CreateTexture();
     // Readies the item for a texture made at its first draw, from the archive's copy, and lets its
     // decoded pixels go meanwhile. False (nothing done) for a picture without an archive's copy.
@@ -163,6 +167,7 @@ private:
     void DrawQuad(const TImageDraw& draw);
     TTavixScreen* Screen() const;
     bool LoadPictureFromFile();
+    void KeepTextureProblem();
 
     // The pixels come from the archive's encoded picture, which is kept (a fraction of their
     // size) so they can be decoded again; once they are in a texture only their size stays.
@@ -176,6 +181,8 @@ private:
     // What the display knows of the texture's picture.
     TTavixTextureShape Shape;
     SDL_Renderer* TextureOwner = nullptr;
+    // The renderer that could not make this picture's texture: drawing does not ask it again.
+    SDL_Renderer* RefusedBy = nullptr;
 };
 
 // The items of an image list, in order, and their loading from an archive.
@@ -283,6 +290,9 @@ public:
     void DropTextures(int64_t minimumPixels);
     void BeginDraw() {}
     void EndDraw() {}
+    // The last picture that could not become a texture, made here or at its first draw, once: the
+    // list's owner decides what the player sees. Nothing when every texture was made since.
+    TProblem TakeProblem() { return std::exchange(Problem, {}); }
 
     void ReleaseResources() override { ReleaseTextures(); }
     void RestoreResources() override { CreateTextures(MadeWhenDrawnFrom); }
@@ -292,7 +302,9 @@ public:
     std::unique_ptr<TTavixRenderer> Renderer;
 
 private:
+    friend class TImageListItem;
     TTavixScreen* TavixScreen = nullptr;
+    TProblem Problem;
     // What the last CreateTextures left for the first draw; a device reset keeps to it.
     int64_t MadeWhenDrawnFrom = INT64_MAX;
 };

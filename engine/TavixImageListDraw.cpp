@@ -23,7 +23,7 @@ void TImageListItem::Draw(const TImageDraw& draw)
 void TImageListItem::DrawQuad(const TImageDraw& draw)
 {
     // A texture left to its first draw is made now.
-    if (!Texture && Renderer && Device)
+    if (!Texture && Renderer && Device && Device != RefusedBy)
         CreateTexture();
     if (!Renderer || !Texture || !Renderer->Screen)
         return;

@@ -273,6 +273,8 @@ void TForm1::FormCreate()
     Sound3D->CreateAudioPaths();
     // The saved volumes are in force from the start, not only once the options are shown.
     ApplyVolumes();
+    // What the textures and the first font met: the game ends before its first frame.
+    TellEngineProblems();
 }
 
 void TForm1::FormShow()
@@ -484,6 +486,13 @@ void TForm1::TellEngineProblems()
             return TellPlayerAndEnd(problem);
     if (const TProblem problem = TavixBitmapFont1->TakeProblem(); problem.Happened())
         return TellPlayerAndEnd(problem);
+    // A picture that cannot become a texture would leave a screen without it.
+    for (TTavixImageList* list : {TavixImageList1.get(), GameImageList.get()})
+        if (const TProblem problem = list->TakeProblem(); problem.Happened())
+        {
+            TellPlayer(problem);
+            return Application.Terminate(1);
+        }
 }
 
 void TForm1::RunStep(bool drawn)

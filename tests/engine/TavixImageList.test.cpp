@@ -635,20 +635,48 @@ TEST_F(TImageListTest, LoadsAnArchiveFileWithABitmapPicture)
     item->Draw(0, 0, 3);
 }
 
-TEST_F(TImageListTest, APictureWithoutATextureEndsTheProgramWithItsName)
+TEST_F(TImageListTest, APictureWithoutATextureComesBackWithItsNameOnceAndDrawsNothing)
 {
     StartScreen();
     SDL_RendererInfo info;
     ASSERT_EQ(SDL_GetRendererInfo(Screen->Renderer(), &info), 0);
-    TImageListItem* item = List->ImageList.Add();
-    item->Name = "toowide";
-    item->SetPicture(MakePicture(info.max_texture_width + 1, 1, [](int, int) { return 0xFFFFFFFFu; }));
-    List->CreateTextures();
-    EXPECT_EQ(item->Texture, nullptr);
-    EXPECT_EQ(MessageBoxLog(), (std::vector<std::string>{"Error creating texture toowide"}));
-    EXPECT_TRUE(App.IsTerminated());
-    Screen->BeginScene();
-    item->Draw(0, 0, 0); // no texture: nothing to draw, nothing to crash on
+    ASSERT_GT(info.max_texture_width, 0);
+    for (const bool atFirstDraw : {false, true})
+    {
+        SCOPED_TRACE(atFirstDraw ? "made when next drawn" : "made with the list's textures");
+        List = std::make_unique<TTavixImageList>(Screen.get());
+        ASSERT_TRUE(Load({PngItem("toowide", Image(30, 30, SheetPixel), 0, 0)}));
+        TImageListItem* item = List->Find("toowide");
+        // Wider than any texture the renderer makes (and than an archive's picture may be).
+        const TPicture wide =
+            MakePicture(info.max_texture_width + 1, 1, [](int, int) { return 0xFFFFFFFFu; });
+        if (!atFirstDraw)
+            item->SetPicture(wide);
+        List->CreateTextures();
+        if (atFirstDraw)
+        {
+            // Its texture went to save memory, and is made again when it is next drawn.
+            item->DropTexture();
+            item->SetPicture(wide);
+        }
+        TProblem problem = List->TakeProblem();
+        EXPECT_EQ(problem.Happened(), !atFirstDraw);
+        Screen->Clear(0, 0, 0x40, 255);
+        Screen->BeginScene();
+        item->Draw(0, 0, 0);
+        EXPECT_EQ(item->Texture, nullptr);
+        EXPECT_TRUE(ColorNear(Pixel(0, 0), kBackground))
+            << "no texture: nothing to draw, nothing to crash on";
+        Screen->EndScene();
+        if (atFirstDraw)
+            problem = List->TakeProblem();
+        EXPECT_EQ(problem.Text, "Error creating texture toowide");
+        EXPECT_EQ(problem.Title, "Error");
+        EXPECT_EQ(problem.Buttons, TMessageButtons::Ok);
+        EXPECT_FALSE(List->TakeProblem().Happened()) << "handed over once";
+    }
+    EXPECT_TRUE(MessageBoxLog().empty()) << "the list shows nothing itself";
+    EXPECT_FALSE(App.IsTerminated()) << "nor does it end the program: its owner decides";
 }
 
 TEST_F(TImageListTest, ThePictureSetterTakesTheSizesFromThePicture)

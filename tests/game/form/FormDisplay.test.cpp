@@ -33,6 +33,16 @@ std::vector<uint8_t> MenuArchive()
     return WriteOilArchive({item, second});
 }
 
+TPicture WhitePicture(int width, int height)
+{
+    TPicture picture;
+    picture.Format = TPictureFormat::Png;
+    picture.Image.Width = width;
+    picture.Image.Height = height;
+    picture.Image.Pixels.assign(static_cast<size_t>(width) * height, 0xFFFFFFFF);
+    return picture;
+}
+
 std::string RootWithMenuArchive(const std::vector<uint8_t>& archive)
 {
     const std::string root = MakeTempDir("display-root");
@@ -237,5 +247,35 @@ TEST_F(TFormDisplayFixture, ADisplayThatCannotStartIsToldOnceAndTheGameEndsWitho
         EXPECT_EQ(MessageBoxLog().size(), 2u);
     }
     SDL_DestroyRenderer(taken);
+    fs::current_path(Previous);
+}
+
+TEST_F(TFormDisplayFixture, APictureThatCannotBecomeATextureIsNamedOnceAndTheGameEnds)
+{
+    const TFreshRoot root("no-texture");
+    fs::current_path(root.Dir);
+    TVirtualClock clock;
+    TApplication app(clock);
+    std::string error;
+    ASSERT_TRUE(TForm1::CreateWindow(app, error)) << error;
+    {
+        TForm1 form(app);
+        ASSERT_TRUE(StartForm(form, TFormStart::MainMenu));
+        SDL_RendererInfo info;
+        ASSERT_EQ(SDL_GetRendererInfo(form.TavixScreen1->Renderer(), &info), 0);
+        ASSERT_GT(info.max_texture_width, 0);
+        // The pointer's texture is made again when next drawn (as after its memory was saved),
+        // from a picture wider than the renderer can take.
+        TImageListItem* pointer = form.TavixImageList1->Find("mousecursor");
+        ASSERT_NE(pointer, nullptr);
+        pointer->DropTexture();
+        pointer->SetPicture(WhitePicture(info.max_texture_width + 1, 1));
+        ClearMessageBoxLog();
+        for (int frame = 0; frame < 3; ++frame)
+            form.TavixTimer1Timer();
+        EXPECT_EQ(MessageBoxLog(), std::vector<std::string>{"Error creating texture mousecursor"});
+        EXPECT_TRUE(app.IsTerminated());
+        EXPECT_EQ(app.ExitCode(), 1);
+    }
     fs::current_path(Previous);
 }
