@@ -1,11 +1,11 @@
 #include "engine/TavixSprite.h"
 
 #include "engine/TavixImageList.h"
-#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 int32_t RoundCoord(double value)
 {
@@ -332,9 +332,12 @@ void TSprite::DoDraw()
     }
     if (Image->Renderer == nullptr)
     {
-        ShowMessageBox("No TavixImageList assigned to sprite!", "Error", TMessageButtons::OkCancel);
+        // Every frame would say it again: once is enough for the player to know.
+        if (!std::exchange(ListMissingTold, true))
+            Engine->Problem = {"No TavixImageList assigned to sprite!", "Error", TMessageButtons::OkCancel};
         return;
     }
+    ListMissingTold = false;
     int32_t x = RoundCoord(static_cast<double>(X) + DrawOffsetX);
     int32_t y = RoundCoord(static_cast<double>(Y) + DrawOffsetY);
     if (!ScreenFixed)

@@ -2,11 +2,13 @@
 
 #include "engine/TavixBlendMode.h"
 #include "platform/Geometry.h"
+#include "platform/MessageBox.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TImageListItem;
@@ -102,6 +104,8 @@ public:
     bool IsDead = false;
 
 private:
+    // Its image had no list to draw with at its last draw, and the engine was told so.
+    bool ListMissingTold = false;
     void UpdateVertexColors();
     // Whether the texel of this sprite's current tile under a screen pixel is set; false off the tile.
     bool TexelSetUnder(int32_t screenX, int32_t screenY) const;
@@ -139,6 +143,10 @@ public:
     // shown, a re-run without a window). Drawing changes nothing in the sprites, so the world
     // runs the same.
     bool Unseen = false;
+    // A sprite whose image has no list to draw with (its textures not made, or released) draws
+    // nothing; the engine keeps "No TavixImageList assigned to sprite!" for its owner, once until
+    // that sprite draws again. Nothing when no such sprite was met since it was last taken.
+    TProblem TakeProblem() { return std::exchange(Problem, {}); }
     // Drawn once per Draw pass, after every sprite of Z up to OverlayZ and before the rest: for
     // what the game shows among its sprites without being one of them (it then moves, hits and
     // counts nothing).
@@ -169,6 +177,7 @@ private:
     // Inserts the sprites JoinAfterPass held back, in the order they were held.
     void JoinHeldSprites();
 
+    TProblem Problem;
     std::vector<TSprite*> Sprites;
     std::vector<TSprite*> DeadSprites;
     std::vector<TSprite*> HeldSprites;

@@ -480,6 +480,8 @@ void TForm1::TellEngineProblems()
     // Once the game is ending, what else the frame met adds nothing the player could act on.
     if (Application.IsTerminated())
         return;
+    // A sprite drawn without its pictures' list shows nothing; the player is told, and plays on.
+    TellPlayer(TavixSprite1->TakeProblem());
     // A font that cannot be opened means none can: without text there is no game to play.
     for (TTavixFont* font : {TavixFont1.get(), TavixFont2.get(), TavixFont3.get(), HudFont.get()})
         if (const TProblem problem = font->TakeProblem(); problem.Happened())

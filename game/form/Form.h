@@ -71,7 +71,8 @@ public:
     void ShowDisplayMode();
     void TavixTimer1Timer();
     // What the engine met during a frame and kept for the form, as a frame cannot return it (a font
-    // that cannot be opened, a picture that cannot become a texture), told to the player; called
+    // that cannot be opened, a picture that cannot become a texture, a sprite without its pictures'
+    // list), told to the player; called
     // after every frame and at the end of FormCreate.
     void TellEngineProblems();
     // One logic step: the race clock's ticks that fall due, then the current screen's frame,

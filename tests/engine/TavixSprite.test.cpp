@@ -900,19 +900,33 @@ TEST_F(SpriteDrawTest, CullingKeepsSpritesTouchingTheDrawArea)
     EXPECT_EQ(At(95, 175), kWhite);
 }
 
-TEST_F(SpriteDrawTest, ImageWithoutRendererShowsTheMessageEachTimeAndDrawsNothing)
+TEST_F(SpriteDrawTest, ImageWithoutRendererIsKeptForTheOwnerOnceUntilTheSpriteDrawsAgainAndDrawsNothing)
 {
     TImageListItem* block = AddImage(10, 10, 10, 10, [](int, int) { return kWhite; });
     MakeSprite(block, 100, 100);
     StartFrame();
-    List->ReleaseTextures();
+    for (int time = 0; time < 2; ++time)
+    {
+        SCOPED_TRACE(time == 0 ? "first time" : "after the sprite drew again");
+        Screen->EndScene();
+        Screen->Clear(0, 0, 0x40, 255);
+        Screen->BeginScene();
+        List->ReleaseTextures();
 
-    Engine->Draw();
-    Engine->Draw();
+        Engine->Draw();
+        const TProblem problem = Engine->TakeProblem();
+        Engine->Draw();
 
-    EXPECT_EQ(MessageBoxLog(), (std::vector<std::string>{"No TavixImageList assigned to sprite!",
-                                                         "No TavixImageList assigned to sprite!"}));
-    EXPECT_EQ(At(105, 105), kBackground);
+        EXPECT_EQ(problem.Text, "No TavixImageList assigned to sprite!");
+        EXPECT_EQ(problem.Title, "Error");
+        EXPECT_EQ(problem.Buttons, TMessageButtons::OkCancel);
+        EXPECT_FALSE(Engine->TakeProblem().Happened()) << "told again while nothing changed";
+        EXPECT_EQ(At(105, 105), kBackground);
+        List->CreateTextures();
+        Engine->Draw();
+        EXPECT_FALSE(Engine->TakeProblem().Happened());
+    }
+    EXPECT_TRUE(MessageBoxLog().empty()) << "the engine shows nothing itself";
 }
 
 TEST_F(SpriteDrawTest, InvisibleOrImagelessSpritesDrawNothing)

@@ -279,3 +279,26 @@ TEST_F(TFormDisplayFixture, APictureThatCannotBecomeATextureIsNamedOnceAndTheGam
     }
     fs::current_path(Previous);
 }
+
+TEST_F(TFormDisplayFixture, SpritesDrawnWithoutTheirPicturesListAreToldOnceAndTheGameGoesOn)
+{
+    const TFreshRoot root("no-list");
+    fs::current_path(root.Dir);
+    TVirtualClock clock;
+    TApplication app(clock);
+    std::string error;
+    ASSERT_TRUE(TForm1::CreateWindow(app, error)) << error;
+    {
+        TForm1 form(app);
+        ASSERT_TRUE(StartForm(form, TFormStart::MainMenu));
+        // The menu's sprites (its picture, the pointer) find their list's textures released.
+        form.TavixImageList1->ReleaseTextures();
+        ClearMessageBoxLog();
+        for (int frame = 0; frame < 3; ++frame)
+            form.TavixTimer1Timer();
+        EXPECT_EQ(MessageBoxLog(), std::vector<std::string>{"No TavixImageList assigned to sprite!"});
+        EXPECT_FALSE(app.IsTerminated());
+        EXPECT_EQ(form.FramesRun, 3);
+    }
+    fs::current_path(Previous);
+}
