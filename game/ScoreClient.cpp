@@ -1,7 +1,6 @@
 #include "game/ScoreClient.h"
 
 #include "game/BitTextCoder.h"
-#include "platform/MessageBox.h"
 
 #include <curl/curl.h>
 
@@ -221,16 +220,6 @@ TSendOutcome Exchange(const std::string& server, std::string_view name, int32_t 
     const bool answered =
         HttpPost(server + kScorePath + UrlEncode(code), replay, kScoreTimeoutSeconds, answer, status, cancel);
     return ScoreAnswerOutcome(answered, status, answer);
-}
-
-void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
-               const std::string& replay, const std::function<void()>& beforeCannotConnect)
-{
-    if (Exchange(server, name, score, addText, replay).Result != TSendResult::CannotConnect)
-        return;
-    if (beforeCannotConnect)
-        beforeCannotConnect();
-    ShowMessageBox(kCannotConnect, "Information");
 }
 
 TScoreSender::TScoreSender(std::string server, std::string name, int32_t score, std::string addText,

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -81,16 +80,12 @@ TSendOutcome ScoreAnswerOutcome(bool answered, long status, std::string_view rep
 
 // The whole exchange with the server at the base address given (empty: no server): the version
 // request for a token, then the coded score line in the query of a POST whose body is the game's
-// replay. Shows nothing; cancel (when given) ends it early.
+// replay. Shows nothing: the outcome's message ("Can't connect to server!" when it could not
+// connect) is for the caller to show (the form, through TellPlayer). Cancel, when given, ends it
+// early.
 TSendOutcome Exchange(const std::string& server, std::string_view name, int32_t score,
                       std::string_view addText, const std::string& replay,
                       const std::atomic<bool>* cancel = nullptr);
-
-// The exchange without a thread, as tools and tests use it: "Can't connect to server!" in a box
-// when it could not connect, after calling beforeCannotConnect when one is given; how a score
-// request ended is not shown (the game's own sending, TScoreSender, tells every outcome).
-void SendScore(const std::string& server, std::string_view name, int32_t score, std::string_view addText,
-               const std::string& replay, const std::function<void()>& beforeCannotConnect = nullptr);
 
 // The exchange on a thread of its own, so the game goes on drawing while it runs. Destroying it
 // cancels what still runs and waits for the thread (at most a moment: curl checks often).

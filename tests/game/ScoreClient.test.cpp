@@ -79,7 +79,7 @@ TEST(ScoreClient, UrlEncodingKeepsOnlyUnreservedCharacters)
     EXPECT_EQ(UrlEncode("a b&c=d|\xE9"), "a%20b%26c%3Dd%7C%E9");
 }
 
-TEST(ScoreClient, NoServerARefusingOneOrASilentOneShowsCannotConnect)
+TEST(ScoreClient, NoServerARefusingOneOrASilentOneComesBackAsCannotConnectAndNothingIsShown)
 {
     SetMessageBoxesHeadless(true);
     TLoopbackSocket refusing;
@@ -93,10 +93,12 @@ TEST(ScoreClient, NoServerARefusingOneOrASilentOneShowsCannotConnect)
         SCOPED_TRACE(server);
         ClearMessageBoxLog();
         const auto start = std::chrono::steady_clock::now();
-        SendScore(server, "Ann", 100, "", "");
+        const TSendOutcome outcome = Exchange(server, "Ann", 100, "", "");
         // Not a timing: a client without time-outs would wait for the silent server forever.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kTotalTimeoutSeconds + 10));
-        EXPECT_EQ(MessageBoxLog(), std::vector<std::string>{kCannotConnect});
+        EXPECT_EQ(outcome.Result, TSendResult::CannotConnect);
+        EXPECT_EQ(outcome.Message, kCannotConnect);
+        EXPECT_TRUE(MessageBoxLog().empty()) << "the form shows it, not the client";
     }
 }
 

@@ -107,10 +107,12 @@ TEST_P(TScoreServerFixture, AGameExchangeStoresTheScoreAndTheTablePageShowsItEsc
     EXPECT_EQ(reply.rfind("OK|", 0), 0u) << reply;
     EXPECT_EQ(ScoreClient::TokenOf(reply).size(), 32u) << reply;
 
-    ScoreClient::SendScore(Server.Address, "<b>Ann&Co", 1230, "\"hi\" \xE9t\xE9",
-                           RecordedReplay("<b>Ann&Co", 1230));
-    ScoreClient::SendScore(Server.Address, "Bo", 2470, "", RecordedReplay("Bo", 2470));
-    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_EQ(ScoreClient::Exchange(Server.Address, "<b>Ann&Co", 1230, "\"hi\" \xE9t\xE9",
+                                    RecordedReplay("<b>Ann&Co", 1230))
+                  .Result,
+              ScoreClient::TSendResult::Sent);
+    EXPECT_EQ(ScoreClient::Exchange(Server.Address, "Bo", 2470, "", RecordedReplay("Bo", 2470)).Result,
+              ScoreClient::TSendResult::Sent);
 
     long status = 0;
     const std::string page = Get(Server, "prg=Dravelo&show&type=0", &status);
@@ -339,7 +341,10 @@ TEST_P(TScoreServerFixture, EveryNameTheGameCanSendIsStoredAndShownInUtf8)
                              RecordedReplay(c.Name, score)),
                       200);
         else
-            ScoreClient::SendScore(Server.Address, c.Name, score, c.AddText, RecordedReplay(c.Name, score));
+            EXPECT_EQ(
+                ScoreClient::Exchange(Server.Address, c.Name, score, c.AddText, RecordedReplay(c.Name, score))
+                    .Result,
+                ScoreClient::TSendResult::Sent);
         const std::string page = TablePage(Server);
         const std::string row = "<td>" + ScoreRules::HtmlText(c.Shown) + "</td><td class=\"n\">" +
                                 std::to_string(score) + "</td><td>" + ScoreRules::HtmlText(c.ShownText) +
@@ -347,7 +352,6 @@ TEST_P(TScoreServerFixture, EveryNameTheGameCanSendIsStoredAndShownInUtf8)
         EXPECT_NE(page.find(row), std::string::npos) << page;
         score += 10;
     }
-    EXPECT_TRUE(MessageBoxLog().empty());
     EXPECT_EQ(Rows(TablePage(Server)), static_cast<int>(std::size(cases)));
 }
 
