@@ -93,6 +93,11 @@ bool TApplication::CreateMainWindow(const std::string& caption, int clientWidth,
     const int width = canvas ? OffscreenCanvasWidth : clientWidth;
     const int height = canvas ? OffscreenCanvasHeight : clientHeight;
     const Uint32 flags = SDL_WINDOW_RESIZABLE;
+    // SDL asks for a 16-bit depth buffer by default; its renderer never tests depth, but on Mesa's
+    // llvmpipe a window that has one pays for it in every pixel it fills (about three times the
+    // cost of an unblended pixel without one).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     MainWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, flags | SDL_WINDOW_OPENGL);
     if (!MainWindow)

@@ -129,3 +129,31 @@ TEST(Application, TheLoopSleepsUntilTheNextFrameIsDueInsteadOfPollingForIt)
     EXPECT_EQ(frames, 5);
     EXPECT_LE(passes, 15);
 }
+
+TEST(Application, TheMainWindowsDrawingBufferHasNoDepthOrStencilBuffer)
+{
+    // The renderer never tests depth, and on a software rasteriser a depth buffer costs in every
+    // pixel drawn.
+    TVirtualClock clock;
+    TApplication app(clock);
+    std::string error;
+    ASSERT_TRUE(app.CreateMainWindow("depth", 800, 600, error)) << error;
+    SDL_Renderer* renderer = SDL_CreateRenderer(app.Window(), -1, 0);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(renderer, &info), 0);
+    ASSERT_EQ(std::string(info.name).rfind("opengl", 0), 0u) << info.name;
+    // The renderer's context is current: ask it what its window's buffer has.
+    using TGetIntegerv = void (*)(unsigned, int*);
+    const auto getIntegerv = reinterpret_cast<TGetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    ASSERT_NE(getIntegerv, nullptr);
+    constexpr unsigned kDepthBits = 0x0D56, kStencilBits = 0x0D57, kRedBits = 0x0D52;
+    int depth = -1, stencil = -1, red = -1;
+    getIntegerv(kDepthBits, &depth);
+    getIntegerv(kStencilBits, &stencil);
+    getIntegerv(kRedBits, &red);
+    EXPECT_EQ(red, 8); // the query itself answers
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(stencil, 0);
+    SDL_DestroyRenderer(renderer);
+}
