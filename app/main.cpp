@@ -11,7 +11,6 @@
 #include "platform/CommandLine.h"
 #include "platform/Cp1252.h"
 #include "platform/GameFolders.h"
-#include "platform/MessageBox.h"
 #include "platform/ProcessArguments.h"
 #include "platform/SafeFiles.h"
 
@@ -145,7 +144,7 @@ int main(int argc, char** argv)
             if (const std::string why = form.UseGhostReplay(ghostReplay); !why.empty())
             {
                 std::fprintf(stderr, "Dravelo: %s: %s\n", ghostPath.c_str(), why.c_str());
-                ShowMessageBox("The ghost's replay was refused: " + why + ".", application.Title);
+                form.TellPlayer("The ghost's replay was refused: " + why + ".", application.Title);
             }
             else
             {

@@ -8,7 +8,6 @@
 #include "game/replay/GhostCheck.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
 #include "platform/SafeFiles.h"
 #include "platform/VirtualKeys.h"
 #include "platform/VirtualPad.h"
@@ -259,7 +258,7 @@ bool THarnessRun::Start()
     const bool started = StartForm(*Form, Files.Replay ? TFormStart::MainMenu : TFormStart::Logo);
     if (started && Files.GhostReplay)
         if (const std::string why = Form->UseGhostReplay(*Files.GhostReplay); !why.empty())
-            ShowMessageBox("The ghost's replay was refused: " + why + ".", "Dravelo");
+            Form->TellPlayer("The ghost's replay was refused: " + why + ".", App.Title);
     if (started && Files.Replay)
     {
         Form->PlayReplay(*Files.Replay, Files.Watched);
