@@ -341,7 +341,7 @@ std::unique_ptr<openmpt::module> TModListItem::ReadModule(const std::string& fil
 
 void TModListItem::StartLoading()
 {
-    if (IsLoaded || Reading.valid())
+    if (IsLoaded || Reading.valid() || !Owner.ReadsModules)
         return;
     try
     {
@@ -356,7 +356,14 @@ void TModListItem::StartLoading()
 void TModListItem::Load()
 {
     std::unique_ptr<openmpt::module> module;
-    if (Reading.valid() && ReadingFileName == FileName)
+    if (!Owner.ReadsModules)
+    {
+        // Loaded without a module: nothing renders it, and the file is not looked at.
+        if (Reading.valid())
+            Reading.wait();
+        Reading = {};
+    }
+    else if (Reading.valid() && ReadingFileName == FileName)
         module = Reading.get();
     else
     {
@@ -376,7 +383,8 @@ void TModListItem::Play()
     if (!IsLoaded)
         Load();
     std::lock_guard lock(Owner.ModuleLock);
-    Module->set_repeat_count(Loop ? -1 : 0);
+    if (Module)
+        Module->set_repeat_count(Loop ? -1 : 0);
     IsPlaying = true;
     auto& playing = Owner.PlayingModules;
     if (std::find(playing.begin(), playing.end(), this) == playing.end())

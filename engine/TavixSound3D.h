@@ -274,6 +274,10 @@ public:
     int32_t MusicVolume() const { return MusicPercent.load(); }
 
     bool AudioOpen() const { return Open; }
+    // False for a run that nobody listens to (the score server's re-run of a replay): the modules
+    // play and stop by name alone and their files are never read, which costs such a run more
+    // than anything else its music does.
+    bool ReadsModules = true;
     TClock& Clock() const { return ClockRef; }
     // Plays started per sound name, for the replay harness.
     const std::map<std::string, int>& PlayCounts() const { return Counts; }

@@ -1,5 +1,6 @@
 #include "game/replay/ReplayCheck.h"
 
+#include "engine/TavixGameSounds.h"
 #include "game/form/Form.h"
 #include "game/form/FormStart.h"
 #include "game/race/RaceState.h"
@@ -38,6 +39,11 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot, boo
     {
         TForm1 form(app);
         form.Seed = 0;
+        // Nobody hears a re-run: its sounds are timed and counted without a device, and its music
+        // is played by name alone, never read. What a game does never hangs on what it sounds like.
+        form.Sound3D = std::make_unique<TTavixSound3D>(clock, false);
+        ConfigureGameSounds(*form.Sound3D);
+        form.Sound3D->ReadsModules = false;
         if (!StartForm(form, TFormStart::MainMenu))
         {
             check.Reason = "the game's data files cannot be read";

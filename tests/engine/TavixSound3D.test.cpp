@@ -431,6 +431,37 @@ TEST(TavixSound3D, DamagedModuleGivesTheLoadingErrorAndTheMusicPlaysOn)
     EXPECT_EQ(rig.Sound3D.PlayingModuleName(), "menumusic");
 }
 
+// A run nobody listens to plays its modules by name: whatever the file holds, or when there is
+// none, the play neither fails nor renders anything, and the music the run names is the same.
+TEST(TavixSound3D, AModuleNobodyHearsPlaysAndStopsByNameWithoutItsFileBeingRead)
+{
+    TSoundFiles files;
+    std::vector<uint8_t> bytes(400, 0x41);
+    const char header[] = "Extended Module: ";
+    std::copy(header, header + 17, bytes.begin());
+    const std::string damaged = files.Write("damaged.xm", bytes);
+    for (const std::string& file :
+         {files.Module("good.xm", 16), damaged, (files.Dir / "missing.xm").string()})
+    {
+        SCOPED_TRACE(file);
+        TRig rig(false);
+        rig.Sound3D.ReadsModules = false;
+        TModListItem& module = rig.AddModule("menumusic", file, true);
+        module.StartLoading();
+        EXPECT_EQ(ErrorOf([&] { module.Play(); }), "");
+        EXPECT_EQ(rig.Sound3D.PlayingModuleName(), "menumusic");
+        std::vector<int16_t> second(2 * 44100, 0);
+        rig.Sound3D.RenderModules(second.data(), 44100, 44100);
+        EXPECT_TRUE(std::all_of(second.begin(), second.end(), [](int16_t s) { return s == 0; }));
+        module.Stop();
+        EXPECT_EQ(rig.Sound3D.PlayingModuleName(), "");
+        EXPECT_EQ(ErrorOf([&] { module.Play(); }), "");
+        EXPECT_TRUE(module.Playing());
+        module.Unload();
+        EXPECT_FALSE(module.Playing());
+    }
+}
+
 // A module read ahead on another thread plays as one read at its first play, and a file that
 // cannot be loaded gives the same error at the same moment: the play.
 TEST(TavixSound3D, AModuleReadAheadPlaysAndFailsAsOneReadAtItsPlay)

@@ -383,9 +383,10 @@ std::string MakeReplay(const std::string& name, const std::string& keys)
 
 // What the score server pays to check a game: `dravelo-scored --check` as a process of its own, from
 // its start to its verdict (processor time of the process as `cpu_ms`, the steps it re-ran as
-// `steps`). Two games: the rider waits at the start until the race clock runs out (8,001 steps,
+// `steps`). Three games: the rider waits at the start until the race clock runs out (8,001 steps,
 // 89 s of play), or rides into the wall until the last life is gone (a short game); the two give
-// the check's cost beyond its steps.
+// the check's cost beyond its steps. The third is a game of about a minute (5,729 steps): level 1
+// ridden to its finish with the fire key held, then level 2 ridden into the wall.
 void BM_CheckReplay(benchmark::State& state, const char* name, const char* keys)
 {
     static std::map<std::string, std::string> replays;
@@ -443,6 +444,12 @@ BENCHMARK(BM_VerifyGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckReplay, timeout, "timeout", "")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckReplay, crashes, "crashes", "700 down 38\n700 down 37\n")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// The keys let go and held again once level 2 is under way: a new level starts with none held.
+BENCHMARK_CAPTURE(BM_CheckReplay, minute, "minute",
+                  "700 down 38\n700 down 17\n4500 press 13\n4900 up 38\n4900 up 17\n"
+                  "4901 down 38\n4901 down 17\n4901 down 37\n")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadArchive, data1, "Data/data1.oil")
