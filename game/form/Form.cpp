@@ -560,10 +560,10 @@ const TForm1::TScreenRoutines* TForm1::Routines(int id)
 
 void TForm1::HoldPicturesFor(int id)
 {
-    // Pictures of the drawing area's size and more: the menus' backgrounds.
-    constexpr int64_t kScreenSizedTexels = 800 * 600;
+    // The race lets every texture of the menus' archive go: those it draws (the dialogs over it,
+    // the pointer) are made again at their next draw, from the archive's copy.
     if (id == scrRace)
-        TavixImageList1->DropTextures(kScreenSizedTexels);
+        TavixImageList1->DropTextures(0);
     else if ((id == scrMainMenu || id == scrHighScores) && !Shell.RaceImagesPending && !Race.Player &&
              !(Playback && Playback->Viewer.Restarting))
     {
