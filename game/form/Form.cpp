@@ -238,6 +238,10 @@ void TForm1::FormCreate()
         music->StartLoading();
     // 7. The widget layer takes the mouse and the typed characters.
     TavixGUI1->Activate();
+    // 9, set ahead of 8 because the display's new device keeps to it: the menu pictures become
+    // textures at their first draw, as the first screen and then each other screen draws them;
+    // until then only their archive's copies are held (the first screen draws few of them).
+    TavixImageList1->CreateTextures(0);
     // 8. A form without a window (tests of the game's logic) has no display to open.
     // The drawing area stays 800 x 600 whatever size the window is given: the display scales it
     // to the window, aspect kept, and maps the mouse back.
@@ -253,8 +257,6 @@ void TForm1::FormCreate()
         else if (!Application.Headless())
             TavixTimer1->SetDisplayRate(TavixScreen1->RefreshRate());
     }
-    // 9. The menu pictures become textures.
-    TavixImageList1->CreateTextures();
     // 11. The widget list the screens fill.
     ScreenGuiList = new TTavixGUIList(TavixGUI1.get());
     // 12. Smooth scaling.

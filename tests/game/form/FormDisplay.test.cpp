@@ -66,7 +66,7 @@ struct TFormDisplayFixture : ::testing::Test
 };
 } // namespace
 
-TEST_F(TFormDisplayFixture, FormCreateOpensTheDisplayAndMakesTheMenuTextures)
+TEST_F(TFormDisplayFixture, FormCreateOpensTheDisplayAndReadiesTheMenuTexturesForTheirFirstDraw)
 {
     Root = RootWithMenuArchive(MenuArchive());
     fs::current_path(Root);
@@ -83,8 +83,14 @@ TEST_F(TFormDisplayFixture, FormCreateOpensTheDisplayAndMakesTheMenuTextures)
     EXPECT_TRUE(form.TavixScreen1->GetFiltering());
     TImageListItem* pointer = form.TavixImageList1->Find("mousecursor");
     ASSERT_NE(pointer, nullptr);
-    EXPECT_NE(pointer->Texture, nullptr);
+    // Neither a texture nor decoded pixels until the picture is drawn; then its texture is there.
+    EXPECT_EQ(pointer->Texture, nullptr);
+    EXPECT_TRUE(pointer->GetPicture().Image.Pixels.empty());
     EXPECT_EQ(pointer->Renderer, form.TavixImageList1->Renderer.get());
+    form.TavixScreen1->BeginScene();
+    pointer->Draw(0, 0, 0);
+    form.TavixScreen1->EndScene();
+    EXPECT_NE(pointer->Texture, nullptr);
     EXPECT_EQ(form.GameImageList->ImageList.Count(), 0);
 }
 

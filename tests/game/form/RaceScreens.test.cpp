@@ -155,7 +155,13 @@ TEST_F(TRaceFixture, StartingLoadsTheRaceImagesWithTheLoadingPictureAndTheMenusL
     // the two are never held at once.
     TImageListItem* menuBackground = Form->TavixImageList1->Find("mainback");
     ASSERT_NE(menuBackground, nullptr);
+    // The menus' pictures get their textures as they are drawn: the main menu's background once the
+    // main menu has drawn a frame, the controls' key caps not while only the main menu shows.
+    Frames(1);
     ASSERT_NE(menuBackground->Texture, nullptr);
+    ASSERT_NE(Form->TavixImageList1->Find("keycap"), nullptr);
+    EXPECT_EQ(Form->TavixImageList1->Find("keycap")->Texture, nullptr);
+    presents = 0;
     bool backgroundHeldWhileReading = true;
     Form->GameImageList->ImageList.LoadHook = [&](const std::vector<uint8_t>& bytes)
     {
@@ -173,10 +179,13 @@ TEST_F(TRaceFixture, StartingLoadsTheRaceImagesWithTheLoadingPictureAndTheMenusL
     EXPECT_FALSE(ModulePlaying("menumusic"));
     EXPECT_EQ(Progress.Level, 1);
     EXPECT_EQ(Progress.Lives, 3);
-    // The menus' screen-sized background gives up its texture while the race runs.
+    // Every picture of the menus' archive, the screen-sized background too, gives up its texture
+    // when the race starts.
     TImageListItem* background = Form->TavixImageList1->Find("mainback");
     ASSERT_NE(background, nullptr);
-    EXPECT_EQ(background->Texture, nullptr);
+    for (int i = 0; i < Form->TavixImageList1->ImageList.Count(); ++i)
+        EXPECT_EQ(Form->TavixImageList1->ImageList.Items(i)->Texture, nullptr)
+            << Form->TavixImageList1->ImageList.Items(i)->Name;
     // So does the copy of the menus' "undermenu" in the race's archive, which nothing draws there.
     TImageListItem* unused = Form->GameImageList->Find("undermenu");
     ASSERT_NE(unused, nullptr);
