@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 // What a texel colour becomes on the screen after the white vertex colour, which the
@@ -31,8 +32,12 @@ inline ::testing::AssertionResult ColorNear(uint32_t actual, uint32_t expected, 
         const int a = static_cast<int>((actual >> shift) & 0xFF),
                   e = static_cast<int>((expected >> shift) & 0xFF);
         if (a - e > tolerance || e - a > tolerance)
-            return ::testing::AssertionFailure()
-                   << std::hex << "0x" << actual << " is not near 0x" << expected;
+        {
+            // One stream, so that the numbers are written in hexadecimal.
+            std::ostringstream text;
+            text << std::hex << "0x" << actual << " is not near 0x" << expected;
+            return ::testing::AssertionFailure() << text.str();
+        }
     }
     return ::testing::AssertionSuccess();
 }

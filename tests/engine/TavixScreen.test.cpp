@@ -24,26 +24,44 @@ TEST(ColorHelpers, PackAndSwap)
     EXPECT_EQ(OpaqueBlack(), 0xFF000000u);
 }
 
-TEST_F(TDisplayTest, SettersKeepOnlyTheValuesTheDisplayOffers)
+TEST_F(TDisplayTest, TheScreensColourTintsEachChannelOfEveryDraw)
 {
-    Screen->Setbpp(24);
-    EXPECT_EQ(Screen->Getbpp(), 16);
-    Screen->Setbpp(32);
-    EXPECT_EQ(Screen->Getbpp(), 32);
-    Screen->SetFrequency(59);
-    EXPECT_EQ(Screen->GetFrequency(), 0u);
-    Screen->SetFrequency(85);
-    EXPECT_EQ(Screen->GetFrequency(), 85u);
-    Screen->SetBBCount(0);
-    EXPECT_EQ(Screen->GetBBCount(), 1);
-    Screen->SetBBCount(3);
-    EXPECT_EQ(Screen->GetBBCount(), 3);
-    Screen->SetRed(10);
-    Screen->SetAlpha(20);
-    EXPECT_EQ(Screen->GetColor(), 0x140AFFFFu);
-    Screen->SetColor(0x01020304);
-    EXPECT_EQ(Screen->GetRed(), 2);
-    EXPECT_EQ(Screen->GetBlue(), 4);
+    // A white quad laid over black with alpha blending: each channel c of the screen's colour
+    // scales the quad's by c / 256, and the screen's alpha scales all three once more.
+    StartScreen();
+    Screen->BeginScene();
+    Screen->SetBlendMode(bmAlpha);
+    TTavixRenderer r;
+    r.Attach(Screen.get());
+    r.SetTexture(nullptr);
+    r.SetPositions({99.5f, 99.5f}, {109.5f, 99.5f}, {109.5f, 109.5f}, {99.5f, 109.5f});
+    struct TCase
+    {
+        const char* What;
+        std::function<void(TTavixScreen&)> Tint;
+        uint8_t Red, Green, Blue, Alpha;
+    };
+    const TCase cases[] = {
+        {"red", [](TTavixScreen& s) { s.SetRed(128); }, 128, 255, 255, 255},
+        {"green", [](TTavixScreen& s) { s.SetGreen(64); }, 255, 64, 255, 255},
+        {"blue", [](TTavixScreen& s) { s.SetBlue(32); }, 255, 255, 32, 255},
+        {"alpha", [](TTavixScreen& s) { s.SetAlpha(128); }, 255, 255, 255, 128},
+        {"the whole colour, alpha first", [](TTavixScreen& s) { s.SetColor(0x80C08040); }, 0xC0, 0x80, 0x40,
+         0x80},
+    };
+    const auto arriving = [](uint8_t channel) { return 255 * channel / 256; };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        Screen->SetColor(0xFFFFFFFF);
+        c.Tint(*Screen);
+        Screen->Clear(0, 0, 0, 255);
+        r.Flush();
+        const int alpha = arriving(c.Alpha);
+        const auto over = [&](uint8_t channel)
+        { return static_cast<uint8_t>(arriving(channel) * alpha / 255); };
+        EXPECT_TRUE(ColorNear(Pixel(105, 105), ARGB(over(c.Red), over(c.Green), over(c.Blue), 255)));
+    }
 }
 
 TEST_F(TDisplayTest, InitializeCreatesARendererAndClearsTheFrame)

@@ -219,7 +219,10 @@ struct TAutopilotRide : TRaceWorld
     void SetUp() override
     {
         TRaceWorld::SetUp();
-        Images.LoadFromFile((std::filesystem::path(DRAVELO_GAME_ROOT) / "Data" / "data2.oil").string());
+        // Without its pictures the race would ride sprites of no size, and prove nothing.
+        const TArchiveLoad loaded =
+            Images.LoadFromFile((std::filesystem::path(DRAVELO_GAME_ROOT) / "Data" / "data2.oil").string());
+        ASSERT_TRUE(loaded) << "the archive did not load: " << loaded.Problem.Text;
         RaceImageList = &Images;
     }
 

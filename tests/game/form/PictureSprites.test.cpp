@@ -34,8 +34,9 @@ struct TPictureSpritesTest : ::testing::Test
     {
         ASSERT_TRUE(HasWindow) << WindowError;
         Form.FormCreate();
-        Form.TavixImageList1->ImageList.LoadFromStream(
+        const TArchiveLoad loaded = Form.TavixImageList1->ImageList.LoadFromStream(
             WriteOilArchive({Item("mousecursor", 96, 16, 16, 16), Item("scr_help", 468, 272, 468, 272)}));
+        ASSERT_TRUE(loaded) << "the archive did not load: " << loaded.Problem.Text;
         Form.TavixImageList1->CreateTextures();
     }
 };
