@@ -22,6 +22,38 @@ void ScatterWrapped(double w, double h, double x, double y, double r,
         }
 }
 
+// Strokes the wind laid on sand or snow: Count of them at random places, each of a random length
+// between Shortest and Longest, a curve whose handles stand a Handle-th of the length either side
+// of its middle, lifted by FirstLift and SecondLift.
+struct TWindWaves
+{
+    int Count;
+    double Shortest, Longest;
+    double Handle;
+    double FirstLift, SecondLift;
+    TRgb Colour;
+    double Alpha;
+    double Width;
+};
+
+void WindWaves(cairo_t* cr, TArtRandom& rnd, double w, double h, const TWindWaves& waves)
+{
+    for (int i = 0; i < waves.Count; ++i)
+    {
+        const double x = rnd.Range(0, w), y = rnd.Range(0, h), len = rnd.Range(waves.Shortest, waves.Longest);
+        ScatterWrapped(w, h, x, y, len,
+                       [&](double px, double py)
+                       {
+                           cairo_move_to(cr, px - len / 2, py);
+                           cairo_curve_to(cr, px - len / waves.Handle, py + waves.FirstLift,
+                                          px + len / waves.Handle, py + waves.SecondLift, px + len / 2, py);
+                           SetColor(cr, waves.Colour, waves.Alpha);
+                           cairo_set_line_width(cr, waves.Width);
+                           cairo_stroke(cr);
+                       });
+    }
+}
+
 void GroundNoise(cairo_t* cr, int w, int h, TRgb a, TRgb b, TRgb c, uint32_t seed, double cell)
 {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
@@ -99,19 +131,16 @@ void DesertGround(cairo_t* cr, double w, double h)
                 25);
     TArtRandom rnd(32);
     // Wind ripples: short wavy strokes.
-    for (int i = 0; i < 150; ++i)
-    {
-        const double x = rnd.Range(0, w), y = rnd.Range(0, h), len = rnd.Range(20, 50);
-        ScatterWrapped(w, h, x, y, len,
-                       [&](double px, double py)
-                       {
-                           cairo_move_to(cr, px - len / 2, py);
-                           cairo_curve_to(cr, px - len / 6, py - 3, px + len / 6, py + 3, px + len / 2, py);
-                           SetColor(cr, Hex(0xB88F52), 0.35);
-                           cairo_set_line_width(cr, 1.3);
-                           cairo_stroke(cr);
-                       });
-    }
+    WindWaves(cr, rnd, w, h,
+              {.Count = 150,
+               .Shortest = 20,
+               .Longest = 50,
+               .Handle = 6,
+               .FirstLift = -3,
+               .SecondLift = 3,
+               .Colour = Hex(0xB88F52),
+               .Alpha = 0.35,
+               .Width = 1.3});
     // Pebbles and dry tufts.
     for (int i = 0; i < 160; ++i)
     {
@@ -147,19 +176,16 @@ void WinterGround(cairo_t* cr, double w, double h)
                 25);
     TArtRandom rnd(42);
     // Drift shadows and sparkles.
-    for (int i = 0; i < 60; ++i)
-    {
-        const double x = rnd.Range(0, w), y = rnd.Range(0, h), len = rnd.Range(30, 70);
-        ScatterWrapped(w, h, x, y, len,
-                       [&](double px, double py)
-                       {
-                           cairo_move_to(cr, px - len / 2, py);
-                           cairo_curve_to(cr, px - len / 4, py - 6, px + len / 4, py - 6, px + len / 2, py);
-                           SetColor(cr, Hex(0xA9BCD3), 0.4);
-                           cairo_set_line_width(cr, 2);
-                           cairo_stroke(cr);
-                       });
-    }
+    WindWaves(cr, rnd, w, h,
+              {.Count = 60,
+               .Shortest = 30,
+               .Longest = 70,
+               .Handle = 4,
+               .FirstLift = -6,
+               .SecondLift = -6,
+               .Colour = Hex(0xA9BCD3),
+               .Alpha = 0.4,
+               .Width = 2});
     for (int i = 0; i < 300; ++i)
     {
         const double x = rnd.Range(0, w), y = rnd.Range(0, h);

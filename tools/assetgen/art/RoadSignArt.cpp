@@ -6,12 +6,11 @@
 #include <cmath>
 #include <vector>
 
-void PaintNarrowSign(cairo_t* cr, const TArtTile& t)
+namespace
 {
-    // A roadside board before the road narrows, in the split board's colours: two lanes
-    // closing into one, and under them a row of chevrons pointing in, the way to steer (tile 0
-    // stands on the left of the road, tile 1 on the right).
-    const double w = t.Width(), h = t.Height();
+// The board both signs share: reflective yellow in a black frame, on a grey post, with its shadow.
+void PaintSignBoard(cairo_t* cr, double w, double h)
+{
     SoftShadow(cr, 3, 3, 3, 0.45, [&](cairo_t* c) { RoundedRect(c, 2, 2, w - 4, h - 14, 4); });
     cairo_rectangle(cr, w / 2 - 2, h - 14, 4, 12);
     SetColor(cr, Hex(0x7A7E86));
@@ -22,6 +21,16 @@ void PaintNarrowSign(cairo_t* cr, const TArtTile& t)
     RoundedRect(cr, 4, 4, w - 8, h - 18, 3);
     SetColor(cr, Hex(0xFFD21E));
     cairo_fill(cr);
+}
+} // namespace
+
+void PaintNarrowSign(cairo_t* cr, const TArtTile& t)
+{
+    // A roadside board before the road narrows, in the split board's colours: two lanes
+    // closing into one, and under them a row of chevrons pointing in, the way to steer (tile 0
+    // stands on the left of the road, tile 1 on the right).
+    const double w = t.Width(), h = t.Height();
+    PaintSignBoard(cr, w, h);
     // The two lane lines come up from the bottom and close into one.
     const double cx = w / 2, bottom = h - 27, close = bottom - 10, top = 8;
     for (int side : {-1, 1})
@@ -59,16 +68,7 @@ void PaintSplitSign(cairo_t* cr, const TArtTile& t)
     // A roadside board before a split: one arrow forking round the central barrier, on
     // reflective yellow, on a post.
     const double w = t.Width(), h = t.Height();
-    SoftShadow(cr, 3, 3, 3, 0.45, [&](cairo_t* c) { RoundedRect(c, 2, 2, w - 4, h - 14, 4); });
-    cairo_rectangle(cr, w / 2 - 2, h - 14, 4, 12);
-    SetColor(cr, Hex(0x7A7E86));
-    cairo_fill(cr);
-    RoundedRect(cr, 2, 2, w - 4, h - 14, 4);
-    SetColor(cr, Hex(0x101010));
-    cairo_fill(cr);
-    RoundedRect(cr, 4, 4, w - 8, h - 18, 3);
-    SetColor(cr, Hex(0xFFD21E));
-    cairo_fill(cr);
+    PaintSignBoard(cr, w, h);
     // The arrow comes up from the bottom (towards the rider's way) and forks.
     const double cx = w / 2, bottom = h - 18, fork = bottom - 14, top = 10;
     cairo_move_to(cr, cx, bottom);
