@@ -1,5 +1,6 @@
 // The attract mode through the harness: the real game and its message loop on the virtual clock.
 #include "game/replay/ReplayFile.h"
+#include "tests/support/GameScripts.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@ namespace
 {
 // A first start that names the player Ann; its profile is saved as the player screens are left.
 constexpr const char* kNameAnn = "455 text Ann\n460 press 13\n";
-
-std::string States(int from, int to, int every)
-{
-    std::string script;
-    for (int frame = from; frame <= to; frame += every)
-        script += std::to_string(frame) + " state\n";
-    return script;
-}
 
 struct TAttractEnding
 {
@@ -50,7 +43,7 @@ TEST_P(AttractDemoEnding, ADemoRidesAfterFortySecondsOfNoInputAndAPlayerGetsTheM
     // so the 40 s count from there.
     std::string script = "0 pad attach\n600 press 39\n610 state\n2000 mouse 760 90\n5598 state\n5599 state\n"
                          "5600 shot attract-demo\n" +
-                         States(5600, 6990, 10) + GetParam().Lines + States(7002, 7100, 2);
+                         StatesScript(5600, 6990, 10) + GetParam().Lines + StatesScript(7002, 7100, 2);
     const TReplayRun run = RunReplayProcess(
         {"--root", root.Dir, "--seed", "5", "--frames", "7100", "--shots", root.Dir}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
@@ -104,19 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AttractBestRun, ATopTenRunIsPlayedAsRecordedAndItsEndGivesTheMainMenuBack)
 {
-    // A game that enters the table at place 10 with its replay (throttle and fire, later left
-    // into the wall; "bro_next", "b_no1").
+    // A game that enters the table at place 10 with its replay.
     TFreshRoot root("attract-best");
-    const TReplayRun played = RunReplayProcess(
-        {"--root", root.Dir, "--seed", "5", "--frames", "4000"},
-        "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n2500 down 37\n"
-        "3890 click 395 367\n3910 click 476 359\n");
-    ASSERT_EQ(played.ExitCode, 0) << played.Err;
-    const std::string replayFile = root.Dir + "/Replays/10.dvr";
     TReplay kept;
+    ASSERT_TRUE(PlayIntoPlaceTen(root.Dir, kept));
+    const std::string replayFile = root.Dir + "/Replays/10.dvr";
     std::string error;
-    ASSERT_TRUE(ReadReplayFile(replayFile, kept, error)) << error;
-    ASSERT_GT(kept.Score, 0);
     const std::string config = ReadWholeFile(root.Dir + "/Config.cfg");
 
     // Next start: the main menu, and nobody there. The run shows under its player's name and ends as
@@ -124,7 +110,7 @@ TEST(AttractBestRun, ATopTenRunIsPlayedAsRecordedAndItsEndGivesTheMainMenuBack)
     const int frames = 4200 + static_cast<int>(kept.Steps) + 600;
     const TReplayRun run = RunReplayProcess(
         {"--root", root.Dir, "--seed", "3", "--frames", std::to_string(frames), "--shots", root.Dir},
-        States(10, 4290, 10) + "4300 shot attract-best\n" + States(4300, frames, 10));
+        StatesScript(10, 4290, 10) + "4300 shot attract-best\n" + StatesScript(4300, frames, 10));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     int started = 0;
     int ended = 0;

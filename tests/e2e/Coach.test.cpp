@@ -1,53 +1,29 @@
 // The coach through the real game: a hint at its moment, skipped with Enter, once per profile,
 // switched in the options, and a ride with hints the same ride as one without.
 #include "game/race/Coach.h"
-#include "game/Config.h"
-#include "game/HighScores.h"
 #include "tests/support/ReplayProcess.h"
+#include "tests/support/StoredConfig.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace
 {
-void WriteProfile(const std::string& root, bool hints)
+// Ann alone, with the coach on or off.
+TStoredConfig AnnWithHints(bool hints)
 {
-    TGameOptions options;
-    options.CurrentPlayerName = "Ann";
-    THighScoreTable scores;
-    ResetHighScores(scores);
-    TPlayerProfiles profiles{};
-    profiles.Players[0].Name = "Ann";
-    profiles.Players[0].Hints = hints;
-    profiles.PlayerCount = 1;
-    std::string error;
-    ASSERT_TRUE(SaveConfig((fs::path(root) / kConfigFileName).string(), {options, scores, profiles}, error))
-        << error;
+    TStoredConfig config = OneProfile("Ann");
+    config.Profiles.Players[0].Hints = hints;
+    return config;
 }
 
 TGamePlayer StoredProfile(const std::string& root)
 {
-    TGameOptions options;
-    THighScoreTable scores;
-    ResetHighScores(scores);
-    TPlayerProfiles profiles{};
-    LoadConfig((fs::path(root) / kConfigFileName).string(), {options, scores, profiles});
-    return profiles.Players[0];
-}
-
-std::string States(int from, int to)
-{
-    std::string script;
-    for (int frame = from; frame <= to; frame += 10)
-        script += std::to_string(frame) + " state\n";
-    return script;
+    return ReadStoredConfig(root).Profiles.Players[0];
 }
 
 // A script's lines in frame order (the harness takes none that goes back).
@@ -90,9 +66,9 @@ TEST(CoachEndToEnd, AHintComesAtGoGoesWithEnterIsSeenOnceAndTheRideIsTheSameWith
     // the race for the main menu.
     const std::string script =
         Sorted("500 click 268 174\n600 down 17\n900 press 13\n1500 press 27\n1550 click 300 350\n" +
-               States(510, 1600));
+               StatesScript(510, 1600, 10));
     TFreshRoot on("coach-on");
-    WriteProfile(on.Dir, true);
+    ASSERT_TRUE(WriteStoredConfig(on.Dir, AnnWithHints(true)));
     const TReplayRun withHints =
         RunReplayProcess({"--root", on.Dir, "--seed", "7", "--frames", "1600", "--autopilot"}, script);
     ASSERT_EQ(withHints.ExitCode, 0) << withHints.Err;
@@ -115,7 +91,7 @@ TEST(CoachEndToEnd, AHintComesAtGoGoesWithEnterIsSeenOnceAndTheRideIsTheSameWith
 
     // The same ride for a profile with the hints off: no hint, and every other field the same.
     TFreshRoot off("coach-off");
-    WriteProfile(off.Dir, false);
+    ASSERT_TRUE(WriteStoredConfig(off.Dir, AnnWithHints(false)));
     const TReplayRun withoutHints =
         RunReplayProcess({"--root", off.Dir, "--seed", "7", "--frames", "1600", "--autopilot"}, script);
     ASSERT_EQ(withoutHints.ExitCode, 0) << withoutHints.Err;
@@ -144,7 +120,7 @@ TEST(CoachEndToEnd, TheOptionsSwitchTheCurrentProfilesHintsOnApplyAndCancelKeeps
     {
         SCOPED_TRACE(c.What);
         TFreshRoot root(std::string("coach-options-") + c.What);
-        WriteProfile(root.Dir, true);
+        ASSERT_TRUE(WriteStoredConfig(root.Dir, AnnWithHints(true)));
         const TReplayRun run = RunReplayProcess(
             {"--root", root.Dir, "--frames", "620"},
             std::string("500 click 145 240\n520 state\n550 click 252 381\n") + c.Button + "620 state\n");

@@ -4,6 +4,7 @@
 #include "game/race/DayText.h"
 #include "game/replay/ReplayFile.h"
 #include "tests/support/GameProcess.h"
+#include "tests/support/GameScripts.h"
 #include "tests/support/ReplayProcess.h"
 #include "tests/support/ScoreServerProcess.h"
 
@@ -20,11 +21,21 @@ namespace
 {
 constexpr uint32_t kNewYearsEve = 20818; // 2026-12-31
 
-// The name typed on the first start, "Today's road" clicked, then full throttle and hard right
-// into the wall until the game is over, by frame 2500.
-const char* const kRideIntoTheWall =
-    "455 text Ann\n460 press 13\n500 click 486 174\n805 down 38\n805 down 39\n"
-    "2300 up 38\n2300 up 39\n";
+// Rides kRideIntoTheWall on seed 5 on the road of day in root, keeps its replay as file, and
+// reads it back.
+::testing::AssertionResult RideIntoTheWall(const std::string& root, const std::string& day,
+                                           const std::string& file, TReplay& replay)
+{
+    const TReplayRun run = RunReplayProcess(
+        {"--root", root, "--seed", "5", "--daily", day, "--frames", "2500", "--save-replay", file},
+        kRideIntoTheWall);
+    if (run.ExitCode != 0)
+        return ::testing::AssertionFailure() << "the harness ended with " << run.ExitCode << ": " << run.Err;
+    std::string error;
+    if (!ReadReplayFile(file, replay, error))
+        return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
 
 nlohmann::json Check(const std::string& file)
 {
@@ -39,13 +50,8 @@ TEST(DailyReplayEndToEnd, ADaysReplayReRunsOnItsDaysRoadAndOnNoOther)
 {
     TFreshRoot root("daily-replay");
     const std::string file = root.Dir + "/daily.dvr";
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "5", "--daily", "2026-12-31",
-                                             "--frames", "2500", "--save-replay", file},
-                                            kRideIntoTheWall);
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
     TReplay replay;
-    std::string error;
-    ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
+    ASSERT_TRUE(RideIntoTheWall(root.Dir, "2026-12-31", file, replay));
     EXPECT_EQ(replay.PlayMode, TPlayMode::Daily);
     EXPECT_EQ(replay.Day, kNewYearsEve);
 
@@ -90,6 +96,7 @@ TEST(DailyReplayEndToEnd, ADaysReplayReRunsOnItsDaysRoadAndOnNoOther)
         claimed.PlayMode = c.Mode;
         claimed.Day = c.Day;
         const std::string other = root.Dir + "/other.dvr";
+        std::string error;
         ASSERT_TRUE(WriteReplayFile(other, claimed, error)) << error;
         const nlohmann::json refused = Check(other);
         EXPECT_EQ(refused["ok"], false) << refused.dump();
@@ -101,14 +108,8 @@ TEST(DailyReplayEndToEnd, TheServerReRunsADaysRunIntoItsDaysTableAndRefusesItFor
     // The server's clock is the real one: the run is on today's road.
     const int32_t today = TodayUtc();
     TFreshRoot root("daily-server");
-    const std::string file = root.Dir + "/daily.dvr";
-    const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "5", "--daily", DayText(today),
-                                             "--frames", "2500", "--save-replay", file},
-                                            kRideIntoTheWall);
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
     TReplay replay;
-    std::string error;
-    ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
+    ASSERT_TRUE(RideIntoTheWall(root.Dir, DayText(today), root.Dir + "/daily.dvr", replay));
     ASSERT_EQ(replay.Day, static_cast<uint32_t>(today));
 
     TScoreServerProcess server;
@@ -151,14 +152,8 @@ TEST(DailyReplayEndToEnd, RaceTheLeaderRidesTheDaysBestVerifiedRunAsAGhostOrSays
 {
     const int32_t today = TodayUtc();
     TFreshRoot first("leader-run");
-    const std::string file = first.Dir + "/daily.dvr";
-    const TReplayRun run = RunReplayProcess({"--root", first.Dir, "--seed", "5", "--daily", DayText(today),
-                                             "--frames", "2500", "--save-replay", file},
-                                            kRideIntoTheWall);
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
     TReplay replay;
-    std::string error;
-    ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
+    ASSERT_TRUE(RideIntoTheWall(first.Dir, DayText(today), first.Dir + "/daily.dvr", replay));
 
     // A server that re-ran and kept the day's run; one that takes any replay's word (as no
     // server players see may), holding a forged run of the day; one with no run of the day.
@@ -230,9 +225,7 @@ TEST(DailyReplayEndToEnd, TheDaysTableWatchesEachOfItsRunsOnItsDaysRoad)
     ASSERT_FALSE(kept.empty());
 
     // "High scores", then the first row's "Watch" in the day's table.
-    std::string script = "500 click 100 370\n540 click 772 238\n";
-    for (int frame = 560; frame <= 3200; frame += 40)
-        script += std::to_string(frame) + " state\n";
+    const std::string script = "500 click 100 370\n540 click 772 238\n" + StatesScript(560, 3200, 40);
     const TReplayRun watched =
         RunReplayProcess({"--root", root.Dir, "--daily", "2026-12-31", "--frames", "3200"}, script);
     ASSERT_EQ(watched.ExitCode, 0) << watched.Err;

@@ -4,6 +4,7 @@
 #include "engine/PngCodec.h"
 #include "game/replay/ReplayFile.h"
 #include "tests/support/GameProcess.h"
+#include "tests/support/GameScripts.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -193,10 +194,10 @@ TWholeRun WholeRun(const std::string& dir)
 {
     TFreshRoot root("ghost-whole");
     TWholeRun run{dir + "/whole.dvr", dir + "/whole.dvg"};
-    const TReplayRun ride = RunReplayProcess(
-        {"--root", root.Dir, "--seed", "5", "--daily", "2026-12-31", "--frames", "2500", "--save-replay",
-         run.Replay, "--save-ghost", run.Ghost},
-        "455 text Ann\n460 press 13\n500 click 486 174\n805 down 38\n805 down 39\n2300 up 38\n2300 up 39\n");
+    const TReplayRun ride =
+        RunReplayProcess({"--root", root.Dir, "--seed", "5", "--daily", "2026-12-31", "--frames", "2500",
+                          "--save-replay", run.Replay, "--save-ghost", run.Ghost},
+                         kRideIntoTheWall);
     EXPECT_EQ(ride.ExitCode, 0) << ride.Err;
     return run;
 }

@@ -1,10 +1,9 @@
 // A profile keeps the highest level it reached, and "Start game" offers a practice game from there:
 // played, recorded and re-run like any game, but entered in no table.
-#include "game/Config.h"
-#include "game/HighScores.h"
 #include "game/replay/ReplayFile.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
+#include "tests/support/StoredConfig.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,42 +14,10 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
-// A table whose every score is 0: any game that ends would enter it at the top.
-void WriteZeroTable(const std::string& root)
-{
-    TGameOptions options;
-    THighScoreTable scores;
-    ResetHighScores(scores);
-    for (THighScoreEntry& entry : scores)
-        entry.ScoreText = "0";
-    TPlayerProfiles profiles{};
-    std::string error;
-    ASSERT_TRUE(SaveConfig((fs::path(root) / kConfigFileName).string(), {options, scores, profiles}, error))
-        << error;
-}
-
-struct TStored
-{
-    TGameOptions Options;
-    THighScoreTable Scores;
-    TPlayerProfiles Profiles;
-};
-
-TStored LoadStored(const std::string& root)
-{
-    TStored stored;
-    ResetHighScores(stored.Scores);
-    LoadConfig((fs::path(root) / kConfigFileName).string(), {stored.Options, stored.Scores, stored.Profiles});
-    return stored;
-}
-} // namespace
-
 TEST(PracticeGame, TheLevelReachedIsKeptAndAPracticeGameFromItIsRecordedButEntersNoTable)
 {
     TFreshRoot root("practice");
-    WriteZeroTable(root.Dir);
+    ASSERT_TRUE(WriteStoredConfig(root.Dir, ZeroTable()));
 
     // The first game starts at once (there is nothing to practise yet); the autopilot finishes
     // level 1 of seed 7 at frame 4070, and "bro_next" starts level 2.
@@ -62,7 +29,8 @@ TEST(PracticeGame, TheLevelReachedIsKeptAndAPracticeGameFromItIsRecordedButEnter
     auto firstStates = StatesByFrame(first);
     EXPECT_EQ(JsonField(firstStates[510], "screen"), "\"scrRace\"");
     ASSERT_EQ(JsonField(firstStates[4480], "level"), "2");
-    EXPECT_EQ(LoadStored(root.Dir).Profiles.Players[0].HighestLevel, 2) << "the level reached was not kept";
+    EXPECT_EQ(ReadStoredConfig(root.Dir).Profiles.Players[0].HighestLevel, 2)
+        << "the level reached was not kept";
 
     // Now "Start game" asks; the second row is the practice game from level 2. Full throttle into
     // the left wall until the game is over, then "bro_next" on the score.
@@ -79,7 +47,7 @@ TEST(PracticeGame, TheLevelReachedIsKeptAndAPracticeGameFromItIsRecordedButEnter
     EXPECT_EQ(JsonField(states[520], "level"), "2");
     // Even the zero table takes no practice game.
     EXPECT_EQ(JsonField(states[2310], "screen"), "\"scrMainMenu\"");
-    const TStored stored = LoadStored(root.Dir);
+    const TStoredConfig stored = ReadStoredConfig(root.Dir);
     for (const THighScoreEntry& entry : stored.Scores)
         EXPECT_EQ(entry.Name, "Anonymous");
     EXPECT_FALSE(fs::exists(root.Dir + "/Replays/1.dvr"));
@@ -103,18 +71,9 @@ TEST(PracticeGame, LevelOneStaysTheDefaultOfTheChoice)
 {
     // A profile that reached level 5: Enter on the choice starts level 1, a game for the table.
     TFreshRoot root("practice-default");
-    TGameOptions options;
-    options.CurrentPlayerName = "Ann";
-    THighScoreTable scores;
-    ResetHighScores(scores);
-    TPlayerProfiles profiles{};
-    profiles.Players[0].Name = "Ann";
-    profiles.Players[0].HighestLevel = 5;
-    profiles.PlayerCount = 1;
-    std::string error;
-    ASSERT_TRUE(
-        SaveConfig((fs::path(root.Dir) / kConfigFileName).string(), {options, scores, profiles}, error))
-        << error;
+    TStoredConfig reachedFive = OneProfile("Ann");
+    reachedFive.Profiles.Players[0].HighestLevel = 5;
+    ASSERT_TRUE(WriteStoredConfig(root.Dir, reachedFive));
     const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--frames", "530"},
                                             "480 click 268 174\n495 state\n500 press 13\n530 state\n");
     ASSERT_EQ(run.ExitCode, 0) << run.Err;

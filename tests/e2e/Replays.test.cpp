@@ -3,6 +3,7 @@
 #include "game/replay/ReplayCheck.h"
 #include "game/replay/ReplayFile.h"
 #include "tests/support/GameProcess.h"
+#include "tests/support/GameScripts.h"
 #include "tests/support/ReplayProcess.h"
 
 #include <gtest/gtest.h>
@@ -365,15 +366,11 @@ TEST(ReplaysRecording, AGameWithTheWindowsKeysOnARaceDialogVerifies)
 
 TEST(ReplaysWatching, WatchingAnEntryFromTheTableReachesItsScoreAndReturnsToTheTable)
 {
-    // On seed 5's road, throttle and fire, later left: the bike wrecks a car before the wall ends the game,
-    // so the score enters the table. "bro_next", "b_no1", then the row's "Watch" (place 10), at 4x.
+    // The game that enters the table at place 10, then the row's "Watch", at 4x.
     constexpr int kWatch = 3940;
-    std::string script =
-        "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n2500 down 37\n"
-        "3890 click 395 367\n3910 click 476 359\n3920 state\n" +
-        std::to_string(kWatch) + " click 566 357\n3950 press 221\n3960 press 221\n";
-    for (int frame = kWatch + 40; frame <= 5140; frame += 20)
-        script += std::to_string(frame) + " state\n";
+    const std::string script = std::string(kGameIntoPlaceTen) + "3920 state\n" + std::to_string(kWatch) +
+                               " click 566 357\n3950 press 221\n3960 press 221\n" +
+                               StatesScript(kWatch + 40, 5140, 20);
     TFreshRoot root("watch");
     const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "5", "--frames", "5140"}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
@@ -403,16 +400,10 @@ TEST(ReplaysWatching, AWatchedReplayPlaysOnlyItsRaceAndLeavesTheTableTheSettings
 {
     // A game that enters the table at place 10, as above.
     TFreshRoot root("watch-hostile");
-    const TReplayRun played = RunReplayProcess(
-        {"--root", root.Dir, "--seed", "5", "--frames", "4000"},
-        "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n2500 down 37\n"
-        "3890 click 395 367\n3910 click 476 359\n");
-    ASSERT_EQ(played.ExitCode, 0) << played.Err;
-    const std::string replayFile = root.Dir + "/Replays/10.dvr";
     TReplay kept;
+    ASSERT_TRUE(PlayIntoPlaceTen(root.Dir, kept));
+    const std::string replayFile = root.Dir + "/Replays/10.dvr";
     std::string error;
-    ASSERT_TRUE(ReadReplayFile(replayFile, kept, error)) << error;
-    ASSERT_GT(kept.Score, 0);
 
     // Its file, changed to press F11 and leave its race in the countdown, then clear the table and
     // play the game: still the entry's name and score, so the table offers to watch it.
@@ -422,9 +413,7 @@ TEST(ReplaysWatching, AWatchedReplayPlaysOnlyItsRaceAndLeavesTheTableTheSettings
     ASSERT_FALSE(config.empty());
 
     // "High scores" on the main menu, then the row's "Watch".
-    std::string script = "500 click 100 370\n540 click 566 357\n";
-    for (int frame = 560; frame <= 1400; frame += 20)
-        script += std::to_string(frame) + " state\n";
+    const std::string script = "500 click 100 370\n540 click 566 357\n" + StatesScript(560, 1400, 20);
     const TReplayRun watched = RunReplayProcess({"--root", root.Dir, "--frames", "1400"}, script);
     ASSERT_EQ(watched.ExitCode, 0) << watched.Err;
     bool raced = false;
@@ -450,8 +439,7 @@ TEST(ReplaysKeeping, AReplayThatCannotBeKeptIsReportedAndTheTableGoesOn)
 {
     // The scoring game of the watching test, "bro_next" and "b_no1": its score enters the
     // table, but a file stands where the replays' folder belongs.
-    const std::string script = "455 text Ann\n460 press 13\n500 click 268 174\n805 down 38\n805 down 17\n"
-                               "2500 down 37\n3890 click 395 367\n3910 click 476 359\n3920 state\n";
+    const std::string script = std::string(kGameIntoPlaceTen) + "3920 state\n";
     TFreshRoot root("keepreplay");
     std::ofstream(root.Dir + "/Replays") << "a file";
     const TReplayRun run = RunReplayProcess({"--root", root.Dir, "--seed", "5", "--frames", "3920"}, script);

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "tests/support/ReplayProcess.h"
 #include "tests/support/ScoreServerProcess.h"
+#include "tests/support/StoredConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +35,6 @@ const char* const kScoringRide = "455 text Ann\n"
                                  "2500 down 37\n";
 constexpr const char* kScoringSeed = "5";
 constexpr int kYourScore = 3740;
-
-// A table whose every score is 0, so that a game that scores nothing enters it at the top.
-void WriteZeroTable(const fs::path& root)
-{
-    TGameOptions options;
-    THighScoreTable scores;
-    ResetHighScores(scores);
-    for (THighScoreEntry& entry : scores)
-        entry.ScoreText = "0";
-    TPlayerProfiles profiles{};
-    std::string error;
-    ASSERT_TRUE(SaveConfig((root / kConfigFileName).string(), {options, scores, profiles}, error)) << error;
-}
 
 std::string ReadFile(const std::string& path)
 {
@@ -82,7 +70,8 @@ TEST(ScoresEndToEnd, AGameOverSentWithYesReachesTheLocalTableAndTheServer)
     TScoreServerProcess server;
     ASSERT_FALSE(server.Address.empty());
     TFreshRoot root("scores");
-    WriteZeroTable(root.Dir);
+    // A table whose every score is 0, so that a game that scores nothing enters it at the top.
+    ASSERT_TRUE(WriteStoredConfig(root.Dir, ZeroTable()));
     std::ofstream(fs::path(root.Dir) / "Server.cfg") << server.Address << "\n";
 
     const auto at = [](int frame, const std::string& event)
@@ -112,12 +101,9 @@ TEST(ScoresEndToEnd, AGameOverSentWithYesReachesTheLocalTableAndTheServer)
     EXPECT_EQ(JsonField(run.StateLines().back(), "messages"),
               "[\"" + std::string(ScoreClient::kScoreSent) + "\"]");
 
-    TGameOptions options;
-    THighScoreTable scores;
-    ResetHighScores(scores);
-    TPlayerProfiles profiles{};
-    ASSERT_TRUE(
-        LoadConfig((fs::path(root.Dir) / kConfigFileName).string(), {options, scores, profiles}).Found);
+    TConfigReadResult read;
+    const THighScoreTable scores = ReadStoredConfig(root.Dir, &read).Scores;
+    ASSERT_TRUE(read.Found);
     const std::string kept = ReadFile((fs::path(root.Dir) / "Replays" / "1.dvr").string());
     TReplay replay;
     std::string error;

@@ -1,10 +1,9 @@
 // No seam across the road or the ground, in any theme and at any window size: the race ridden by
 // the autopilot, shot as the window shows it, each row compared with its neighbours.
 #include "engine/PngCodec.h"
-#include "game/Config.h"
-#include "game/HighScores.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/ReplayProcess.h"
+#include "tests/support/StoredConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -81,20 +80,12 @@ TSeam FindSeam(const TRgbaImage& shot, int left, int top, int width, int height,
 }
 
 // One profile, Ann, who reached the level, with the coach off: nothing drawn over the road.
-void WriteProfileThatReached(const std::string& root, int level)
+TStoredConfig AnnHavingReached(int level)
 {
-    TGameOptions options;
-    options.CurrentPlayerName = "Ann";
-    THighScoreTable scores;
-    ResetHighScores(scores);
-    TPlayerProfiles profiles{};
-    profiles.Players[0].Name = "Ann";
-    profiles.Players[0].HighestLevel = level;
-    profiles.Players[0].Hints = false;
-    profiles.PlayerCount = 1;
-    std::string error;
-    ASSERT_TRUE(SaveConfig((fs::path(root) / kConfigFileName).string(), {options, scores, profiles}, error))
-        << error;
+    TStoredConfig config = OneProfile("Ann");
+    config.Profiles.Players[0].HighestLevel = level;
+    config.Profiles.Players[0].Hints = false;
+    return config;
 }
 } // namespace
 
@@ -113,7 +104,7 @@ TEST_P(RoadSeams, NoLineCrossesTheRoadOrTheGroundInAnyThemeAtAnySize)
 {
     const TSeamCase c = GetParam();
     TFreshRoot root("seams");
-    WriteProfileThatReached(root.Dir, c.Level);
+    ASSERT_TRUE(WriteStoredConfig(root.Dir, AnnHavingReached(c.Level)));
     const double scale = std::min(c.Width / 800.0, c.Height / 600.0);
     const int left = static_cast<int>((c.Width - 800 * scale) / 2);
     const int top = static_cast<int>((c.Height - 600 * scale) / 2);

@@ -1,6 +1,7 @@
 // The window and the volumes as a player meets them, through the harness running the real game.
 #include "game/Config.h"
 #include "tests/support/ReplayProcess.h"
+#include "tests/support/StoredConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -79,17 +80,10 @@ TEST(WindowEndToEnd, AConfigFromBeforeTheVolumesLoadsWithTheirDefaults)
     TFreshRoot root("oldconfig");
     {
         // The file as an earlier version wrote it: it ends with the profiles.
-        TGameOptions options;
-        options.MusicOn = false;
-        options.CurrentPlayerName = "Ann";
-        THighScoreTable scores;
-        ResetHighScores(scores);
-        TPlayerProfiles profiles;
-        profiles.Players[0].Name = "Ann";
-        profiles.PlayerCount = 1;
+        TStoredConfig config = OneProfile("Ann");
+        config.Options.MusicOn = false;
+        ASSERT_TRUE(WriteStoredConfig(root.Dir, config));
         const std::string path = (fs::path(root.Dir) / kConfigFileName).string();
-        std::string error;
-        ASSERT_TRUE(SaveConfig(path, {options, scores, profiles}, error)) << error;
         std::string lines = ReadWholeFile(path);
         for (int settings = 0; settings < 2; ++settings)
             lines.erase(lines.rfind("\r\n", lines.size() - 3) + 2);

@@ -214,3 +214,11 @@ std::map<int, std::string> StatesByFrame(const TReplayRun& run)
         states[std::stoi(JsonField(line, "frame"))] = line;
     return states;
 }
+
+std::string StatesScript(int from, int to, int every)
+{
+    std::string script;
+    for (int frame = from; frame <= to; frame += every)
+        script += std::to_string(frame) + " state\n";
+    return script;
+}

@@ -50,3 +50,6 @@ struct TFreshRoot
 
 // The state lines of a run by frame number.
 std::map<int, std::string> StatesByFrame(const TReplayRun& run);
+
+// Script lines that ask for a state line at frame from and every `every` frames after, up to to.
+std::string StatesScript(int from, int to, int every);
