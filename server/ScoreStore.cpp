@@ -113,16 +113,20 @@ private:
     static constexpr size_t kMaxPendingTokens = 16384;
     static int LogGrew(void* self, sqlite3* db, const char* name, int pages);
     void Checkpoint();
-    // The log's pages past which the checkpointer is woken, and past which a commit checkpoints
-    // itself because the checkpointer falls behind.
+    // The log's pages past which the checkpointer is woken, past which a commit has the log start
+    // again between two of the checkpointer's rounds, and past which it waits for the round.
     static constexpr int kLogPagesToCheckpoint = 1000;
-    static constexpr int kLogPagesAtMost = 4000;
+    static constexpr int kLogPagesToRestart = 4000;
+    static constexpr int kLogPagesAtMost = 7000;
     sqlite3* CheckpointDb = nullptr;
     std::mutex CheckpointLock;
     // Held by whichever of this process's connections checkpoints.
     std::mutex CheckpointRunning;
     std::condition_variable CheckpointWanted;
     bool CheckpointDue = false;
+    // A commit found the log past kLogPagesToRestart while a round ran: the checkpointer waits
+    // for the next commit to have the log start again before it begins another.
+    bool RestartDue = false;
     bool Closing = false;
     std::thread Checkpointer;
     sqlite3* Db = nullptr;
@@ -200,13 +204,28 @@ int TSqliteScoreStore::LogGrew(void* self, sqlite3* db, const char*, int pages)
 {
     auto& store = *static_cast<TSqliteScoreStore*>(self);
     // Under writes that never pause the checkpointer copies most of the log but never all of
-    // it, so the log never starts again from its beginning: now and then a commit waits for the
-    // checkpointer's round to end (SQLite refuses a second checkpoint at once), copies the little
-    // that is left and has the log start again.
-    if (pages >= kLogPagesAtMost)
+    // it, so the log never starts again from its beginning: now and then a commit copies the
+    // little that is left and has the log start again. It does so between two of the
+    // checkpointer's rounds (SQLite refuses a second checkpoint at once), when that little is
+    // least: waiting for a round to end would hold every token behind its disk writes. Only a
+    // log that reaches kLogPagesAtMost all the same waits.
+    if (pages >= kLogPagesToRestart)
     {
-        std::lock_guard running(store.CheckpointRunning);
+        std::unique_lock running(store.CheckpointRunning, std::try_to_lock);
+        if (!running.owns_lock())
+        {
+            if (pages < kLogPagesAtMost)
+            {
+                std::lock_guard guard(store.CheckpointLock);
+                store.RestartDue = true;
+                return SQLITE_OK;
+            }
+            running.lock();
+        }
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        std::lock_guard guard(store.CheckpointLock);
+        store.RestartDue = false;
+        store.CheckpointWanted.notify_one();
     }
     else if (pages >= kLogPagesToCheckpoint)
     {
@@ -225,7 +244,7 @@ void TSqliteScoreStore::Checkpoint()
         // Now and then even when little was written, so another process's commits are
         // checkpointed too.
         CheckpointWanted.wait_for(guard, std::chrono::seconds(1),
-                                  [this] { return CheckpointDue || Closing; });
+                                  [this] { return (CheckpointDue && !RestartDue) || Closing; });
         if (Closing)
             return;
         CheckpointDue = false;
