@@ -90,7 +90,7 @@ private:
     void Migrate();
     // A statement prepared once and kept, reset and cleared for each use.
     sqlite3_stmt* Statement(TStatementPtr& kept, const char* sql);
-    void SweepTokens(int64_t nowMs);
+    void SweepTokens(int64_t nowMs, int64_t tokens);
     std::vector<TStoredScore> Top(int32_t day, int count);
     // The tokens asked for and not yet written. One thread writes them: all that wait, in one
     // transaction, then tells each caller.
@@ -145,12 +145,11 @@ private:
     TStatementPtr SelectBans{nullptr, &sqlite3_finalize};
     TStatementPtr TakeAllowanceStatement{nullptr, &sqlite3_finalize};
     TStatementPtr DeleteFullBuckets{nullptr, &sqlite3_finalize};
+    TStatementPtr CountTokens{nullptr, &sqlite3_finalize};
+    // Adds to the tokens' count (kept in the file beside them, by every server on it, in the
+    // transaction that adds or deletes them) and returns the new count: the cap costs no scan.
+    int64_t Counted(int64_t added);
     int64_t TakesSinceSweep = 0;
-    // The tokens waiting, as this server counts them: counted once at the start, then kept by
-    // what its own statements add and delete, so the cap costs no scan of the table. Other
-    // processes on the same file make it drift; it is counted again at every sweep that finds
-    // more than the cap, which is rare.
-    int64_t Tokens = 0;
     int64_t InsertsSinceSweep = 0;
     int64_t MaxTokens;
 };
@@ -176,9 +175,6 @@ TSqliteScoreStore::TSqliteScoreStore(const std::string& path, int64_t maxTokens)
         // With WAL a commit survives a crash of the server; only a power cut may lose the last ones.
         Execute("PRAGMA synchronous=NORMAL");
         Migrate();
-        auto count = Prepare(Db, "SELECT count(*) FROM tokens");
-        if (sqlite3_step(count.get()) == SQLITE_ROW)
-            Tokens = sqlite3_column_int64(count.get(), 0);
         // The checkpointer's connection reads the file once, so it knows the file keeps a log.
         if (sqlite3_open_v2(path.c_str(), &CheckpointDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
             sqlite3_exec(CheckpointDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -268,9 +264,10 @@ TSqliteScoreStore::~TSqliteScoreStore()
     TokensPending.notify_one();
     TokenWriter.join();
     // A connection with statements left open would not close.
-    for (TStatementPtr* kept : {&InsertToken, &FindToken, &UseTokenStatement, &FindState, &InsertState,
-                                &DeleteExpired, &DeleteOldest, &InsertScore, &InsertReplay, &SelectTop,
-                                &SelectReplay, &SelectBans, &TakeAllowanceStatement, &DeleteFullBuckets})
+    for (TStatementPtr* kept :
+         {&InsertToken, &FindToken, &UseTokenStatement, &FindState, &InsertState, &DeleteExpired,
+          &DeleteOldest, &InsertScore, &InsertReplay, &SelectTop, &SelectReplay, &SelectBans,
+          &TakeAllowanceStatement, &DeleteFullBuckets, &CountTokens})
         kept->reset();
     {
         std::lock_guard guard(CheckpointLock);
@@ -287,7 +284,7 @@ TSqliteScoreStore::~TSqliteScoreStore()
 // servers, which kept names as the game's code-page-1252 bytes; version 1 kept no replays;
 // version 2 kept no clients, no bans and its times in milliseconds; version 3 did not keep the
 // start states taken; version 4 kept the rate limits in each server's memory; version 5 kept
-// every score in one table.
+// every score in one table; version 6 kept tokens in a table with rowids and no count of them.
 void TSqliteScoreStore::Migrate()
 {
     Execute("BEGIN IMMEDIATE");
@@ -409,6 +406,20 @@ void TSqliteScoreStore::Migrate()
             }
             Execute("PRAGMA user_version = 6");
         }
+        if (version < 7)
+        {
+            // A token is its own key: without rowids a token costs one tree fewer to write, and
+            // a commit about a third of the log pages. Their count is kept beside them.
+            Execute("CREATE TABLE tokens_by_key (token TEXT PRIMARY KEY, expires INTEGER NOT NULL) WITHOUT "
+                    "ROWID");
+            Execute("INSERT INTO tokens_by_key (token, expires) SELECT token, expires FROM tokens");
+            Execute("DROP TABLE tokens");
+            Execute("ALTER TABLE tokens_by_key RENAME TO tokens");
+            Execute("CREATE INDEX tokens_by_expiry ON tokens (expires)");
+            Execute("CREATE TABLE token_count (n INTEGER NOT NULL)");
+            Execute("INSERT INTO token_count (n) SELECT count(*) FROM tokens");
+            Execute("PRAGMA user_version = 7");
+        }
         Execute("COMMIT");
     }
     catch (...)
@@ -510,13 +521,13 @@ std::vector<TTokenAdded> TSqliteScoreStore::WriteBatch(const std::vector<TPendin
 {
     std::vector<TTokenAdded> added(batch.size());
     std::lock_guard guard(Lock);
-    const int64_t tokensBefore = Tokens;
     const int64_t insertsBefore = InsertsSinceSweep;
     try
     {
         Execute("BEGIN IMMEDIATE");
         sqlite3_stmt* insert = Statement(InsertToken, "INSERT INTO tokens (token, expires) VALUES (?1, ?2)");
         int64_t nowMs = 0;
+        int64_t stored = 0;
         for (size_t i = 0; i < batch.size(); ++i)
         {
             const TTokenAsk& ask = batch[i].Ask;
@@ -531,8 +542,7 @@ std::vector<TTokenAdded> TSqliteScoreStore::WriteBatch(const std::vector<TPendin
             sqlite3_bind_int64(insert, 2, ask.ExpiresMs);
             if (sqlite3_step(insert) == SQLITE_DONE)
             {
-                ++Tokens;
-                ++InsertsSinceSweep;
+                ++stored;
                 continue;
             }
             const int code = sqlite3_errcode(Db);
@@ -548,14 +558,15 @@ std::vector<TTokenAdded> TSqliteScoreStore::WriteBatch(const std::vector<TPendin
                 throw std::runtime_error(reason);
         }
         sqlite3_reset(insert);
-        if (InsertsSinceSweep >= kSweepEvery || Tokens > MaxTokens)
-            SweepTokens(nowMs);
+        InsertsSinceSweep += stored;
+        const int64_t tokens = Counted(stored);
+        if (InsertsSinceSweep >= kSweepEvery || tokens > MaxTokens)
+            SweepTokens(nowMs, tokens);
         Execute("COMMIT");
     }
     catch (const std::exception& e)
     {
         RollBack();
-        Tokens = tokensBefore;
         InsertsSinceSweep = insertsBefore;
         const bool unavailable = dynamic_cast<const TStoreUnavailable*>(&e) != nullptr;
         for (TTokenAdded& each : added)
@@ -564,43 +575,65 @@ std::vector<TTokenAdded> TSqliteScoreStore::WriteBatch(const std::vector<TPendin
     return added;
 }
 
+int64_t TSqliteScoreStore::Counted(int64_t added)
+{
+    sqlite3_stmt* count = Statement(CountTokens, "UPDATE token_count SET n = n + ?1 RETURNING n");
+    sqlite3_bind_int64(count, 1, added);
+    if (sqlite3_step(count) != SQLITE_ROW)
+        Fail(Db);
+    const int64_t tokens = sqlite3_column_int64(count, 0);
+    StepToEnd(Db, count);
+    sqlite3_reset(count);
+    return tokens;
+}
+
 // Both deletes go by the expiry index: the expired ones from its start, and when more than the
 // cap wait, a batch of the oldest, so the table stays near the cap without a scan.
-void TSqliteScoreStore::SweepTokens(int64_t nowMs)
+void TSqliteScoreStore::SweepTokens(int64_t nowMs, int64_t tokens)
 {
     InsertsSinceSweep = 0;
     sqlite3_stmt* expired = Statement(DeleteExpired, "DELETE FROM tokens WHERE expires <= ?1");
     sqlite3_bind_int64(expired, 1, nowMs);
     StepToEnd(Db, expired);
     sqlite3_reset(expired);
-    Tokens -= sqlite3_changes(Db);
-    if (Tokens <= MaxTokens)
-        return;
-    auto count = Prepare(Db, "SELECT count(*) FROM tokens");
-    if (sqlite3_step(count.get()) == SQLITE_ROW)
-        Tokens = sqlite3_column_int64(count.get(), 0);
-    if (Tokens <= MaxTokens)
-        return;
-    sqlite3_stmt* oldest =
-        Statement(DeleteOldest,
-                  "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens ORDER BY expires LIMIT ?1)");
-    sqlite3_bind_int64(oldest, 1, Tokens - MaxTokens + kSweepEvery);
-    StepToEnd(Db, oldest);
-    sqlite3_reset(oldest);
-    Tokens -= sqlite3_changes(Db);
+    int64_t deleted = sqlite3_changes(Db);
+    if (tokens - deleted > MaxTokens)
+    {
+        sqlite3_stmt* oldest = Statement(
+            DeleteOldest,
+            "DELETE FROM tokens WHERE token IN (SELECT token FROM tokens ORDER BY expires LIMIT ?1)");
+        sqlite3_bind_int64(oldest, 1, tokens - deleted - MaxTokens + kSweepEvery);
+        StepToEnd(Db, oldest);
+        sqlite3_reset(oldest);
+        deleted += sqlite3_changes(Db);
+    }
+    if (deleted > 0)
+        Counted(-deleted);
 }
 
 bool TSqliteScoreStore::UseToken(const std::string& token, int64_t nowMs)
 {
     std::lock_guard guard(Lock);
-    sqlite3_stmt* use = Statement(UseTokenStatement, "DELETE FROM tokens WHERE token = ?1 AND expires > ?2");
-    Bind(use, 1, token);
-    sqlite3_bind_int64(use, 2, nowMs);
-    StepToEnd(Db, use);
-    sqlite3_reset(use);
-    const int used = sqlite3_changes(Db);
-    Tokens -= used;
-    return used == 1;
+    Execute("BEGIN IMMEDIATE");
+    try
+    {
+        sqlite3_stmt* use =
+            Statement(UseTokenStatement, "DELETE FROM tokens WHERE token = ?1 AND expires > ?2");
+        Bind(use, 1, token);
+        sqlite3_bind_int64(use, 2, nowMs);
+        StepToEnd(Db, use);
+        sqlite3_reset(use);
+        const bool used = sqlite3_changes(Db) == 1;
+        if (used)
+            Counted(-1);
+        Execute("COMMIT");
+        return used;
+    }
+    catch (...)
+    {
+        RollBack();
+        throw;
+    }
 }
 
 bool TSqliteScoreStore::StartStateTaken(const std::string& state)

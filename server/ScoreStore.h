@@ -138,7 +138,8 @@ public:
     // 4: the start states of the game's generator that stored scores took.
     // 5: the rate limits' buckets.
     // 6: the table of each score (the classic one or a day's).
-    static constexpr int kSchemaVersion = 6;
+    // 7: (SQLite) tokens without rowids, and their count kept beside them.
+    static constexpr int kSchemaVersion = 7;
 };
 
 // The start state of the game's generator a replay names, as 32 hexadecimal digits: what makes

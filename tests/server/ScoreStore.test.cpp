@@ -451,6 +451,54 @@ TEST(ScoreStore, TokensAddedFromManyThreadsAtOnceAreEachUsableOnce)
     EXPECT_EQ(Count(temp.Dir + "/scores.db", "SELECT count(*) FROM tokens"), 0);
 }
 
+// Schema 6 kept tokens in a table with rowids and counted them with a scan: the table is rebuilt
+// without rowids, its tokens kept and counted once.
+TEST(ScoreStore, AnSQLiteTokenTableOfSchema6IsRebuiltWithoutRowidsAndKeepsItsTokens)
+{
+    TTempDir temp;
+    const std::string path = temp.Dir + "/scores.db";
+    OpenScoreStore(path).reset();
+    Sqlite(path, "DROP TABLE token_count; DROP TABLE tokens;"
+                 "CREATE TABLE tokens (token TEXT PRIMARY KEY, expires INTEGER NOT NULL);"
+                 "CREATE INDEX tokens_by_expiry ON tokens (expires);"
+                 "INSERT INTO tokens VALUES ('kept', 9000), ('also', 9000), ('late', 10);"
+                 "PRAGMA user_version = 6;");
+    {
+        const std::unique_ptr<TScoreStore> store = OpenScoreStore(path);
+        EXPECT_EQ(store->Schema.Found, 6);
+        EXPECT_EQ(store->Schema.Left, TScoreStore::kSchemaVersion);
+        EXPECT_TRUE(store->UseToken("kept", 100));
+        EXPECT_FALSE(store->UseToken("kept", 100));
+        EXPECT_TRUE(store->TokenUsable("also", 100));
+        EXPECT_FALSE(store->TokenUsable("late", 100));
+    }
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM pragma_table_list WHERE name = 'tokens' AND wr = 1"), 1);
+    EXPECT_EQ(Count(path, "SELECT n FROM token_count"), 2);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM tokens"), 2);
+}
+
+// The tokens' count the cap goes by is the table's own, whichever server on the file adds,
+// uses or sweeps them.
+TEST(ScoreStore, TheTokenCountOfAnSQLiteFileIsExactWithTwoServersOnIt)
+{
+    TTempDir temp;
+    const std::string path = temp.Dir + "/scores.db";
+    constexpr int64_t kCap = 1000;
+    const std::unique_ptr<TScoreStore> servers[] = {OpenScoreStore(path, kCap), OpenScoreStore(path, kCap)};
+    for (int i = 0; i < 3000; ++i)
+    {
+        // Some expire early, so the sweeps delete those as well as the oldest.
+        servers[i % 2]->AddToken("t" + std::to_string(i), i % 7 == 0 ? 50 : 1000000 + i, 100);
+        if (i % 5 == 0)
+            servers[(i + 1) % 2]->UseToken("t" + std::to_string(i), 100);
+    }
+    const int64_t tokens = Count(path, "SELECT count(*) FROM tokens");
+    EXPECT_EQ(Count(path, "SELECT n FROM token_count"), tokens);
+    EXPECT_LE(tokens, kCap);
+    EXPECT_GE(tokens, kCap - 2 * 512);
+    EXPECT_TRUE(servers[1]->TokenUsable("t2999", 100));
+}
+
 // Tokens asked for without waiting, from many threads at once: each caller is told once, and
 // told "stored" only when another server on the store can already use the token. A client past
 // its allowance and a token sent twice are refused alone; the others asked with them are stored.
