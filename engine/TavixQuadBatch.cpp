@@ -29,7 +29,7 @@ bool TTavixScreen::TDraw::operator==(const TDraw& other) const
 void TTavixScreen::SubmitQuad(const TTavixVertex* vertices, int count)
 {
     // Draws outside a scene have no effect, as on a lost device.
-    if (!Device || !InScene || !vertices || count < 4 || !DrawingEnabled)
+    if (!Device || !InScene || !vertices || count < 4 || UsedRenderer != frDevice)
         return;
     const double a = Rotation * M_PI / 180.0;
     const double c = std::cos(a), s = std::sin(a);

@@ -396,7 +396,7 @@ void TTavixScreen::Finalize()
 
 void TTavixScreen::Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
-    if (!Device || !Drawing || !DrawingEnabled)
+    if (!Device || UsedRenderer != frDevice)
         return;
     TDraw& draw = Draws.emplace_back();
     draw.IsClear = true;
@@ -405,7 +405,7 @@ void TTavixScreen::Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha
 
 void TTavixScreen::BeginScene()
 {
-    if (!Device || !Drawing)
+    if (!Device || UsedRenderer == frNone)
         return;
     if (PendingReset)
     {
@@ -431,7 +431,7 @@ void TTavixScreen::ChooseCanvas()
     SDL_GetRendererOutputSize(Device, &outputWidth, &outputHeight);
     const bool sameSize = outputWidth == BackBufferWidth && outputHeight == BackBufferHeight;
     // A frame drawn to no renderer (a long headless ride) needs no canvas either.
-    CanvasInUse = !sameSize && DrawingEnabled && SDL_RenderTargetSupported(Device);
+    CanvasInUse = !sameSize && UsedRenderer == frDevice && SDL_RenderTargetSupported(Device);
     if (CanvasInUse && !Canvas)
     {
         Canvas = SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -477,6 +477,13 @@ void TTavixScreen::EndScene()
     if (OnEndScene)
         OnEndScene();
     InScene = false;
+    if (UsedRenderer == frNull)
+    {
+        // Nothing was drawn and nothing is presented: the picture on screen stays the one it was.
+        Draws.clear();
+        DrawsRun = 0;
+        return;
+    }
     // A frame that clears the whole picture and then draws exactly what the picture on screen
     // was drawn from would present the same picture again.
     const bool repeated = !PresentHook && !PictureStale && DrawsRun == 0 && !Draws.empty() &&

@@ -79,6 +79,22 @@ struct TTavixTextureShape
     mutable std::vector<std::pair<SDL_Rect, SDL_Rect>> TileInteriors;
 };
 
+// What draws the display's frames. Whatever it is, every frame's logic runs the same: nothing the
+// game decides depends on drawing.
+enum TFrameRenderer
+{
+    // The device's renderer: frames are drawn and presented.
+    frDevice,
+    // The null renderer, for a game nobody looks at (the harness between its shots, the exporter
+    // between its pictures): each frame runs, its scene and what ends it included, but nothing
+    // reaches the device and nothing is presented.
+    frNull,
+    // No renderer: a step the display will not show (a catch-up step, or one between two
+    // refreshes) makes no frame, not even a scene, so the picture on screen, the frame held for a
+    // pause and the window's own checks all wait for the next step shown.
+    frNone,
+};
+
 // A component that holds device resources (textures, fonts, glyphs): the screen tells it
 // when to drop them and when to make them again.
 class TTavixResourceListener
@@ -158,10 +174,12 @@ public:
     // unblended, leaving out what it hides (the picture changes by less than a level; tests compare).
     bool UnblendedInteriors = true;
 
-    // False: frames are cleared, drawn and presented as always, but nothing reaches the
-    // renderer. For a harness that looks at few of the frames it runs; the game logic never
-    // depends on drawing, so it runs the same.
-    bool DrawingEnabled = true;
+    // What draws the frames from now on (frDevice at first); see TFrameRenderer.
+    void UseRenderer(TFrameRenderer renderer) { UsedRenderer = renderer; }
+    TFrameRenderer FrameRenderer() const { return UsedRenderer; }
+    // Whether nothing of this frame reaches a device: another renderer than the device's, or no
+    // device at all (a game without a window).
+    bool DrawsNothing() const { return !Device || UsedRenderer != frDevice; }
 
     // The picture on screen may no longer be the last frame presented (a texture was made or
     // filled anew, the window was exposed or resized): the next frame is presented even when it
@@ -187,9 +205,6 @@ public:
     }
 
     // Called in EndScene just before the frame is presented (screenshots).
-    // While false, frames are run but not drawn: Clear, BeginScene and the quads do nothing and
-    // nothing is presented (the catch-up steps of a late frame, a replay played headless).
-    bool Drawing = true;
     void SetPresentHook(std::function<void(SDL_Renderer*)> hook) { PresentHook = std::move(hook); }
     // Called by EndScene while the scene is still open, whatever screen drew it: what it draws
     // stands over every frame (a watched replay's bar).
@@ -355,6 +370,7 @@ private:
     bool PixelExact = false;
     SDL_Texture* Canvas = nullptr;
     bool CanvasInUse = false;
+    TFrameRenderer UsedRenderer = frDevice;
 };
 
 // Writes the frame drawn so far (before it is presented) as a PNG file.

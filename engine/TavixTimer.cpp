@@ -1,5 +1,7 @@
 #include "engine/TavixTimer.h"
 
+#include "engine/TavixScreen.h"
+
 #include <algorithm>
 
 TTavixTimer::TTavixTimer(TApplication& application) : TTavixTimer(application, application.Clock()) {}
@@ -122,12 +124,27 @@ void TTavixTimer::UpdateMode()
         App.ClearOnIdle();
 }
 
-void TTavixTimer::Frame(uint64_t elapsed, double divisor)
+void TTavixTimer::Frame(uint64_t elapsed, double divisor, bool shown)
 {
     Delta = static_cast<float>(static_cast<double>(elapsed) / divisor);
     ElapsedSeconds = static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(Frequency));
     if (OnTimer)
+    {
+        // The display gets its renderer back however the step ends.
+        struct TUnshownStep
+        {
+            TTavixScreen* Display;
+            TFrameRenderer Before;
+            ~TUnshownStep()
+            {
+                if (Display)
+                    Display->UseRenderer(Before);
+            }
+        } unshown{shown ? nullptr : Display, Display ? Display->FrameRenderer() : frDevice};
+        if (unshown.Display)
+            unshown.Display->UseRenderer(frNone);
         OnTimer(this);
+    }
     LastTick = CurrentTick;
     FrameCount += 1;
 }
@@ -188,11 +205,7 @@ void TTavixTimer::Tick(bool& done)
                 const uint64_t due = LastTick + steps * static_cast<uint64_t>(TargetTicks);
                 const bool shown = steps > 0 && DisplayDue(stalled ? CurrentTick : due);
                 for (uint64_t step = 1; step <= steps; ++step)
-                {
-                    Drawn = step == steps && shown;
-                    Frame(elapsed, TargetTicks);
-                }
-                Drawn = true;
+                    Frame(elapsed, TargetTicks, step == steps && shown);
                 // The steps keep their 1/TargetFPS s grid, so a slow machine runs as many as a
                 // fast one; a stall beyond MinFPS's limit is not made up.
                 if (steps > 0)

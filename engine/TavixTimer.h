@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+class TTavixScreen;
+
 // The frame timer: calls OnTimer once per frame, as often as the machine allows but never
 // more often than TargetFPS, from the application's idle processing (or, in lossy mode,
 // from a system timer with a fixed interval).
@@ -40,9 +42,9 @@ public:
     // limit), and only the last of them is drawn.
     void Tick(bool& done);
 
-    // False while OnTimer runs a step that will not be presented: a catch-up step, or one that
-    // falls between two refreshes of the display.
-    bool Drawn = true;
+    // The display that shows the steps. A step it will not show (a catch-up step, or one that
+    // falls between two of its refreshes) runs with no renderer (frNone): its frame is not made.
+    TTavixScreen* Display = nullptr;
 
     // The display's refresh rate: a step is drawn only when the display can show a new picture
     // (the last step drawn at least one refresh period ago, a quarter step's slack), while every
@@ -72,7 +74,7 @@ public:
 
 private:
     void UpdateMode();
-    void Frame(uint64_t elapsed, double divisor);
+    void Frame(uint64_t elapsed, double divisor, bool shown = true);
     // Whether the display can show the step run at stepTime (and then counts it as shown).
     bool DisplayDue(uint64_t stepTime);
 

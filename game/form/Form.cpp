@@ -136,6 +136,7 @@ TForm1::TForm1(TApplication& application) : Application(application)
     TavixTimer1->SetFPSWarningFrames(10);
     TavixTimer1->SetLossyMode(false);
     TavixTimer1->SetOnTimer([this](TTavixTimer*) { TavixTimer1Timer(); });
+    TavixTimer1->Display = TavixScreen1.get();
 
     // No culling: the four draw-area values stay 0.
     TavixSprite1 = std::make_unique<TTavixSprite>();
@@ -472,7 +473,7 @@ void TForm1::TavixTimer1Timer()
         if (Playback && Playback->Watching)
             RunWatchedFrame();
         else
-            RunStep(TavixTimer1->Drawn);
+            RunStep(true);
     }
     TellEngineProblems();
 }
@@ -508,12 +509,16 @@ void TForm1::RunStep(bool drawn)
     RaceTimer->FireDue();
     if (Shell.MusicOn)
         TavixMusic1->UpdateSongs();
-    TavixScreen1->Drawing = drawn;
-    // Nothing of a step that is not shown reaches the display: its sprites need not be drawn.
-    TavixSprite1->Unseen = !drawn || !TavixScreen1->Renderer() || !TavixScreen1->DrawingEnabled;
+    // A step that is not shown makes no frame (and one the timer does not show makes none
+    // already).
+    const TFrameRenderer renderer = TavixScreen1->FrameRenderer();
+    if (!drawn)
+        TavixScreen1->UseRenderer(frNone);
+    // Nothing of a frame that draws nothing reaches a device: its sprites need not be drawn.
+    TavixSprite1->Unseen = TavixScreen1->DrawsNothing();
     const int before = Shell.CurrentScreen;
     RunScreenFrame(Shell.CurrentScreen);
-    TavixScreen1->Drawing = true;
+    TavixScreen1->UseRenderer(renderer);
     TavixSprite1->Unseen = false;
     RumbleOnHurt(before);
     StepExport();

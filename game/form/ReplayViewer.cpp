@@ -389,7 +389,7 @@ void TForm1::ToggleReplayPause()
 void TForm1::RunWatchedFrame()
 {
     TReplayViewer& viewer = Playback->Viewer;
-    const bool drawn = TavixTimer1->Drawn;
+    const bool drawn = TavixScreen1->FrameRenderer() != frNone;
     if (viewer.IdleFrames < INT_MAX)
         viewer.IdleFrames += 1;
     if (viewer.SeekTarget)

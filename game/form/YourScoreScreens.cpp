@@ -165,7 +165,7 @@ bool TForm1::RunSending()
 {
     if (!Sending->Finished())
     {
-        if (TavixTimer1->Drawn)
+        if (TavixScreen1->FrameRenderer() != frNone)
             DrawSendingFrame();
         return true;
     }

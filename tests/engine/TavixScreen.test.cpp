@@ -584,6 +584,57 @@ TEST_F(TRenderTest, AFrameThatRepeatsThePictureOnScreenIsNotPresentedAgain)
     Screen->SetPresentHook(nullptr);
 }
 
+TEST_F(TRenderTest, TheNullRendererRunsEachFrameWithoutDrawingItAndNoRendererMakesNoFrame)
+{
+    TImageListItem* item = AddItem(MakePicture(4, 4, [](int, int) { return 0xFFFFFFFFu; }), 4, 4);
+    int endings = 0, hooks = 0;
+    // As a watched replay's bar does: each frame's end holds what it drew.
+    Screen->OnEndScene = [&]
+    {
+        ++endings;
+        Screen->HoldFrame();
+    };
+    Screen->SetPresentHook([&](SDL_Renderer*) { ++hooks; });
+    const struct
+    {
+        TFrameRenderer Renderer;
+        bool Scene;
+        bool Presented;
+        // Whether a frame is held after it: the device's, or the one held before.
+        bool Held;
+    } cases[] = {
+        {frDevice, true, true, true},
+        {frNull, true, false, false},
+        {frNone, false, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.Renderer));
+        Screen->UseRenderer(frDevice);
+        BeginFrame();
+        item->Draw(10, 10, 0);
+        Screen->EndScene();
+        const uint64_t presented = Screen->PresentedFrames;
+        endings = 0;
+        hooks = 0;
+        Screen->UseRenderer(c.Renderer);
+        EXPECT_EQ(Screen->DrawsNothing(), c.Renderer != frDevice);
+        BeginFrame();
+        EXPECT_EQ(Screen->InScene, c.Scene);
+        item->Draw(20, 10, 0);
+        Screen->EndScene();
+        EXPECT_EQ(endings, c.Scene ? 1 : 0);
+        EXPECT_EQ(hooks, c.Presented ? 1 : 0);
+        EXPECT_EQ(Screen->PresentedFrames - presented, c.Presented ? 1u : 0u);
+        Screen->UseRenderer(frDevice);
+        Screen->BeginScene();
+        EXPECT_EQ(Screen->DrawHeldFrame(), c.Held);
+        Screen->EndScene();
+    }
+    Screen->OnEndScene = nullptr;
+    Screen->SetPresentHook(nullptr);
+}
+
 TEST_F(TRenderTest, AFrameReadBeforeItIsPresentedIsPresentedEvenWhenItRepeats)
 {
     TImageListItem* item = AddItem(MakePicture(4, 4, [](int, int) { return 0xFFFFFFFFu; }), 4, 4);

@@ -1,5 +1,7 @@
 #include "engine/TavixTimer.h"
 
+#include "engine/TavixScreen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@ struct TTimerFixture
 {
     TVirtualClock Clock;
     TApplication App{Clock};
+    TTavixScreen Display{App};
     TTavixTimer Timer{App, Clock};
     int Frames = 0;
     std::vector<bool> Drawn;
@@ -22,11 +25,12 @@ struct TTimerFixture
         Timer.SetTargetFPS(target);
         Timer.SetMinFPS(minFps);
         Timer.SetMaxFPS(maxFps);
+        Timer.Display = &Display;
         Timer.SetOnTimer(
-            [this](TTavixTimer* timer)
+            [this](TTavixTimer*)
             {
                 ++Frames;
-                Drawn.push_back(timer->Drawn);
+                Drawn.push_back(Display.FrameRenderer() != frNone);
             });
         Timer.SetEnabled(true);
     }
@@ -98,6 +102,18 @@ TEST(TavixTimer, ALatePassRunsEveryStepItOwesAndDrawsOnlyTheLast)
     EXPECT_EQ(f.Frames, 3);
     f.After(1);
     EXPECT_EQ(f.Drawn, (std::vector<bool>{false, false, true, true}));
+}
+
+TEST(TavixTimer, AStepNotShownRunsWithNoRendererAndTheDisplayGetsItsOwnBack)
+{
+    TTimerFixture f(90);
+    // A game nobody looks at: its steps are all shown, by the null renderer.
+    f.Display.UseRenderer(frNull);
+    std::vector<TFrameRenderer> seen;
+    f.Timer.SetOnTimer([&](TTavixTimer*) { seen.push_back(f.Display.FrameRenderer()); });
+    f.After(kFreq / 90 * 3);
+    EXPECT_EQ(seen, (std::vector<TFrameRenderer>{frNone, frNone, frNull}));
+    EXPECT_EQ(f.Display.FrameRenderer(), frNull);
 }
 
 TEST(TavixTimer, StepsAreDrawnNoMoreOftenThanTheDisplayRefreshesWhileEveryStepRuns)

@@ -116,7 +116,7 @@ void BM_SeekReplay(benchmark::State& state)
         // a level's length and a little.
         const uint32_t steps = replay.Steps;
         const std::vector<uint32_t> targets = {steps, steps / 2, 1, steps * 3 / 4, steps / 4, steps - 1};
-        form.TavixScreen1->DrawingEnabled = true;
+        form.TavixScreen1->UseRenderer(frDevice);
         size_t next = 0;
         for (auto _ : state)
         {

@@ -527,7 +527,7 @@ bool ExportReplayVideo(const TReplay& replay, const std::string& output, const T
         {
             // Picture f shows the run after step 1 + f * 90 / fps.
             const bool drawn = step == 1 + pictures * kStepsPerSecond / options.FramesPerSecond;
-            form->TavixScreen1->DrawingEnabled = drawn;
+            form->TavixScreen1->UseRenderer(drawn ? frDevice : frNull);
             read = false;
             if (drawn)
                 form->TavixScreen1->SetPresentHook(

@@ -380,7 +380,7 @@ void THarnessRun::RunFrame(std::vector<TShot>& shots)
     // Only a frame that is looked at is rasterised: on the offscreen driver that is all the
     // drawing costs, and a ride of thousands of frames keeps only a few.
     if (screen)
-        screen->DrawingEnabled = !shots.empty();
+        screen->UseRenderer(shots.empty() ? frNull : frDevice);
     if (!shots.empty() && screen)
         screen->SetPresentHook(
             [&](SDL_Renderer* renderer)

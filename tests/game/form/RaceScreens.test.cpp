@@ -140,9 +140,9 @@ TEST_F(TRaceFixture, AStepThatIsNotShownMovesTheWorldAndDrawsNoneOfItsSprites)
     EXPECT_EQ(counted(true), std::pair(1, 1));
     EXPECT_EQ(counted(false), std::pair(1, 0));
     // A display that draws to no renderer (a long headless ride) sees no sprite either.
-    Form->TavixScreen1->DrawingEnabled = false;
+    Form->TavixScreen1->UseRenderer(frNull);
     EXPECT_EQ(counted(true), std::pair(1, 0));
-    Form->TavixScreen1->DrawingEnabled = true;
+    Form->TavixScreen1->UseRenderer(frDevice);
     EXPECT_EQ(counted(true), std::pair(1, 1));
     watched->Dead();
 }
