@@ -183,7 +183,7 @@ void TForm1::StopAttract()
     SetRandomState(Attract->RandomState);
     const std::string focus = Attract->MenuFocus;
     Attract.reset();
-    if (!MenuLights[0])
+    if (!Menus.MenuLights[0])
         CreateMenuLights();
     EnterScreen(scrMainMenu);
     FocusLabelled(focus);

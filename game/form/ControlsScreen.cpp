@@ -64,7 +64,8 @@ void TForm1::EnterControls()
                });
     MakeButton("b_back", 450, 380, [this] { ChangeScreen(scrControls, scrOptions, "check"); });
     EndButtons();
-    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_controls", "scrControls", 255, true);
+    Menus.MenuPicture =
+        new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_controls", "scrControls", 255, true);
     SettleNewPictures();
 }
 
@@ -151,6 +152,6 @@ void TForm1::LeaveControls()
     ControlsPage.BindingAction = -1;
     ScreenGuiList->Enabled = true;
     ScreenGuiList->Clear();
-    KillPicture(MenuPicture);
+    KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();
 }

@@ -431,12 +431,12 @@ void TForm1::SaveBindings()
     TShellState applied = Shell;
     if (Shell.CurrentScreen == scrControls || Shell.CurrentScreen == scrOptions)
     {
-        applied.FullScreenOption = SavedOptions.FullScreenOption;
-        applied.MusicOn = SavedOptions.MusicOn;
-        applied.SoundVolumeLevel = SavedOptions.SoundVolumeLevel;
-        applied.AddText = SavedOptions.AddText;
-        applied.MusicVolume = SavedOptions.MusicVolume;
-        applied.EffectsVolume = SavedOptions.EffectsVolume;
+        applied.FullScreenOption = OptionsPage.SavedOptions.FullScreenOption;
+        applied.MusicOn = OptionsPage.SavedOptions.MusicOn;
+        applied.SoundVolumeLevel = OptionsPage.SavedOptions.SoundVolumeLevel;
+        applied.AddText = OptionsPage.SavedOptions.AddText;
+        applied.MusicVolume = OptionsPage.SavedOptions.MusicVolume;
+        applied.EffectsVolume = OptionsPage.SavedOptions.EffectsVolume;
     }
     if (!ConfigWritable)
         return;
@@ -460,9 +460,9 @@ void TForm1::ShowDisplayMode()
     // would go back to on Cancel, and its switch all say so.
     Shell.FullScreenOption = TavixScreen1->FullScreen;
     Shell.FullScreenActive = TavixScreen1->FullScreen;
-    SavedOptions.FullScreenOption = TavixScreen1->FullScreen;
-    if (FullScreenSwitch)
-        ToggleSwitch(FullScreenSwitch, Shell.FullScreenOption);
+    OptionsPage.SavedOptions.FullScreenOption = TavixScreen1->FullScreen;
+    if (OptionsPage.FullScreenSwitch)
+        ToggleSwitch(OptionsPage.FullScreenSwitch, Shell.FullScreenOption);
 }
 
 void TForm1::TavixTimer1Timer()
@@ -586,10 +586,10 @@ void TForm1::EnterScreen(int id)
     if (id == scrRace && Playback && Playback->Watching)
         NoteLevelStart();
     HoldPicturesFor(id);
-    if (LastLeftScreen >= 0 && LastLeftScreen < kScreenIdCount)
-        FocusMemory[static_cast<size_t>(LastLeftScreen)] = {LastLeftFocus, id};
-    EnteredFrom = LastLeftScreen;
-    LastLeftScreen = -1;
+    if (Menus.LastLeftScreen >= 0 && Menus.LastLeftScreen < kScreenIdCount)
+        Menus.FocusMemory[static_cast<size_t>(Menus.LastLeftScreen)] = {Menus.LastLeftFocus, id};
+    Menus.EnteredFrom = Menus.LastLeftScreen;
+    Menus.LastLeftScreen = -1;
     if (const auto* r = Routines(id); r && r->Enter)
         (this->*(r->Enter))();
 }
@@ -604,8 +604,8 @@ void TForm1::LeaveScreen(int id)
 {
     // What the next screen entered will file as this one's way back (EnterScreen).
     const TTavixGUIComponent* focus = TavixGUI1->FocusedComponent();
-    LastLeftScreen = id;
-    LastLeftFocus = focus ? focus->Label : "";
+    Menus.LastLeftScreen = id;
+    Menus.LastLeftFocus = focus ? focus->Label : "";
     if (const auto* r = Routines(id); r && r->Leave)
         (this->*(r->Leave))();
 }

@@ -136,69 +136,22 @@ public:
     int64_t FramesRun = 0;
 
     // Menus, profiles and the score table.
-    TMenuScreen* MenuPicture = nullptr;
-    TMenuScreen* DialogPicture = nullptr;
     TGameMenuScreen* GameMenuPicture = nullptr;
-    std::array<TLight*, 2> MenuLights{};
-    TChooseLine* ChooseLine = nullptr;
-    int32_t HelpPage = 1;
-    bool EditClicked = false;
-    int32_t CaretTicks = 0;
-    // The options as they were when the options screen was entered.
-    struct TSavedOptions
-    {
-        bool FullScreenOption = false;
-        bool MusicOn = true;
-        int32_t SoundVolumeLevel = 0;
-        std::string AddText;
-        int32_t MusicVolume = 100;
-        int32_t EffectsVolume = 100;
-    } SavedOptions;
 
     // Creates the two lights of the menus (after the logo, a quit race and a finished game).
     void CreateMenuLights();
     // With once set, a sound already heard is not started again.
     void PlaySound(const std::string& name, bool once = false);
 
-    // The widgets of the current menu screen.
-    TTavixEdit* MenuEdit = nullptr;
-    TTavixButton* FullScreenSwitch = nullptr;
-    TTavixButton* MusicSwitch = nullptr;
-    // The current profile's hints as the options show them; the profile takes them on "Apply".
-    TTavixButton* HintsSwitch = nullptr;
-    bool HintsOption = true;
-    TTavixScrollBar* VolumeBar = nullptr;
-    TTavixScrollBar* MusicBar = nullptr;
-    TTavixButton* UpButton = nullptr;
-    TTavixButton* DownButton = nullptr;
-    TTavixButton* AddButton = nullptr;
-    TTavixButton* DeleteButton = nullptr;
-    TTavixButton* BackButton = nullptr;
-    TTavixButton* SelectButton = nullptr;
-    TTavixButton* HelpNextButton = nullptr;
-    TTavixButton* HelpPreviousButton = nullptr;
-
     // Shared by the menu screens.
     void BeginButtons();
     // Button images come from the menu images unless another list is given (the in-race dialogs).
     TTavixButton* MakeButton(const std::string& imageName, int32_t x, int32_t y,
                              std::function<void()> onClick, TTavixImageList* images = nullptr);
-    // True when the focus went back where the player left this screen (see FocusMemory).
+    // True when the focus went back where the player left this screen (see TMenus::FocusMemory).
     bool EndButtons();
     // Gives the focus to the screen's focusable widget of that label, when there is one.
     bool FocusLabelled(const std::string& label);
-    // Where the focus stood on a screen when the player left it, and for which screen: coming
-    // back from that one (Back, Escape, pad B) puts the focus there again.
-    struct TFocusMemory
-    {
-        std::string Label;
-        int LeftFor = -1;
-    };
-    std::array<TFocusMemory, kScreenIdCount> FocusMemory{};
-    int LastLeftScreen = -1;
-    std::string LastLeftFocus;
-    // The screen left last before the one being entered (-1: none).
-    int EnteredFrom = -1;
     void ChangeScreen(ScreenId from, ScreenId to, const char* sound);
     bool TakeReleasedKey(int key);
     void ClearReleasedKeys();
@@ -607,6 +560,72 @@ public:
     } RaceView;
 
 private:
+    // The tests, the harness's state line and the benchmark reach this state through TFormProbe.
+    friend struct TFormProbe;
+
+    // What the menu screens share: the current menu screen's picture (and a dialog's over it),
+    // the two lights, the edit of a screen that has one and its caret, and the way back of the
+    // focus.
+    struct TFocusMemory
+    {
+        std::string Label;
+        int LeftFor = -1;
+    };
+    struct TMenus
+    {
+        TMenuScreen* MenuPicture = nullptr;
+        TMenuScreen* DialogPicture = nullptr;
+        std::array<TLight*, 2> MenuLights{};
+        TTavixEdit* MenuEdit = nullptr;
+        int32_t CaretTicks = 0;
+        // Where the focus stood on a screen when the player left it, and for which screen: coming
+        // back from that one (Back, Escape, pad B) puts the focus there again.
+        std::array<TFocusMemory, kScreenIdCount> FocusMemory{};
+        int LastLeftScreen = -1;
+        std::string LastLeftFocus;
+        // The screen left last before the one being entered (-1: none).
+        int EnteredFrom = -1;
+    } Menus;
+    // The help's four pages and the buttons between them.
+    struct THelpPages
+    {
+        int32_t HelpPage = 1;
+        TTavixButton* HelpNextButton = nullptr;
+        TTavixButton* HelpPreviousButton = nullptr;
+    } Help;
+    // The options screen's widgets, and the options as they were when it was entered.
+    struct TSavedOptions
+    {
+        bool FullScreenOption = false;
+        bool MusicOn = true;
+        int32_t SoundVolumeLevel = 0;
+        std::string AddText;
+        int32_t MusicVolume = 100;
+        int32_t EffectsVolume = 100;
+    };
+    struct TOptionsPage
+    {
+        TTavixButton* FullScreenSwitch = nullptr;
+        TTavixButton* MusicSwitch = nullptr;
+        // The current profile's hints as the options show them; the profile takes them on "Apply".
+        TTavixButton* HintsSwitch = nullptr;
+        bool HintsOption = true;
+        TTavixScrollBar* VolumeBar = nullptr;
+        TTavixScrollBar* MusicBar = nullptr;
+        bool EditClicked = false;
+        TSavedOptions SavedOptions;
+    } OptionsPage;
+    // The player list's highlight and the buttons of the profile screens.
+    struct TProfilePages
+    {
+        TChooseLine* ChooseLine = nullptr;
+        TTavixButton* UpButton = nullptr;
+        TTavixButton* DownButton = nullptr;
+        TTavixButton* AddButton = nullptr;
+        TTavixButton* DeleteButton = nullptr;
+        TTavixButton* BackButton = nullptr;
+        TTavixButton* SelectButton = nullptr;
+    } ProfilePages;
     // The Controls page's state.
     struct TControlsPage
     {

@@ -60,14 +60,14 @@ constexpr uint32_t kKeysHintColor = 0xFFA8B8D8;
 void TForm1::EnterLogo()
 {
     SetCurrentScreen(scrLogo);
-    MenuPicture = new TMenuScreen(TavixSprite1.get(), 200, 190, 20, "logo", "logo", 0, true);
+    Menus.MenuPicture = new TMenuScreen(TavixSprite1.get(), 200, 190, 20, "logo", "logo", 0, true);
     SettleNewPictures();
 }
 
 void TForm1::RunLogo()
 {
-    if (Shell.FrameCounter > 30 && Shell.FrameCounter < 285 && MenuPicture)
-        MenuPicture->SetAlpha(MenuPicture->Alpha + 1);
+    if (Shell.FrameCounter > 30 && Shell.FrameCounter < 285 && Menus.MenuPicture)
+        Menus.MenuPicture->SetAlpha(Menus.MenuPicture->Alpha + 1);
     BeginMenuFrame(nullptr, 0);
     TavixSprite1->Move(0);
     TavixSprite1->Draw();
@@ -85,7 +85,7 @@ void TForm1::RunLogo()
 
 void TForm1::LeaveLogo()
 {
-    KillPicture(MenuPicture);
+    KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();
     CreateMenuLights();
 }
@@ -173,13 +173,13 @@ void TForm1::EnterHelp()
 {
     ClearReleasedKeys();
     SetCurrentScreen(scrHelp);
-    HelpPage = 1;
+    Help.HelpPage = 1;
     BeginButtons();
     MakeButton("b_back", 348, 361, [this] { ChangeScreen(scrHelp, scrMainMenu, "check"); });
-    HelpNextButton = MakeButton("b_next", 455, 361, [this] { NextHelpPage(); });
-    HelpPreviousButton = MakeButton("b_prev", 238, 361, [this] { PreviousHelpPage(); });
+    Help.HelpNextButton = MakeButton("b_next", 455, 361, [this] { NextHelpPage(); });
+    Help.HelpPreviousButton = MakeButton("b_prev", 238, 361, [this] { PreviousHelpPage(); });
     EndButtons();
-    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 500, "scr_help", "scr_Help", 255, true);
+    Menus.MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 500, "scr_help", "scr_Help", 255, true);
     SettleNewPictures();
     Shell.FrameCounter = 0;
     TavixFont2->SetFont("Verdana", 8, fsBold);
@@ -229,21 +229,21 @@ void TForm1::NextHelpPage()
 {
     static const char* const kNextPicture[] = {"scr_help2", "scr_help3", "scr_help4"};
     PlaySound("check");
-    if (HelpPage == 4)
+    if (Help.HelpPage == 4)
         return;
-    if (MenuPicture)
-        MenuPicture->ShowPicture(TavixImageList1.get(), kNextPicture[HelpPage - 1]);
-    HelpPage += 1;
+    if (Menus.MenuPicture)
+        Menus.MenuPicture->ShowPicture(TavixImageList1.get(), kNextPicture[Help.HelpPage - 1]);
+    Help.HelpPage += 1;
 }
 
 void TForm1::PreviousHelpPage()
 {
     static const char* const kPreviousPicture[] = {"scr_help", "scr_help2", "scr_help3"};
-    if (HelpPage != 1)
+    if (Help.HelpPage != 1)
     {
-        if (MenuPicture)
-            MenuPicture->ShowPicture(TavixImageList1.get(), kPreviousPicture[HelpPage - 2]);
-        HelpPage -= 1;
+        if (Menus.MenuPicture)
+            Menus.MenuPicture->ShowPicture(TavixImageList1.get(), kPreviousPicture[Help.HelpPage - 2]);
+        Help.HelpPage -= 1;
     }
     PlaySound("check");
 }
@@ -254,20 +254,20 @@ void TForm1::RunHelp()
         ChangeScreen(scrHelp, scrMainMenu, "check2");
     // A way that leads nowhere is shown greyed and takes no clicks. (After Escape the help's
     // buttons are gone and this frame draws the main menu's.)
-    const bool onHelp = HelpNextButton && HelpPreviousButton;
+    const bool onHelp = Help.HelpNextButton && Help.HelpPreviousButton;
     if (onHelp)
     {
-        SetButtonAllowed(HelpPreviousButton, HelpPage > 1);
-        SetButtonAllowed(HelpNextButton, HelpPage < 4);
+        SetButtonAllowed(Help.HelpPreviousButton, Help.HelpPage > 1);
+        SetButtonAllowed(Help.HelpNextButton, Help.HelpPage < 4);
     }
     BeginMenuFrame("undermenu", 1);
     TavixSprite1->Draw();
     TavixGUI1->Draw();
     if (onHelp)
     {
-        DrawGreyedButton(HelpPreviousButton, "b_prev");
-        DrawGreyedButton(HelpNextButton, "b_next");
-        if (HelpPage == 1)
+        DrawGreyedButton(Help.HelpPreviousButton, "b_prev");
+        DrawGreyedButton(Help.HelpNextButton, "b_next");
+        if (Help.HelpPage == 1)
             DrawHelpKeys();
     }
     TavixSprite1->Move(0);
@@ -276,10 +276,10 @@ void TForm1::RunHelp()
 
 void TForm1::LeaveHelp()
 {
-    HelpNextButton = nullptr;
-    HelpPreviousButton = nullptr;
+    Help.HelpNextButton = nullptr;
+    Help.HelpPreviousButton = nullptr;
     ScreenGuiList->Clear();
-    KillPicture(MenuPicture);
+    KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();
 }
 
@@ -297,7 +297,7 @@ void TForm1::EnterExitGame()
     EndButtons();
     // Enter straight after Escape must not end the game: the answer that keeps it comes first.
     TavixGUI1->SetFocus(no);
-    MenuPicture =
+    Menus.MenuPicture =
         new TMenuScreen(TavixSprite1.get(), 166, 164, 500, "scr_ExitTheGame", "exitthegame", 255, true);
     Shell.FrameCounter = 0;
 }
@@ -318,8 +318,8 @@ void TForm1::RunExitGame()
         QuitGame();
     BeginMenuFrame("undermenu", 1);
     TavixSprite1->Draw();
-    if (MenuPicture)
-        MenuPicture->DoDraw();
+    if (Menus.MenuPicture)
+        Menus.MenuPicture->DoDraw();
     TavixGUI1->Draw();
     TavixSprite1->Move(0);
     EndMenuFrame();
@@ -328,7 +328,7 @@ void TForm1::RunExitGame()
 void TForm1::LeaveExitGame()
 {
     ScreenGuiList->Clear();
-    KillPicture(MenuPicture);
+    KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();
 }
 
@@ -356,7 +356,7 @@ void TForm1::EnterClearHighScores()
         MakeButton("b_no", 404, 339, [this] { ChangeScreen(scrClearHighScores, scrHighScores, "check"); });
     EndButtons();
     TavixGUI1->SetFocus(no);
-    DialogPicture =
+    Menus.DialogPicture =
         new TMenuScreen(TavixSprite1.get(), 166, 164, 22, "scr_clearhiscr", "clearhiscr", 255, true);
 }
 
@@ -370,7 +370,7 @@ void TForm1::RunClearHighScores()
 
 void TForm1::LeaveClearHighScores()
 {
-    KillPicture(DialogPicture);
+    KillPicture(Menus.DialogPicture);
     TavixSprite1->ClearDead();
     ScreenGuiList->Clear();
 }

@@ -88,13 +88,13 @@ void TForm1::PlaySound(const std::string& name, bool once)
 
 void TForm1::CreateMenuLights()
 {
-    MenuLights[0] = new TLight(TavixSprite1.get(), TavixImageList1.get(), 376, 353, 0);
-    MenuLights[1] = new TLight(TavixSprite1.get(), TavixImageList1.get(), 403, 370, 1);
+    Menus.MenuLights[0] = new TLight(TavixSprite1.get(), TavixImageList1.get(), 376, 353, 0);
+    Menus.MenuLights[1] = new TLight(TavixSprite1.get(), TavixImageList1.get(), 403, 370, 1);
 }
 
 void TForm1::ShowMenuLights(bool visible)
 {
-    for (TLight* light : MenuLights)
+    for (TLight* light : Menus.MenuLights)
         if (light && !light->IsDead)
             light->Visible = visible;
 }
@@ -151,8 +151,9 @@ TTavixButton* TForm1::MakeButton(const std::string& imageName, int32_t x, int32_
 bool TForm1::EndButtons()
 {
     // Back from a screen this one led to, the focus stands where the player left by.
-    const TFocusMemory& memory = FocusMemory[static_cast<size_t>(Shell.CurrentScreen)];
-    const bool back = memory.LeftFor >= 0 && memory.LeftFor == EnteredFrom && FocusLabelled(memory.Label);
+    const TFocusMemory& memory = Menus.FocusMemory[static_cast<size_t>(Shell.CurrentScreen)];
+    const bool back =
+        memory.LeftFor >= 0 && memory.LeftFor == Menus.EnteredFrom && FocusLabelled(memory.Label);
     TavixGUI1->HitTest();
     return back;
 }
@@ -262,23 +263,23 @@ void TForm1::FitEditFont(TTavixEdit& edit, int32_t size)
 void TForm1::BlinkCaret()
 {
     // The caret always stands after the last character, so typing appends.
-    MenuEdit->CursorPos = MenuEdit->TextLength() + 1;
-    if (CaretTicks % 31 == 0)
-        MenuEdit->CaretText.clear();
-    else if (CaretTicks % 63 == 0)
+    Menus.MenuEdit->CursorPos = Menus.MenuEdit->TextLength() + 1;
+    if (Menus.CaretTicks % 31 == 0)
+        Menus.MenuEdit->CaretText.clear();
+    else if (Menus.CaretTicks % 63 == 0)
     {
-        MenuEdit->CaretText = kEditCaret;
-        CaretTicks = 0;
+        Menus.MenuEdit->CaretText = kEditCaret;
+        Menus.CaretTicks = 0;
     }
-    CaretTicks += 1;
+    Menus.CaretTicks += 1;
 }
 
 void TForm1::EraseOnReleasedBackspace()
 {
     // A focused edit has already erased a character on the key's own character message: the
     // release erases only for an edit without the focus, so one press is one character.
-    if (TakeReleasedKey(VK_BACK) && !MenuEdit->HasFocus() && !MenuEdit->Text.empty())
-        MenuEdit->Text.pop_back();
+    if (TakeReleasedKey(VK_BACK) && !Menus.MenuEdit->HasFocus() && !Menus.MenuEdit->Text.empty())
+        Menus.MenuEdit->Text.pop_back();
 }
 
 void TForm1::SetButtonAllowed(TTavixButton* button, bool allowed)

@@ -52,31 +52,32 @@ void TForm1::EnterOptions()
                [this]
                {
                    // The options not yet applied wait, as they are, for the way back.
-                   Shell.AddText = MenuEdit->Text;
+                   Shell.AddText = Menus.MenuEdit->Text;
                    ControlsPage.ReturningFromControls = true;
                    ChangeScreen(scrOptions, scrControls, "check");
                });
 
     // The switches show tile 1 of "b_on" or "b_off" and have no mouse-over picture.
-    FullScreenSwitch = MakeButton("b_off", 552, 200,
-                                  [this]
-                                  {
-                                      PlaySound("check");
-                                      Shell.FullScreenOption = !Shell.FullScreenOption;
-                                      ToggleSwitch(FullScreenSwitch, Shell.FullScreenOption);
-                                  });
-    FullScreenSwitch->SetStateImage(gsMouseOver, nullptr);
-    FullScreenSwitch->Label = "Full screen";
-    ToggleSwitch(FullScreenSwitch, Shell.FullScreenOption);
-    MusicSwitch = MakeButton("b_off", 552, 236,
-                             [this]
-                             {
-                                 SetMusicOn(!Shell.MusicOn);
-                                 PlaySound("check");
-                             });
-    MusicSwitch->SetStateImage(gsMouseOver, nullptr);
-    MusicSwitch->Label = "Music";
-    ToggleSwitch(MusicSwitch, Shell.MusicOn);
+    OptionsPage.FullScreenSwitch =
+        MakeButton("b_off", 552, 200,
+                   [this]
+                   {
+                       PlaySound("check");
+                       Shell.FullScreenOption = !Shell.FullScreenOption;
+                       ToggleSwitch(OptionsPage.FullScreenSwitch, Shell.FullScreenOption);
+                   });
+    OptionsPage.FullScreenSwitch->SetStateImage(gsMouseOver, nullptr);
+    OptionsPage.FullScreenSwitch->Label = "Full screen";
+    ToggleSwitch(OptionsPage.FullScreenSwitch, Shell.FullScreenOption);
+    OptionsPage.MusicSwitch = MakeButton("b_off", 552, 236,
+                                         [this]
+                                         {
+                                             SetMusicOn(!Shell.MusicOn);
+                                             PlaySound("check");
+                                         });
+    OptionsPage.MusicSwitch->SetStateImage(gsMouseOver, nullptr);
+    OptionsPage.MusicSwitch->Label = "Music";
+    ToggleSwitch(OptionsPage.MusicSwitch, Shell.MusicOn);
 
     // Two sliders, music above effects, each between its arrows; the music's 0 is the music off.
     auto slider = [this](const std::string& name, int32_t y, int32_t position)
@@ -109,50 +110,51 @@ void TForm1::EnterOptions()
         bar->SetStateImage(gsOverlay, TavixImageList1->Find("opt_bar"));
         return bar;
     };
-    MusicBar = slider("Music", kMusicSliderY, Shell.MusicOn ? SliderPosition(Shell.MusicVolume) : 0);
-    VolumeBar = slider("Effects", 295, SliderPosition(Shell.EffectsVolume));
+    OptionsPage.MusicBar =
+        slider("Music", kMusicSliderY, Shell.MusicOn ? SliderPosition(Shell.MusicVolume) : 0);
+    OptionsPage.VolumeBar = slider("Effects", 295, SliderPosition(Shell.EffectsVolume));
 
-    MenuEdit = MakeEdit("Edit", 394, 330, 14);
-    MenuEdit->Text = WithoutTrailingPercent(Shell.AddText);
-    MenuEdit->OnClick = [this](TTavixGUIComponent*) { EditClicked = true; };
+    Menus.MenuEdit = MakeEdit("Edit", 394, 330, 14);
+    Menus.MenuEdit->Text = WithoutTrailingPercent(Shell.AddText);
+    Menus.MenuEdit->OnClick = [this](TTavixGUIComponent*) { OptionsPage.EditClicked = true; };
     // The coach's hints are the current profile's, on or off beside the buttons.
     if (!ControlsPage.ReturningFromControls)
-        HintsOption = !CurrentProfile() || CurrentProfile()->Hints;
-    HintsSwitch = MakeButton("b_off", 222, 367,
-                             [this]
-                             {
-                                 PlaySound("check");
-                                 HintsOption = !HintsOption;
-                                 ToggleSwitch(HintsSwitch, HintsOption);
-                             });
-    HintsSwitch->SetStateImage(gsMouseOver, nullptr);
-    HintsSwitch->Label = "Hints";
-    ToggleSwitch(HintsSwitch, HintsOption);
+        OptionsPage.HintsOption = !CurrentProfile() || CurrentProfile()->Hints;
+    OptionsPage.HintsSwitch = MakeButton("b_off", 222, 367,
+                                         [this]
+                                         {
+                                             PlaySound("check");
+                                             OptionsPage.HintsOption = !OptionsPage.HintsOption;
+                                             ToggleSwitch(OptionsPage.HintsSwitch, OptionsPage.HintsOption);
+                                         });
+    OptionsPage.HintsSwitch->SetStateImage(gsMouseOver, nullptr);
+    OptionsPage.HintsSwitch->Label = "Hints";
+    ToggleSwitch(OptionsPage.HintsSwitch, OptionsPage.HintsOption);
     EndButtons();
 
-    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_opt", "scrOptions", 255, true);
+    Menus.MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_opt", "scrOptions", 255, true);
     if (!ControlsPage.ReturningFromControls)
-        SavedOptions = {Shell.FullScreenOption, Shell.MusicOn,     Shell.SoundVolumeLevel,
-                        Shell.AddText,          Shell.MusicVolume, Shell.EffectsVolume};
+        OptionsPage.SavedOptions = {Shell.FullScreenOption, Shell.MusicOn,     Shell.SoundVolumeLevel,
+                                    Shell.AddText,          Shell.MusicVolume, Shell.EffectsVolume};
     ControlsPage.ReturningFromControls = false;
-    EditClicked = false;
+    OptionsPage.EditClicked = false;
 }
 
 void TForm1::RunOptions()
 {
     // 1. The player hears the volumes while choosing them. A slider only sets its volume when it
     // moved: a volume between two steps stays as it was.
-    if (VolumeBar->Position != SliderPosition(Shell.EffectsVolume))
-        Shell.EffectsVolume = SliderVolume(VolumeBar->Position);
-    if (MusicBar->Position != (Shell.MusicOn ? SliderPosition(Shell.MusicVolume) : 0))
+    if (OptionsPage.VolumeBar->Position != SliderPosition(Shell.EffectsVolume))
+        Shell.EffectsVolume = SliderVolume(OptionsPage.VolumeBar->Position);
+    if (OptionsPage.MusicBar->Position != (Shell.MusicOn ? SliderPosition(Shell.MusicVolume) : 0))
     {
-        if (MusicBar->Position > 0)
-            Shell.MusicVolume = SliderVolume(MusicBar->Position);
-        SetMusicOn(MusicBar->Position > 0);
+        if (OptionsPage.MusicBar->Position > 0)
+            Shell.MusicVolume = SliderVolume(OptionsPage.MusicBar->Position);
+        SetMusicOn(OptionsPage.MusicBar->Position > 0);
     }
     ApplyVolumes();
     // 2. The caret blinks once the edit is clicked.
-    if (EditClicked)
+    if (OptionsPage.EditClicked)
         BlinkCaret();
     // 3. A released Backspace erases the name's last letter.
     EraseOnReleasedBackspace();
@@ -198,10 +200,10 @@ void TForm1::SetMusicOn(bool on)
                 music->Stop();
         }
     }
-    if (MusicSwitch)
-        ToggleSwitch(MusicSwitch, on);
-    if (MusicBar)
-        MusicBar->Position = on ? SliderPosition(Shell.MusicVolume) : 0;
+    if (OptionsPage.MusicSwitch)
+        ToggleSwitch(OptionsPage.MusicSwitch, on);
+    if (OptionsPage.MusicBar)
+        OptionsPage.MusicBar->Position = on ? SliderPosition(Shell.MusicVolume) : 0;
     ApplyVolumes();
 }
 
@@ -216,16 +218,16 @@ void TForm1::ApplyVolumes()
 void TForm1::ApplyOptions()
 {
     PlaySound("check");
-    Shell.AddText = MenuEdit->Text;
+    Shell.AddText = Menus.MenuEdit->Text;
     LeaveScreen(scrOptions);
     if (Shell.FullScreenActive != Shell.FullScreenOption)
         TavixScreen1->ToggleFullScreen();
     EnterScreen(scrMainMenu);
     Shell.FullScreenActive = Shell.FullScreenOption;
-    SavedOptions = {Shell.FullScreenOption, Shell.MusicOn,     Shell.SoundVolumeLevel,
-                    Shell.AddText,          Shell.MusicVolume, Shell.EffectsVolume};
+    OptionsPage.SavedOptions = {Shell.FullScreenOption, Shell.MusicOn,     Shell.SoundVolumeLevel,
+                                Shell.AddText,          Shell.MusicVolume, Shell.EffectsVolume};
     if (TGamePlayer* profile = CurrentProfile())
-        profile->Hints = HintsOption;
+        profile->Hints = OptionsPage.HintsOption;
     // Only what is applied reaches the file: Cancel and Escape leave it as it was.
     SaveConfig();
 }
@@ -243,17 +245,17 @@ void TForm1::RestoreOptions()
     // What is in force, what the switches showed and what the file holds agree again: the music
     // is switched back too, and the sounds get their volume back.
     Shell.FullScreenOption = Shell.FullScreenActive;
-    Shell.SoundVolumeLevel = SavedOptions.SoundVolumeLevel;
+    Shell.SoundVolumeLevel = OptionsPage.SavedOptions.SoundVolumeLevel;
     const bool musicWas = Shell.MusicOn;
-    Shell.MusicOn = SavedOptions.MusicOn;
-    Shell.AddText = SavedOptions.AddText;
-    Shell.MusicVolume = SavedOptions.MusicVolume;
-    Shell.EffectsVolume = SavedOptions.EffectsVolume;
-    Shell.FullScreenActive = SavedOptions.FullScreenOption;
-    if (SavedOptions.MusicOn != musicWas)
+    Shell.MusicOn = OptionsPage.SavedOptions.MusicOn;
+    Shell.AddText = OptionsPage.SavedOptions.AddText;
+    Shell.MusicVolume = OptionsPage.SavedOptions.MusicVolume;
+    Shell.EffectsVolume = OptionsPage.SavedOptions.EffectsVolume;
+    Shell.FullScreenActive = OptionsPage.SavedOptions.FullScreenOption;
+    if (OptionsPage.SavedOptions.MusicOn != musicWas)
         if (TModListItem* music = Sound3D->FindModule("menumusic"))
         {
-            if (SavedOptions.MusicOn)
+            if (OptionsPage.SavedOptions.MusicOn)
                 music->Play();
             else
                 music->Stop();
@@ -263,11 +265,11 @@ void TForm1::RestoreOptions()
 
 void TForm1::LeaveOptions()
 {
-    MenuEdit->Unfocus();
+    Menus.MenuEdit->Unfocus();
     ScreenGuiList->Clear();
-    MenuEdit = nullptr;
-    FullScreenSwitch = MusicSwitch = HintsSwitch = nullptr;
-    VolumeBar = MusicBar = nullptr;
-    KillPicture(MenuPicture);
+    Menus.MenuEdit = nullptr;
+    OptionsPage.FullScreenSwitch = OptionsPage.MusicSwitch = OptionsPage.HintsSwitch = nullptr;
+    OptionsPage.VolumeBar = OptionsPage.MusicBar = nullptr;
+    KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();
 }

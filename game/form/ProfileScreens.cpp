@@ -24,18 +24,18 @@ void TForm1::EnterNewPlayer()
 {
     ClearReleasedKeys();
     SetCurrentScreen(scrNewPlayer);
-    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_add", "scr_add", 255, true);
+    Menus.MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_add", "scr_add", 255, true);
     BeginButtons();
-    MenuEdit = MakeEdit("e_name", 280, 260, 28);
+    Menus.MenuEdit = MakeEdit("e_name", 280, 260, 28);
     MakeButton("b_add", 354, 363, [this] { CreateFirstPlayer(); });
     EndButtons();
     // The edit has the keyboard focus at once.
-    MenuEdit->Click();
+    Menus.MenuEdit->Click();
 }
 
 void TForm1::CreateFirstPlayer()
 {
-    if (!CreateFirstProfile(PlayerProfiles, MenuEdit->Text, Shell.CurrentPlayerName))
+    if (!CreateFirstProfile(PlayerProfiles, Menus.MenuEdit->Text, Shell.CurrentPlayerName))
         return;
     ChangeScreen(scrNewPlayer, scrMainMenu, "check");
 }
@@ -45,7 +45,7 @@ void TForm1::RunNewPlayer()
     BlinkCaret();
     EraseOnReleasedBackspace();
     // There is no way back: Escape does nothing here.
-    if (TakeReleasedKey(VK_RETURN) && !MenuEdit->Text.empty())
+    if (TakeReleasedKey(VK_RETURN) && !Menus.MenuEdit->Text.empty())
     {
         CreateFirstPlayer();
         if (Shell.CurrentScreen != scrNewPlayer)
@@ -58,12 +58,12 @@ void TForm1::RunNewPlayer()
 void TForm1::LeaveNewPlayer()
 {
     // The greeting, the table and the online score all take the name as the profile has it.
-    Shell.CurrentPlayerName = TrimPlayerName(MenuEdit->Text);
+    Shell.CurrentPlayerName = TrimPlayerName(Menus.MenuEdit->Text);
     SaveConfig();
-    MenuEdit->Unfocus();
+    Menus.MenuEdit->Unfocus();
     ScreenGuiList->Clear();
-    MenuEdit = nullptr;
-    KillPicture(MenuPicture);
+    Menus.MenuEdit = nullptr;
+    KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();
 }
 
@@ -74,19 +74,19 @@ void TForm1::EnterAddPlayer()
 {
     ClearReleasedKeys();
     SetCurrentScreen(scrAddPlayer);
-    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_add", "scr_Add", 255, true);
+    Menus.MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_add", "scr_Add", 255, true);
     BeginButtons();
-    MenuEdit = MakeEdit("e_name", 280, 260, 28);
-    AddButton = MakeButton("b_add", 354, 363, [this] { AddPlayer(); });
-    SetButtonAllowed(AddButton, false);
+    Menus.MenuEdit = MakeEdit("e_name", 280, 260, 28);
+    ProfilePages.AddButton = MakeButton("b_add", 354, 363, [this] { AddPlayer(); });
+    SetButtonAllowed(ProfilePages.AddButton, false);
     EndButtons();
-    MenuEdit->Click();
+    Menus.MenuEdit->Click();
 }
 
 void TForm1::AddPlayer()
 {
     PlaySound("check");
-    if (!AddProfile(PlayerProfiles, MenuEdit->Text, Shell.CurrentPlayerName))
+    if (!AddProfile(PlayerProfiles, Menus.MenuEdit->Text, Shell.CurrentPlayerName))
         return;
     ChangeScreen(scrAddPlayer, scrChangePlayer, "check2");
 }
@@ -95,8 +95,8 @@ void TForm1::RunAddPlayer()
 {
     BlinkCaret();
     EraseOnReleasedBackspace();
-    SetButtonAllowed(AddButton, HasPlayerName(MenuEdit->Text));
-    if (TakeReleasedKey(VK_RETURN) && AddButton->Visible)
+    SetButtonAllowed(ProfilePages.AddButton, HasPlayerName(Menus.MenuEdit->Text));
+    if (TakeReleasedKey(VK_RETURN) && ProfilePages.AddButton->Visible)
     {
         AddPlayer();
         return;
@@ -107,18 +107,18 @@ void TForm1::RunAddPlayer()
         return;
     }
     BeginDialogFrame();
-    DrawGreyedButton(AddButton, "b_add");
+    DrawGreyedButton(ProfilePages.AddButton, "b_add");
     EndMenuFrame();
 }
 
 void TForm1::LeaveAddPlayer()
 {
     SaveConfig();
-    MenuEdit->Unfocus();
+    Menus.MenuEdit->Unfocus();
     ScreenGuiList->Clear();
-    MenuEdit = nullptr;
-    AddButton = nullptr;
-    KillPicture(MenuPicture);
+    Menus.MenuEdit = nullptr;
+    ProfilePages.AddButton = nullptr;
+    KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();
 }
 
@@ -132,35 +132,36 @@ void TForm1::EnterChangePlayer()
     // The list's type, set once: opening a font every frame costs far more than the list.
     TavixFont1->SetFont("Verdana", 8, fsBold);
     BeginButtons();
-    UpButton = MakeButton("b_up", 566, 238, [this] { ChangePlayerUp(false); });
-    DownButton = MakeButton("b_down", 566, 288, [this] { ChangePlayerDown(false); });
-    AddButton = MakeButton("b_add", 297, 361,
-                           [this]
-                           {
-                               if (PlayerProfiles.PlayerCount > 9)
-                                   return;
-                               ChangeScreen(scrChangePlayer, scrAddPlayer, "check");
-                           });
-    DeleteButton = MakeButton("b_delete", 404, 361,
-                              [this]
-                              {
-                                  if (PlayerProfiles.PlayerCount == 0)
-                                      return;
-                                  ChangeScreen(scrChangePlayer, scrDeletePlayer, "check");
-                              });
-    BackButton = MakeButton("b_back2", 188, 361, [this] { ChangePlayerBack(); });
-    SelectButton = MakeButton("b_select", 511, 361, [this] { ChangePlayerSelect(false); });
+    ProfilePages.UpButton = MakeButton("b_up", 566, 238, [this] { ChangePlayerUp(false); });
+    ProfilePages.DownButton = MakeButton("b_down", 566, 288, [this] { ChangePlayerDown(false); });
+    ProfilePages.AddButton = MakeButton("b_add", 297, 361,
+                                        [this]
+                                        {
+                                            if (PlayerProfiles.PlayerCount > 9)
+                                                return;
+                                            ChangeScreen(scrChangePlayer, scrAddPlayer, "check");
+                                        });
+    ProfilePages.DeleteButton = MakeButton("b_delete", 404, 361,
+                                           [this]
+                                           {
+                                               if (PlayerProfiles.PlayerCount == 0)
+                                                   return;
+                                               ChangeScreen(scrChangePlayer, scrDeletePlayer, "check");
+                                           });
+    ProfilePages.BackButton = MakeButton("b_back2", 188, 361, [this] { ChangePlayerBack(); });
+    ProfilePages.SelectButton = MakeButton("b_select", 511, 361, [this] { ChangePlayerSelect(false); });
     // The list keeps its arrows; the keys' focus goes along the row below it and starts on
     // "Select", so Enter still selects.
-    UpButton->Focusable = false;
-    DownButton->Focusable = false;
+    ProfilePages.UpButton->Focusable = false;
+    ProfilePages.DownButton->Focusable = false;
     ScreenGuiList->KeptKeys = {VK_UP, VK_DOWN};
     EndButtons();
     // Whichever screen the player comes back from: Enter is the list's "Select" here.
-    TavixGUI1->SetFocus(SelectButton);
-    ChooseLine = new TChooseLine(TavixSprite1.get(), TavixImageList1.get(), 259, kListTop);
+    TavixGUI1->SetFocus(ProfilePages.SelectButton);
+    ProfilePages.ChooseLine = new TChooseLine(TavixSprite1.get(), TavixImageList1.get(), 259, kListTop);
     PlayerProfiles.SelectedPlayer = PlayerProfiles.CurrentPlayer;
-    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_change", "scr_change", 255, true);
+    Menus.MenuPicture =
+        new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_change", "scr_change", 255, true);
     SettleNewPictures();
     Shell.FrameCounter = 0;
 }
@@ -197,12 +198,12 @@ void TForm1::ChangePlayerBack()
 
 void TForm1::RunChangePlayer()
 {
-    SetButtonAllowed(UpButton, CanMoveSelection(PlayerProfiles));
-    SetButtonAllowed(DownButton, CanMoveSelection(PlayerProfiles));
-    SetButtonAllowed(DeleteButton, CanUseProfile(PlayerProfiles));
-    SetButtonAllowed(BackButton, CanUseProfile(PlayerProfiles));
-    SetButtonAllowed(SelectButton, CanUseProfile(PlayerProfiles));
-    SetButtonAllowed(AddButton, CanAddProfile(PlayerProfiles));
+    SetButtonAllowed(ProfilePages.UpButton, CanMoveSelection(PlayerProfiles));
+    SetButtonAllowed(ProfilePages.DownButton, CanMoveSelection(PlayerProfiles));
+    SetButtonAllowed(ProfilePages.DeleteButton, CanUseProfile(PlayerProfiles));
+    SetButtonAllowed(ProfilePages.BackButton, CanUseProfile(PlayerProfiles));
+    SetButtonAllowed(ProfilePages.SelectButton, CanUseProfile(PlayerProfiles));
+    SetButtonAllowed(ProfilePages.AddButton, CanAddProfile(PlayerProfiles));
 
     if (TakeReleasedKey(VK_UP))
         ChangePlayerUp(true);
@@ -218,12 +219,12 @@ void TForm1::RunChangePlayer()
     }
 
     BeginDialogFrame();
-    DrawGreyedButton(UpButton, "b_up");
-    DrawGreyedButton(DownButton, "b_down");
-    DrawGreyedButton(AddButton, "b_add");
-    DrawGreyedButton(DeleteButton, "b_delete");
-    DrawGreyedButton(BackButton, "b_back2");
-    DrawGreyedButton(SelectButton, "b_select");
+    DrawGreyedButton(ProfilePages.UpButton, "b_up");
+    DrawGreyedButton(ProfilePages.DownButton, "b_down");
+    DrawGreyedButton(ProfilePages.AddButton, "b_add");
+    DrawGreyedButton(ProfilePages.DeleteButton, "b_delete");
+    DrawGreyedButton(ProfilePages.BackButton, "b_back2");
+    DrawGreyedButton(ProfilePages.SelectButton, "b_select");
     for (int32_t i = 0; i < PlayerProfiles.PlayerCount && i < kMaxPlayers; ++i)
     {
         // The player who plays now is marked and dark red, so "Select" shows at once; both
@@ -240,11 +241,12 @@ void TForm1::LeaveChangePlayer()
 {
     SaveConfig();
     ScreenGuiList->Clear();
-    UpButton = DownButton = AddButton = DeleteButton = BackButton = SelectButton = nullptr;
-    KillPicture(MenuPicture);
-    if (ChooseLine)
-        ChooseLine->Dead();
-    ChooseLine = nullptr;
+    ProfilePages.UpButton = ProfilePages.DownButton = ProfilePages.AddButton = ProfilePages.DeleteButton =
+        ProfilePages.BackButton = ProfilePages.SelectButton = nullptr;
+    KillPicture(Menus.MenuPicture);
+    if (ProfilePages.ChooseLine)
+        ProfilePages.ChooseLine->Dead();
+    ProfilePages.ChooseLine = nullptr;
     TavixSprite1->ClearDead();
 }
 
@@ -264,7 +266,8 @@ void TForm1::EnterDeletePlayer()
         MakeButton("b_no", 403, 349, [this] { ChangeScreen(scrDeletePlayer, scrChangePlayer, "check"); });
     EndButtons();
     TavixGUI1->SetFocus(no);
-    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_delete", "scr_Delete", 255, true);
+    Menus.MenuPicture =
+        new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_delete", "scr_Delete", 255, true);
     Shell.FrameCounter = 0;
 }
 
@@ -291,6 +294,6 @@ void TForm1::RunDeletePlayer()
 void TForm1::LeaveDeletePlayer()
 {
     ScreenGuiList->Clear();
-    KillPicture(MenuPicture);
+    KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();
 }

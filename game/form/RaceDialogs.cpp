@@ -135,7 +135,7 @@ void TForm1::EnterTimesUp()
     SetCurrentScreen(scrTimesUp);
     RaceTimer->SetEnabled(false);
     Race.Player->ControlsEnabled = false;
-    CaretTicks = 0;
+    Menus.CaretTicks = 0;
     Shell.FrameCounter = 0;
     GameMenuPicture =
         new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_timesup", "yourscoreis", 255, false);
@@ -262,7 +262,7 @@ void TForm1::EnterGameOver()
     Shell.CurrentPlayerName = WithoutTrailingPercent(Shell.CurrentPlayerName);
     SetCurrentScreen(scrGameOver);
     RaceTimer->SetEnabled(false);
-    CaretTicks = 0;
+    Menus.CaretTicks = 0;
     Shell.FrameCounter = 0;
     GameMenuPicture =
         new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_gameover", "yourscoreis", 255, true);

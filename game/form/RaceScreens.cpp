@@ -215,7 +215,7 @@ void TForm1::StartGame(std::optional<int32_t> day, int32_t startLevel)
     SwitchMusic("menumusic", "gamemusic");
     // 2. The menu the game starts from (the main menu or the choice of the start) and its lights go.
     LeaveScreen(Shell.CurrentScreen);
-    for (TLight*& light : MenuLights)
+    for (TLight*& light : Menus.MenuLights)
     {
         if (light)
             light->Dead();

@@ -286,7 +286,7 @@ bool TForm1::RestoreLevelStart(const TLevelStart& start)
     if (TearDownWatchedGame())
     {
         // Left to the main menu: its lights go as a game's start takes them.
-        for (TLight*& light : MenuLights)
+        for (TLight*& light : Menus.MenuLights)
         {
             if (light)
                 light->Dead();
@@ -297,7 +297,7 @@ bool TForm1::RestoreLevelStart(const TLevelStart& start)
     if (StandingSprites(*TavixSprite1) != start.Sprites)
     {
         // Something stands that did not then: the replay's start is the sure way.
-        if (!MenuLights[0])
+        if (!Menus.MenuLights[0])
             CreateMenuLights();
         EnterScreen(scrMainMenu);
         StartWatchedAgain();

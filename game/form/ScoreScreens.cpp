@@ -57,7 +57,7 @@ void TForm1::EnterHighScores()
                });
     TTavixButton* back =
         MakeButton("b_back", 260, 374, [this] { ChangeScreen(scrHighScores, scrMainMenu, "check"); });
-    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_hiscr", "scrHiscr", 255, true);
+    Menus.MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_hiscr", "scrHiscr", 255, true);
     SettleNewPictures();
     WatchButtons.fill(nullptr);
     // A replay file that cannot be read leaves its row without "Watch"; the player is told the first.
@@ -146,6 +146,6 @@ void TForm1::LeaveHighScores()
     TodaysWatchButtons.fill(nullptr);
     RaceLeaderButton = nullptr;
     ScreenGuiList->Clear();
-    KillPicture(MenuPicture);
+    KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();
 }

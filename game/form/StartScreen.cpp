@@ -95,7 +95,7 @@ void TForm1::EnterStartGame()
     // Level 1 is the default: Enter starts it.
     EndButtons();
     FocusLabelled("Level 1");
-    MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_start", "scrStart", 255, true);
+    Menus.MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_start", "scrStart", 255, true);
     SettleNewPictures();
 }
 
@@ -121,6 +121,6 @@ void TForm1::RunStartGame()
 void TForm1::LeaveStartGame()
 {
     ScreenGuiList->Clear();
-    KillPicture(MenuPicture);
+    KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();
 }

@@ -106,7 +106,7 @@ void TForm1::RaceTheLeader()
         TellPlayer(why + " The race starts without the leader's ghost.", Application.Title);
     }
     LeaveScreen(Shell.CurrentScreen);
-    if (!MenuLights[0])
+    if (!Menus.MenuLights[0])
         CreateMenuLights();
     EnterScreen(scrMainMenu);
     StartGame(day);

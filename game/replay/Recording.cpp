@@ -116,7 +116,7 @@ void TForm1::PlayReplay(const TReplay& replay, bool watching, bool recordGhost)
     if (Shell.CurrentScreen != scrMainMenu)
     {
         LeaveScreen(Shell.CurrentScreen);
-        if (!MenuLights[0])
+        if (!Menus.MenuLights[0])
             CreateMenuLights();
         EnterScreen(scrMainMenu);
     }

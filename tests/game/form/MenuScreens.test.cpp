@@ -6,6 +6,7 @@
 #include "game/HighScores.h"
 #include "game/Profiles.h"
 #include "game/form/Form.h"
+#include "game/form/FormProbe.h"
 #include "platform/VirtualKeys.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/ReplayProcess.h"
@@ -41,6 +42,11 @@ struct TMenuFixture : ::testing::Test
     }
     // The form goes before its root, which gives the working directory back.
     void TearDown() override { Form.reset(); }
+    // The screens' state the form keeps to itself.
+    auto& Menus() const { return TFormProbe::Menus(*Form); }
+    auto& Help() const { return TFormProbe::Help(*Form); }
+    auto& OptionsPage() const { return TFormProbe::OptionsPage(*Form); }
+    auto& ProfilePages() const { return TFormProbe::ProfilePages(*Form); }
 
     void Go(ScreenId to)
     {
@@ -82,7 +88,7 @@ struct TMenuFixture : ::testing::Test
     TTavixEdit& TypingInto(ScreenId screen)
     {
         Go(screen);
-        TTavixEdit& edit = *Form->MenuEdit;
+        TTavixEdit& edit = *Menus().MenuEdit;
         if (screen == scrOptions)
             ClickAt(edit.X + edit.Width / 2, edit.Y + edit.Height / 2);
         return edit;
@@ -117,7 +123,7 @@ struct TMenuFixture : ::testing::Test
     }
     std::string PictureName() const
     {
-        return Form->MenuPicture && Form->MenuPicture->Image ? Form->MenuPicture->Image->Name : "";
+        return Menus().MenuPicture && Menus().MenuPicture->Image ? Menus().MenuPicture->Image->Name : "";
     }
 };
 } // namespace
@@ -125,23 +131,23 @@ struct TMenuFixture : ::testing::Test
 TEST_F(TMenuFixture, HelpPagesGoForwardAndBackAndStopAtBothEnds)
 {
     Go(scrHelp);
-    EXPECT_EQ(Form->HelpPage, 1);
+    EXPECT_EQ(Help().HelpPage, 1);
     EXPECT_EQ(PictureName(), "scr_help");
     const int checks = Plays("check");
     Form->PreviousHelpPage();
-    EXPECT_EQ(Form->HelpPage, 1);
+    EXPECT_EQ(Help().HelpPage, 1);
     for (const char* picture : {"scr_help2", "scr_help3", "scr_help4", "scr_help4"})
     {
         Form->NextHelpPage();
         EXPECT_EQ(PictureName(), picture);
     }
-    EXPECT_EQ(Form->HelpPage, 4);
+    EXPECT_EQ(Help().HelpPage, 4);
     for (const char* picture : {"scr_help3", "scr_help2", "scr_help", "scr_help"})
     {
         Form->PreviousHelpPage();
         EXPECT_EQ(PictureName(), picture);
     }
-    EXPECT_EQ(Form->HelpPage, 1);
+    EXPECT_EQ(Help().HelpPage, 1);
     EXPECT_EQ(Plays("check"), checks + 9); // every press clicks, even at the ends
     Release(VK_ESCAPE);
     EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
@@ -155,9 +161,9 @@ TEST_F(TMenuFixture, EscapeAndCancelPutBackTheMusicAndTheVolumeAndWriteNothing)
         Go(scrOptions);
         ASSERT_TRUE(Shell.MusicOn);
         ASSERT_TRUE(MusicPlaying());
-        Form->MusicSwitch->OnClick(Form->MusicSwitch);
-        Form->VolumeBar->Position = 4;
-        Form->MenuEdit->Text = "free";
+        OptionsPage().MusicSwitch->OnClick(OptionsPage().MusicSwitch);
+        OptionsPage().VolumeBar->Position = 4;
+        Menus().MenuEdit->Text = "free";
         EXPECT_FALSE(Shell.MusicOn);
         EXPECT_FALSE(MusicPlaying());
         Form->RunScreenFrame(scrOptions);
@@ -183,8 +189,8 @@ TEST_F(TMenuFixture, EscapeAndCancelPutBackTheMusicAndTheVolumeAndWriteNothing)
 TEST_F(TMenuFixture, TheAppliedVolumesAreInForceAfterARestart)
 {
     Go(scrOptions);
-    Form->VolumeBar->Position = 2;
-    Form->MusicBar->Position = 3;
+    OptionsPage().VolumeBar->Position = 2;
+    OptionsPage().MusicBar->Position = 3;
     Form->RunScreenFrame(scrOptions);
     Form->ApplyOptions();
     Form.reset();
@@ -199,26 +205,26 @@ TEST_F(TMenuFixture, TheAppliedVolumesAreInForceAfterARestart)
 TEST_F(TMenuFixture, TheMusicSliderAndSwitchAgree)
 {
     Go(scrOptions);
-    Form->MusicBar->Position = 0;
+    OptionsPage().MusicBar->Position = 0;
     Form->RunScreenFrame(scrOptions);
     EXPECT_FALSE(Shell.MusicOn);
     EXPECT_FALSE(MusicPlaying());
     EXPECT_EQ(Form->Sound3D->MusicVolume(), 0);
 
-    Form->MusicBar->Position = 3;
+    OptionsPage().MusicBar->Position = 3;
     Form->RunScreenFrame(scrOptions);
     EXPECT_TRUE(Shell.MusicOn);
     EXPECT_TRUE(MusicPlaying());
     EXPECT_EQ(Form->Sound3D->MusicVolume(), 60);
 
     // The switch off empties the slider, and on again gives the volume back.
-    Form->MusicSwitch->OnClick(Form->MusicSwitch);
-    EXPECT_EQ(Form->MusicBar->Position, 0);
+    OptionsPage().MusicSwitch->OnClick(OptionsPage().MusicSwitch);
+    EXPECT_EQ(OptionsPage().MusicBar->Position, 0);
     EXPECT_EQ(Form->Sound3D->MusicVolume(), 0);
     Form->RunScreenFrame(scrOptions);
     EXPECT_FALSE(Shell.MusicOn);
-    Form->MusicSwitch->OnClick(Form->MusicSwitch);
-    EXPECT_EQ(Form->MusicBar->Position, 3);
+    OptionsPage().MusicSwitch->OnClick(OptionsPage().MusicSwitch);
+    EXPECT_EQ(OptionsPage().MusicBar->Position, 3);
     EXPECT_EQ(Form->Sound3D->MusicVolume(), 60);
     EXPECT_TRUE(MusicPlaying());
 }
@@ -226,8 +232,8 @@ TEST_F(TMenuFixture, TheMusicSliderAndSwitchAgree)
 TEST_F(TMenuFixture, CancelOnTheOptionsSwitchesTheMusicBack)
 {
     Go(scrOptions);
-    Form->MusicSwitch->OnClick(Form->MusicSwitch);
-    Form->FullScreenSwitch->OnClick(Form->FullScreenSwitch);
+    OptionsPage().MusicSwitch->OnClick(OptionsPage().MusicSwitch);
+    OptionsPage().FullScreenSwitch->OnClick(OptionsPage().FullScreenSwitch);
     EXPECT_TRUE(Shell.FullScreenOption);
     EXPECT_FALSE(MusicPlaying());
     Form->CancelOptions();
@@ -240,9 +246,9 @@ TEST_F(TMenuFixture, CancelOnTheOptionsSwitchesTheMusicBack)
 TEST_F(TMenuFixture, ApplyKeepsTheNewOptions)
 {
     Go(scrOptions);
-    Form->MusicSwitch->OnClick(Form->MusicSwitch);
-    Form->VolumeBar->Position = 3;
-    Form->MenuEdit->Text = "hi";
+    OptionsPage().MusicSwitch->OnClick(OptionsPage().MusicSwitch);
+    OptionsPage().VolumeBar->Position = 3;
+    Menus().MenuEdit->Text = "hi";
     Form->RunScreenFrame(scrOptions);
     Form->ApplyOptions();
     EXPECT_EQ(Shell.CurrentScreen, scrMainMenu);
@@ -250,7 +256,7 @@ TEST_F(TMenuFixture, ApplyKeepsTheNewOptions)
     EXPECT_FALSE(MusicPlaying());
     EXPECT_EQ(Shell.EffectsVolume, 60);
     EXPECT_EQ(Shell.AddText, "hi");
-    EXPECT_EQ(Form->SavedOptions.EffectsVolume, 60);
+    EXPECT_EQ(OptionsPage().SavedOptions.EffectsVolume, 60);
 
     // Entering again and cancelling keeps what was applied.
     Go(scrOptions);
@@ -264,10 +270,10 @@ TEST_F(TMenuFixture, OptionsBackspaceWorksWithoutFocusAndTheVolumeReachesTheSoun
 {
     Shell.AddText = "abc%";
     Go(scrOptions);
-    EXPECT_EQ(Form->MenuEdit->Text, "abc");
+    EXPECT_EQ(Menus().MenuEdit->Text, "abc");
     Release(VK_BACK);
-    EXPECT_EQ(Form->MenuEdit->Text, "ab");
-    Form->VolumeBar->Position = 2;
+    EXPECT_EQ(Menus().MenuEdit->Text, "ab");
+    OptionsPage().VolumeBar->Position = 2;
     Form->RunScreenFrame(scrOptions);
     EXPECT_EQ(Form->Sound3D->EffectsVolume(), 40);
 }
@@ -300,11 +306,11 @@ TEST_F(TMenuFixture, TheLongestTextAndTheCaretStayInsideTheEdit)
         TTavixEdit& edit = TypingInto(screen);
         // The strip right of the box, with the caret shown (the blink's "on" step).
         const SDL_Rect strip{edit.X + edit.Width, edit.Y, 60, edit.Height};
-        Form->CaretTicks = 63;
+        Menus().CaretTicks = 63;
         const std::vector<uint32_t> empty = Grab(strip, screen);
         Type("WWWWWWWWWWWW");
         ASSERT_EQ(edit.Text, std::string(12, 'W'));
-        Form->CaretTicks = 63;
+        Menus().CaretTicks = 63;
         const std::vector<uint32_t> full = Grab(strip, screen);
         ASSERT_FALSE(edit.CaretText.empty());
         size_t spilled = 0;
@@ -343,12 +349,12 @@ TEST_F(TMenuFixture, TheChangePlayerScreenGreysWhatIsNotAllowed)
         PlayerProfiles.PlayerCount = c.Count;
         Go(scrChangePlayer);
         Form->RunScreenFrame(scrChangePlayer);
-        EXPECT_EQ(Form->UpButton->Visible, c.Move);
-        EXPECT_EQ(Form->DownButton->Enabled, c.Move);
-        EXPECT_EQ(Form->SelectButton->Visible, c.Use);
-        EXPECT_EQ(Form->BackButton->Visible, c.Use);
-        EXPECT_EQ(Form->DeleteButton->Visible, c.Use);
-        EXPECT_EQ(Form->AddButton->Visible, c.Add);
+        EXPECT_EQ(ProfilePages().UpButton->Visible, c.Move);
+        EXPECT_EQ(ProfilePages().DownButton->Enabled, c.Move);
+        EXPECT_EQ(ProfilePages().SelectButton->Visible, c.Use);
+        EXPECT_EQ(ProfilePages().BackButton->Visible, c.Use);
+        EXPECT_EQ(ProfilePages().DeleteButton->Visible, c.Use);
+        EXPECT_EQ(ProfilePages().AddButton->Visible, c.Add);
         // Escape leaves only when there is a profile to go back with.
         Release(VK_ESCAPE);
         EXPECT_EQ(Shell.CurrentScreen, c.Count > 0 ? scrMainMenu : scrChangePlayer);

@@ -8,6 +8,7 @@
 #include "game/HighScores.h"
 #include "game/ScoreClient.h"
 #include "game/form/Form.h"
+#include "game/form/FormProbe.h"
 #include "game/race/RaceState.h"
 #include "game/replay/ReplayFile.h"
 #include "platform/MessageBox.h"
@@ -165,7 +166,7 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
         EXPECT_EQ(Shell.CurrentScreen, c.Next);
         EXPECT_EQ(Race.Player, nullptr);
         EXPECT_EQ(Form->GameMenuPicture, nullptr);
-        EXPECT_NE(Form->MenuLights[0], nullptr);
+        EXPECT_NE(TFormProbe::Menus(*Form).MenuLights[0], nullptr);
         EXPECT_TRUE(ModulePlaying("menumusic"));
         EXPECT_FALSE(ModulePlaying("losemusic"));
         const bool entered = c.Next == scrHighScores;

@@ -3,6 +3,7 @@
 #include "engine/TavixGUI.h"
 #include "engine/TavixImageList.h"
 #include "game/form/Form.h"
+#include "game/form/FormProbe.h"
 #include "platform/VirtualKeys.h"
 #include "tests/support/FormFixture.h"
 
@@ -24,7 +25,7 @@ struct TWindowFixture : TFormFixture
     }
     std::string SwitchPicture() const
     {
-        const TImageListItem* image = Form->FullScreenSwitch->States[0].Image;
+        const TImageListItem* image = TFormProbe::OptionsPage(*Form).FullScreenSwitch->States[0].Image;
         return image ? image->Name : "";
     }
 };
@@ -69,7 +70,8 @@ TEST_F(TWindowFixture, AFullScreenTheWindowSystemRefusesLeavesTheOptionsSayingOf
         return true;
     };
     Go(scrOptions);
-    Form->FullScreenSwitch->OnClick(Form->FullScreenSwitch);
+    TTavixButton* fullScreen = TFormProbe::OptionsPage(*Form).FullScreenSwitch;
+    fullScreen->OnClick(fullScreen);
     Form->ApplyOptions();
     ASSERT_TRUE(Form->TavixScreen1->FullScreen);
     Frames(100);

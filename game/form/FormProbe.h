@@ -1,0 +1,14 @@
+#pragma once
+
+#include "game/form/Form.h"
+
+// The one way into the state the form keeps to itself, for the tests that set up or look at a
+// screen, the harness's state line and the benchmark. Each function opens one screen family's
+// state; the game itself never goes through here.
+struct TFormProbe
+{
+    static auto& Menus(TForm1& form) { return form.Menus; }
+    static auto& Help(TForm1& form) { return form.Help; }
+    static auto& OptionsPage(TForm1& form) { return form.OptionsPage; }
+    static auto& ProfilePages(TForm1& form) { return form.ProfilePages; }
+};
