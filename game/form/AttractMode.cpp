@@ -74,7 +74,8 @@ TForm1::TAttract::~TAttract() = default;
 void TForm1::CountMenuIdle()
 {
     // Only a game on a display shows itself off: a re-run without a window never does.
-    if (Shell.CurrentScreen != scrMainMenu || Attract || Playback || Sending || !Application.Window())
+    if (Shell.CurrentScreen != scrMainMenu || Attract || Playback || ScoreSending.Sending ||
+        !Application.Window())
     {
         MenuIdleSteps = 0;
         return;
@@ -139,10 +140,10 @@ void TForm1::StepAttract()
         return;
     Attract->Rider->Step();
     // Between levels the rider goes on as a player would, by the results' "Next".
-    if (Shell.CurrentScreen == scrRaceOver && NextButton && NextButton->Visible)
+    if (Shell.CurrentScreen == scrRaceOver && RaceDialogs.NextButton && RaceDialogs.NextButton->Visible)
     {
-        const int32_t x = NextButton->X + NextButton->Width / 2;
-        const int32_t y = NextButton->Y + NextButton->Height / 2;
+        const int32_t x = RaceDialogs.NextButton->X + RaceDialogs.NextButton->Width / 2;
+        const int32_t y = RaceDialogs.NextButton->Y + RaceDialogs.NextButton->Height / 2;
         for (TMessageKind kind :
              {TMessageKind::MouseMove, TMessageKind::LButtonDown, TMessageKind::LButtonUp})
         {

@@ -20,36 +20,36 @@ constexpr int32_t kBarInset = 16;
 
 void TForm1::StartExport()
 {
-    if (!Playback || (Export && !Export->Finished))
+    if (!Playback || (Exporting.Export && !Exporting.Export->Finished))
         return;
-    Export = std::make_unique<TExportJob>();
-    ExportOutcomeSteps = 0;
+    Exporting.Export = std::make_unique<TExportJob>();
+    Exporting.ExportOutcomeSteps = 0;
     std::string error;
-    if (!Export->Start(Playback->Replay, TExportJob::VideosFolder(), error))
+    if (!Exporting.Export->Start(Playback->Replay, TExportJob::VideosFolder(), error))
     {
-        Export->Finished = true;
-        Export->Failure = error;
+        Exporting.Export->Finished = true;
+        Exporting.Export->Failure = error;
     }
-    if (!ExportFont)
+    if (!Exporting.ExportFont)
     {
-        ExportFont = std::make_unique<TTavixFont>();
-        ExportFont->SetTavixScreen(TavixScreen1.get());
-        ExportFont->SetFont("Arial", 12, fsBold);
+        Exporting.ExportFont = std::make_unique<TTavixFont>();
+        Exporting.ExportFont->SetTavixScreen(TavixScreen1.get());
+        Exporting.ExportFont->SetFont("Arial", 12, fsBold);
     }
 }
 
 void TForm1::StepExport()
 {
-    if (!Export)
+    if (!Exporting.Export)
         return;
-    Export->Poll();
-    if (Export->Finished && ++ExportOutcomeSteps > kExportOutcomeSteps)
-        Export.reset();
+    Exporting.Export->Poll();
+    if (Exporting.Export->Finished && ++Exporting.ExportOutcomeSteps > kExportOutcomeSteps)
+        Exporting.Export.reset();
 }
 
 void TForm1::DrawExportProgress()
 {
-    if (!Export || !ExportFont || !RaceImageList)
+    if (!Exporting.Export || !Exporting.ExportFont || !RaceImageList)
         return;
     TImageListItem* cell = RaceImageList->Find("hudcell");
     const int32_t left = 400 - kBandWidth / 2;
@@ -61,16 +61,16 @@ void TForm1::DrawExportProgress()
     };
     fill(left, kBandTop, kBandWidth, kBandHeight, 0, 0, 0, 210);
     std::string text;
-    if (!Export->Finished)
-        text = "Exporting video: " + std::to_string(Export->Percent) + " %";
-    else if (Export->Succeeded)
-        text = "Video saved: " + Export->Output;
+    if (!Exporting.Export->Finished)
+        text = "Exporting video: " + std::to_string(Exporting.Export->Percent) + " %";
+    else if (Exporting.Export->Succeeded)
+        text = "Video saved: " + Exporting.Export->Output;
     else
-        text = "The video could not be written: " + Export->Failure;
-    ExportFont->SetColor(ARGB(255, 255, 255, 255));
-    DrawCentered(*ExportFont, 400, kBandTop + 6, text);
+        text = "The video could not be written: " + Exporting.Export->Failure;
+    Exporting.ExportFont->SetColor(ARGB(255, 255, 255, 255));
+    DrawCentered(*Exporting.ExportFont, 400, kBandTop + 6, text);
     const int32_t barWidth = kBandWidth - 2 * kBarInset;
     fill(left + kBarInset, kBandTop + 28, barWidth, 8, 90, 90, 90, 255);
-    fill(left + kBarInset, kBandTop + 28, barWidth * std::clamp(Export->Percent, 0, 100) / 100, 8, 255, 170,
-         40, 255);
+    fill(left + kBarInset, kBandTop + 28, barWidth * std::clamp(Exporting.Export->Percent, 0, 100) / 100, 8,
+         255, 170, 40, 255);
 }

@@ -302,7 +302,7 @@ void TForm1::FormDestroy()
     Destroyed = true;
     TavixTimer1->SetEnabled(false);
     RaceTimer->SetEnabled(false);
-    Export.reset();
+    Exporting.Export.reset();
     for (const char* name : {"losemusic", "gamemusic", "menumusic"})
         Sound3D->FindModule(name)->Unload();
     TavixMusic1.reset();
@@ -467,7 +467,7 @@ void TForm1::ShowDisplayMode()
 
 void TForm1::TavixTimer1Timer()
 {
-    if (!(Sending && RunSending()))
+    if (!(ScoreSending.Sending && RunSending()))
     {
         StepAttract();
         if (Playback && Playback->Watching)
@@ -536,7 +536,8 @@ void TForm1::RunStep(bool drawn)
     // game that was left without its end has nothing more to show.
     // Steps run only to reach another step, or to learn the replay, show nothing of its end.
     if (Playback && Playback->Watching && !Playback->Viewer.Quiet &&
-        ((Shell.CurrentScreen == scrYourScore && NextButton && NextButton->Visible) || ReplayedGameLeft()))
+        ((Shell.CurrentScreen == scrYourScore && RaceDialogs.NextButton && RaceDialogs.NextButton->Visible) ||
+         ReplayedGameLeft()))
     {
         if (const auto watchEnded = std::exchange(WatchEnded, nullptr))
             watchEnded(Playback->Replay, Playback->Ended && Playback->EndStep == Playback->Replay.Steps &&

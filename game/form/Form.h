@@ -135,9 +135,6 @@ public:
     // Frames run since start (the harness's frame numbers).
     int64_t FramesRun = 0;
 
-    // Menus, profiles and the score table.
-    TGameMenuScreen* GameMenuPicture = nullptr;
-
     // Creates the two lights of the menus (after the logo, a quit race and a finished game).
     void CreateMenuLights();
     // With once set, a sound already heard is not started again.
@@ -218,7 +215,7 @@ public:
         int X = 0;
         int Y = 0;
         int32_t StillFrames = 0;
-    } PointerWatch;
+    };
     static constexpr int32_t kPointerShownFrames = 180;
     void ToggleSwitch(TTavixButton* button, bool on);
     // Whether the current screen reads the race's keys (race, fall, pause): there a key means
@@ -264,15 +261,10 @@ public:
     void RunDeletePlayer();
     void LeaveDeletePlayer();
     void DeletePlayer();
-    // The score table; the place of the entry this run made last (-1: none) is highlighted.
-    int32_t LatestHighScore = -1;
     void EnterHighScores();
     void RunHighScores();
     void LeaveHighScores();
     void DrawHighScores();
-    // The rows' replays, and the "Watch" button of each row that has one.
-    std::array<std::optional<TReplay>, 10> TableReplays;
-    std::array<TTavixButton*, 10> WatchButtons{};
     // The race flow. A game on a day's road (today's road) when a day is given, else a classic one;
     // a classic game started above level 1 is a practice game.
     void StartGame(std::optional<int32_t> day = std::nullopt, int32_t startLevel = 1);
@@ -285,10 +277,7 @@ public:
     // The current profile (null without one), and the level it may practise from (1: none).
     TGamePlayer* CurrentProfile();
     int32_t PracticeLevel();
-    // The coach of a profile's first races, stepped and drawn over the race and the fall. It is
-    // off in a watched, re-run or demo game; the hints a profile has seen are saved with the race's end.
-    TCoach Coach;
-    bool HintsUnsaved = false;
+    // The coach of a profile's first races (RaceCoach), stepped and drawn over the race and the fall.
     void StartCoach();
     void RunCoach();
     TCoachView CoachView() const;
@@ -357,10 +346,6 @@ public:
     // down, enter the score, and send it when asked.
     void FinishGame(bool send, ScreenId from = scrSendScore);
     void SendScore();
-    // The exchange runs off the frame loop: until it ends every frame shows "Sending...", and the
-    // player's keys and clicks wait for it (they are delivered once it has ended).
-    std::unique_ptr<ScoreClient::TScoreSender> Sending;
-    std::vector<TMessage> InputWhileSending;
     // True while the exchange runs; once it has ended, tells a failed connection and lets the
     // waiting input through.
     bool RunSending();
@@ -473,12 +458,9 @@ public:
     void DrawGhost();
     void DrawGhostGap();
     // The day's own small table beside the classic one on the high-score screen.
-    std::vector<TTodaysRun> TodaysTable;
     void ReadTodaysTable();
     void DrawTodaysTable();
     // Its rows' "Watch", and "Race the leader" under it.
-    std::array<TTavixButton*, kTodaysRunCount> TodaysWatchButtons{};
-    TTavixButton* RaceLeaderButton = nullptr;
     void MakeTodaysButtons();
     // Downloads the day's leader's replay from the score server, checks it as the server does
     // and starts today's road with its ghost, or without one after a message saying why.
@@ -531,15 +513,9 @@ public:
     // The viewer's "Export video": the watched run written by dravelo-export into the user's
     // videos folder while the game goes on, its progress in a band over the race and its outcome
     // shown for a while after. A job still running when the game ends is stopped.
-    std::unique_ptr<TExportJob> Export;
-    std::unique_ptr<TTavixFont> ExportFont;
-    int32_t ExportOutcomeSteps = 0;
     void StartExport();
     void StepExport();
     void DrawExportProgress();
-
-    // The "bro_next" of the race-over and the your-score screens.
-    TTavixButton* NextButton = nullptr;
 
     // What the race screens show of the race beyond its sprites: the lives figure blinks
     // through a fall and a while after it, and the distance gauge measures from where the
@@ -626,6 +602,49 @@ private:
         TTavixButton* BackButton = nullptr;
         TTavixButton* SelectButton = nullptr;
     } ProfilePages;
+    // The score table: the place of the entry this run made last (-1: none), highlighted; the rows'
+    // replays and the "Watch" of each row that has one; the day's own small table beside it, its
+    // rows' "Watch" and "Race the leader" under it.
+    struct TScoreTable
+    {
+        int32_t LatestHighScore = -1;
+        std::array<std::optional<TReplay>, 10> TableReplays;
+        std::array<TTavixButton*, 10> WatchButtons{};
+        std::vector<TTodaysRun> TodaysTable;
+        std::array<TTavixButton*, kTodaysRunCount> TodaysWatchButtons{};
+        TTavixButton* RaceLeaderButton = nullptr;
+    } ScoreTable;
+    // A score being sent. The exchange runs off the frame loop: until it ends every frame shows
+    // "Sending...", and the player's keys and clicks wait for it (they are delivered once it has
+    // ended).
+    struct TScoreSending
+    {
+        std::unique_ptr<ScoreClient::TScoreSender> Sending;
+        std::vector<TMessage> InputWhileSending;
+    } ScoreSending;
+    // The dialogs over the stopped race (pause, time-out, race over, game over, your score, the quit
+    // dialog): their picture, and the "bro_next" of the race-over and the your-score screens.
+    struct TRaceDialogs
+    {
+        TGameMenuScreen* GameMenuPicture = nullptr;
+        TTavixButton* NextButton = nullptr;
+    } RaceDialogs;
+    // The coach of a profile's first races. It is off in a watched, re-run or demo game; the hints
+    // a profile has seen are saved with the race's end.
+    struct TRaceCoach
+    {
+        TCoach Coach;
+        bool HintsUnsaved = false;
+    } RaceCoach;
+    // The video export the viewer started, and how long its outcome has shown.
+    struct TExporting
+    {
+        std::unique_ptr<TExportJob> Export;
+        std::unique_ptr<TTavixFont> ExportFont;
+        int32_t ExportOutcomeSteps = 0;
+    } Exporting;
+    // Where the mouse stood in the race, and for how many frames it has not moved.
+    TPointerWatch PointerWatch;
     // The Controls page's state.
     struct TControlsPage
     {

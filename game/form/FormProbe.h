@@ -11,4 +11,9 @@ struct TFormProbe
     static auto& Help(TForm1& form) { return form.Help; }
     static auto& OptionsPage(TForm1& form) { return form.OptionsPage; }
     static auto& ProfilePages(TForm1& form) { return form.ProfilePages; }
+    static auto& ScoreTable(TForm1& form) { return form.ScoreTable; }
+    static auto& ScoreSending(TForm1& form) { return form.ScoreSending; }
+    static const auto& ScoreSending(const TForm1& form) { return form.ScoreSending; }
+    static auto& RaceDialogs(TForm1& form) { return form.RaceDialogs; }
+    static const auto& RaceCoach(const TForm1& form) { return form.RaceCoach; }
 };

@@ -344,7 +344,7 @@ void TForm1::EnterClearHighScores()
                [this]
                {
                    ResetHighScores();
-                   LatestHighScore = -1;
+                   ScoreTable.LatestHighScore = -1;
                    // The cleared table is what the player chose: it must outlive the window.
                    SaveConfig();
                    std::string error;

@@ -47,7 +47,8 @@ bool InSightAhead(const TSprite& s, const TSprite& bike)
 void TForm1::StartCoach()
 {
     const TGamePlayer* profile = CurrentProfile();
-    Coach.Start(profile && profile->Hints && !Playback && !Attract, profile ? profile->HintsSeen : 0);
+    RaceCoach.Coach.Start(profile && profile->Hints && !Playback && !Attract,
+                          profile ? profile->HintsSeen : 0);
 }
 
 TCoachView TForm1::CoachView() const
@@ -87,15 +88,15 @@ void TForm1::RunCoach()
     // The one key that skips a hint; taken whether a hint shows or not, so a press made before a
     // hint came does not skip it.
     if (TakeReleasedKey(VK_RETURN))
-        Coach.Skip();
-    if (Coach.Listening() || Coach.Current() >= 0)
-        if (Coach.Step(Coach.Current() >= 0 ? TCoachView{} : CoachView()))
+        RaceCoach.Coach.Skip();
+    if (RaceCoach.Coach.Listening() || RaceCoach.Coach.Current() >= 0)
+        if (RaceCoach.Coach.Step(RaceCoach.Coach.Current() >= 0 ? TCoachView{} : CoachView()))
             if (TGamePlayer* profile = CurrentProfile())
             {
-                profile->HintsSeen = Coach.Seen();
-                HintsUnsaved = true;
+                profile->HintsSeen = RaceCoach.Coach.Seen();
+                RaceCoach.HintsUnsaved = true;
             }
-    const int32_t hint = Coach.Current();
+    const int32_t hint = RaceCoach.Coach.Current();
     if (hint < 0)
         return;
     DrawRaceImage("hintplate", kPlateX, kPlateY, 0);
@@ -115,8 +116,8 @@ void TForm1::RunCoach()
 void TForm1::SaveSeenHints()
 {
     // Once a race ends, not while it runs: a save in the middle of a race could cost a frame.
-    if (!HintsUnsaved)
+    if (!RaceCoach.HintsUnsaved)
         return;
-    HintsUnsaved = false;
+    RaceCoach.HintsUnsaved = false;
     SaveConfig();
 }

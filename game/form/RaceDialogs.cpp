@@ -103,17 +103,17 @@ void TForm1::LeavePause()
 
 void TForm1::KillGamePicture()
 {
-    if (GameMenuPicture)
-        GameMenuPicture->Dead();
-    GameMenuPicture = nullptr;
+    if (RaceDialogs.GameMenuPicture)
+        RaceDialogs.GameMenuPicture->Dead();
+    RaceDialogs.GameMenuPicture = nullptr;
 }
 
 void TForm1::DrawRaceDialog()
 {
     TavixSprite1->Draw();
     DrawRaceImage("undermenu", 0, 0, 0);
-    if (GameMenuPicture)
-        GameMenuPicture->DoDraw();
+    if (RaceDialogs.GameMenuPicture)
+        RaceDialogs.GameMenuPicture->DoDraw();
     TavixGUI1->Draw();
     Shell.Cursor->DoMove(0);
 }
@@ -137,7 +137,7 @@ void TForm1::EnterTimesUp()
     Race.Player->ControlsEnabled = false;
     Menus.CaretTicks = 0;
     Shell.FrameCounter = 0;
-    GameMenuPicture =
+    RaceDialogs.GameMenuPicture =
         new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_timesup", "yourscoreis", 255, false);
     MoveRaceWorld();
     Race.Player->Visible = true;
@@ -147,8 +147,8 @@ void TForm1::RunTimesUp()
 {
     if (Shell.FrameCounter < 500)
         Shell.FrameCounter += 1;
-    if (Shell.FrameCounter == 300 && GameMenuPicture)
-        GameMenuPicture->Visible = true;
+    if (Shell.FrameCounter == 300 && RaceDialogs.GameMenuPicture)
+        RaceDialogs.GameMenuPicture->Visible = true;
 
     TavixScreen1->Clear(0, 0, 0, 255);
     TavixScreen1->BeginScene();
@@ -161,8 +161,8 @@ void TForm1::RunTimesUp()
     TavixSprite1->Draw();
     if (Shell.FrameCounter >= 300)
         DrawRaceImage("undermenu", 0, 0, 0);
-    if (GameMenuPicture)
-        GameMenuPicture->DoDraw();
+    if (RaceDialogs.GameMenuPicture)
+        RaceDialogs.GameMenuPicture->DoDraw();
     TavixGUI1->Draw();
     Shell.Cursor->DoMove(0);
     Shell.Cursor->DoDraw();
@@ -194,13 +194,13 @@ void TForm1::EnterRaceOver()
     Race.RaceOverStage = 2;
     // 3. The "Next" button, hidden until the results are counted.
     BeginButtons();
-    NextButton = MakeButton(
+    RaceDialogs.NextButton = MakeButton(
         "bro_next", 349, 356, [this] { NextLevel(); }, GameImageList.get());
-    NextButton->Visible = false;
+    RaceDialogs.NextButton->Visible = false;
     EndButtons();
     // 4. The race-over picture and its counter.
     PlaySound("finish");
-    GameMenuPicture =
+    RaceDialogs.GameMenuPicture =
         new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_raceover", "raceover", 255, true);
     Shell.FrameCounter = 0;
     Race.RaceOverCounter = 2000;
@@ -223,8 +223,8 @@ void TForm1::RunRaceOver()
         Shell.FrameCounter += 1;
     if (Race.RaceOverCounter >= 0 && Race.RaceOverCounter <= 100)
         Race.RaceOverCounter += 1;
-    if (Race.RaceOverCounter == 101 && NextButton)
-        NextButton->Visible = true;
+    if (Race.RaceOverCounter == 101 && RaceDialogs.NextButton)
+        RaceDialogs.NextButton->Visible = true;
     if (Race.RaceOverStage > 2)
         DrawCentered(*TavixFont1, 514, 251, std::to_string(Race.Kills));
     if (Race.RaceOverStage > 3)
@@ -237,7 +237,7 @@ void TForm1::LeaveRaceOver()
 {
     KillGamePicture();
     ScreenGuiList->Clear();
-    NextButton = nullptr;
+    RaceDialogs.NextButton = nullptr;
     TavixSprite1->ClearDead();
 }
 
@@ -264,7 +264,7 @@ void TForm1::EnterGameOver()
     RaceTimer->SetEnabled(false);
     Menus.CaretTicks = 0;
     Shell.FrameCounter = 0;
-    GameMenuPicture =
+    RaceDialogs.GameMenuPicture =
         new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_gameover", "yourscoreis", 255, true);
     MoveRaceWorld();
 }
@@ -305,7 +305,7 @@ void TForm1::EnterQuitRace()
     EndButtons();
     // Escape then Enter must not throw the race away: the answer that keeps it comes first.
     TavixGUI1->SetFocus(no);
-    GameMenuPicture =
+    RaceDialogs.GameMenuPicture =
         new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, "scr_exitgame", "menuexitgame", 255, true);
     Race.RaceOverCounter = 0;
     Shell.Cursor->Visible = true;

@@ -59,12 +59,12 @@ void TForm1::EnterHighScores()
         MakeButton("b_back", 260, 374, [this] { ChangeScreen(scrHighScores, scrMainMenu, "check"); });
     Menus.MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_hiscr", "scrHiscr", 255, true);
     SettleNewPictures();
-    WatchButtons.fill(nullptr);
+    ScoreTable.WatchButtons.fill(nullptr);
     // A replay file that cannot be read leaves its row without "Watch"; the player is told the first.
     std::string unreadable;
     for (int32_t place = 1; place <= kHighScoreCount; ++place)
     {
-        auto& replay = TableReplays[static_cast<size_t>(place - 1)];
+        auto& replay = ScoreTable.TableReplays[static_cast<size_t>(place - 1)];
         replay.emplace();
         std::string error;
         if (!ReadLocalReplay(place, HighScores[static_cast<size_t>(place - 1)], *replay, error))
@@ -86,10 +86,10 @@ void TForm1::EnterHighScores()
         watch->OnClick = [this, place](TTavixGUIComponent*)
         {
             PlaySound("check");
-            const TReplay chosen = *TableReplays[static_cast<size_t>(place - 1)];
+            const TReplay chosen = *ScoreTable.TableReplays[static_cast<size_t>(place - 1)];
             PlayReplay(chosen, true);
         };
-        WatchButtons[static_cast<size_t>(place - 1)] = watch;
+        ScoreTable.WatchButtons[static_cast<size_t>(place - 1)] = watch;
     }
     ReadTodaysTable();
     MakeTodaysButtons();
@@ -119,7 +119,7 @@ void TForm1::DrawHighScores()
     {
         const THighScoreEntry& entry = HighScores[static_cast<size_t>(i)];
         const int32_t y = RowY(i + 1);
-        const bool latest = i == LatestHighScore;
+        const bool latest = i == ScoreTable.LatestHighScore;
         if (latest)
             if (TImageListItem* band = TavixImageList1->Find("chooseline"))
                 band->DrawStretched(TRect{0, 0, kTable.Width, kTable.RowHeight}, kTable.Left, y, 0, 0, 0, 1,
@@ -130,7 +130,7 @@ void TForm1::DrawHighScores()
         DrawCentered(font, kNameX, textY, entry.Name);
         font.TextOut(kScoreRight - font.TextWidth(entry.ScoreText), textY, entry.ScoreText);
         // "Watch" lights under the pointer or the keys' focus, as the buttons do.
-        if (const TTavixButton* watch = WatchButtons[static_cast<size_t>(i)])
+        if (const TTavixButton* watch = ScoreTable.WatchButtons[static_cast<size_t>(i)])
         {
             const bool lit = watch == focus || (!TavixGUI1->FocusShown && TavixGUI1->HoverId == watch->Id);
             font.SetColor(lit ? kLit : kInk);
@@ -142,9 +142,9 @@ void TForm1::DrawHighScores()
 
 void TForm1::LeaveHighScores()
 {
-    WatchButtons.fill(nullptr);
-    TodaysWatchButtons.fill(nullptr);
-    RaceLeaderButton = nullptr;
+    ScoreTable.WatchButtons.fill(nullptr);
+    ScoreTable.TodaysWatchButtons.fill(nullptr);
+    ScoreTable.RaceLeaderButton = nullptr;
     ScreenGuiList->Clear();
     KillPicture(Menus.MenuPicture);
     TavixSprite1->ClearDead();

@@ -31,12 +31,12 @@ int32_t RowY(int32_t i)
 
 void TForm1::ReadTodaysTable()
 {
-    TodaysTable = ReadTodaysRuns(LocalReplaysFolder(), TodaysDay());
+    ScoreTable.TodaysTable = ReadTodaysRuns(LocalReplaysFolder(), TodaysDay());
 }
 
 void TForm1::MakeTodaysButtons()
 {
-    TodaysWatchButtons.fill(nullptr);
+    ScoreTable.TodaysWatchButtons.fill(nullptr);
     // Text buttons like the classic rows' "Watch": the keys reach them, a click presses them.
     auto textButton = [this](int32_t x, int32_t y, int32_t width, int32_t height, const char* label)
     {
@@ -49,21 +49,21 @@ void TForm1::MakeTodaysButtons()
         button->SetHeight(height);
         return button;
     };
-    for (size_t i = 0; i < TodaysTable.size() && i < TodaysWatchButtons.size(); ++i)
+    for (size_t i = 0; i < ScoreTable.TodaysTable.size() && i < ScoreTable.TodaysWatchButtons.size(); ++i)
     {
         TTavixButton* watch =
             textButton(kWatchLeft, RowY(static_cast<int32_t>(i)) - 1, kWatchWidth, kRowHeight, "Watch");
         watch->OnClick = [this, i](TTavixGUIComponent*)
         {
             PlaySound("check");
-            const TReplay chosen = TodaysTable[i].Replay;
+            const TReplay chosen = ScoreTable.TodaysTable[i].Replay;
             PlayReplay(chosen, true);
         };
-        TodaysWatchButtons[i] = watch;
+        ScoreTable.TodaysWatchButtons[i] = watch;
     }
     TTavixButton* leader = textButton(kLeft, kLeaderTop, kWidth, kLeaderHeight, "Race the leader");
     leader->OnClick = [this](TTavixGUIComponent*) { RaceTheLeader(); };
-    RaceLeaderButton = leader;
+    ScoreTable.RaceLeaderButton = leader;
 }
 
 std::string TForm1::UseGhostReplay(const std::string& replayBytes)
@@ -135,24 +135,24 @@ void TForm1::DrawTodaysTable()
         const int32_t y = RowY(i);
         small.SetColor(kInk);
         DrawCentered(small, kRankX, y, std::to_string(i + 1));
-        if (i >= static_cast<int32_t>(TodaysTable.size()))
+        if (i >= static_cast<int32_t>(ScoreTable.TodaysTable.size()))
         {
             DrawCentered(small, kNameX, y, "-");
             continue;
         }
-        const TReplay& run = TodaysTable[static_cast<size_t>(i)].Replay;
+        const TReplay& run = ScoreTable.TodaysTable[static_cast<size_t>(i)].Replay;
         DrawCentered(small, kNameX, y, run.Name);
         const std::string score = std::to_string(run.Score);
         small.TextOut(kScoreRight - small.TextWidth(score), y, score);
-        if (const TTavixButton* watch = TodaysWatchButtons[static_cast<size_t>(i)])
+        if (const TTavixButton* watch = ScoreTable.TodaysWatchButtons[static_cast<size_t>(i)])
         {
             small.SetColor(lit(watch) ? kLit : kInk);
             DrawCentered(small, kWatchLeft + kWatchWidth / 2, y, "Watch");
         }
     }
-    if (RaceLeaderButton)
+    if (ScoreTable.RaceLeaderButton)
     {
-        TavixFont1->SetColor(lit(RaceLeaderButton) ? kLit : kTitleInk);
+        TavixFont1->SetColor(lit(ScoreTable.RaceLeaderButton) ? kLit : kTitleInk);
         DrawCentered(kLeft + kWidth / 2, kLeaderTop + 2, "Race the leader");
     }
 }

@@ -35,7 +35,8 @@ void TForm1::BeginScoreDialog(ScreenId id)
 void TForm1::EndScoreDialog(const char* image, const char* name)
 {
     EndButtons();
-    GameMenuPicture = new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, image, name, 255, true);
+    RaceDialogs.GameMenuPicture =
+        new TGameMenuScreen(TavixSprite1.get(), 166, 164, 2000, image, name, 255, true);
     Shell.FrameCounter = 0;
     Shell.Cursor->Visible = true;
 }
@@ -53,7 +54,7 @@ void TForm1::EnterYourScore()
     TavixFont2->SetColor(ARGB(167, 9, 24, 255));
     // A score of 0 is not worth sending: the game goes on to the table as after "No". A practice
     // game is never sent, and enters no table.
-    NextButton = MakeButton(
+    RaceDialogs.NextButton = MakeButton(
         "bro_next", 343, 349,
         [this]
         {
@@ -63,7 +64,7 @@ void TForm1::EnterYourScore()
                 FinishGame(false, scrYourScore);
         },
         GameImageList.get());
-    NextButton->Visible = false;
+    RaceDialogs.NextButton->Visible = false;
     EndScoreDialog("scr_yourscore", "yourscore");
 }
 
@@ -83,8 +84,8 @@ void TForm1::RunYourScore()
     if (Shell.FrameCounter < kNextButtonFrame)
     {
         Shell.FrameCounter += 1;
-        if (Shell.FrameCounter == kNextButtonFrame && NextButton)
-            NextButton->Visible = true;
+        if (Shell.FrameCounter == kNextButtonFrame && RaceDialogs.NextButton)
+            RaceDialogs.NextButton->Visible = true;
     }
     Shell.Cursor->DoDraw();
     TavixScreen1->EndScene();
@@ -94,7 +95,7 @@ void TForm1::LeaveYourScore()
 {
     KillGamePicture();
     ScreenGuiList->Clear();
-    NextButton = nullptr;
+    RaceDialogs.NextButton = nullptr;
     TavixSprite1->ClearDead();
 }
 
@@ -133,15 +134,15 @@ void TForm1::FinishGame(bool send, ScreenId from)
     PlaySound("check");
     LeaveScreen(from);
     LeaveScreen(scrRace);
-    LatestHighScore =
+    ScoreTable.LatestHighScore =
         Progress.StartLevel == 1 ? RecordScorePlace(Progress.Score, Shell.CurrentPlayerName) : -1;
-    const bool entered = LatestHighScore >= 0;
+    const bool entered = ScoreTable.LatestHighScore >= 0;
     // A place in the table is saved at once, or closing the window would lose it.
     if (entered)
     {
         SaveConfig();
         std::string error;
-        if (!KeepReplayAtPlace(LatestHighScore + 1, LastReplay ? &*LastReplay : nullptr, error))
+        if (!KeepReplayAtPlace(ScoreTable.LatestHighScore + 1, LastReplay ? &*LastReplay : nullptr, error))
             TellPlayer(error);
     }
     CreateMenuLights();
@@ -156,26 +157,26 @@ void TForm1::SendScore()
 {
     DrawSendingFrame();
     // The replay goes with the score: the server re-runs it before it believes the score.
-    Sending = std::make_unique<ScoreClient::TScoreSender>(
+    ScoreSending.Sending = std::make_unique<ScoreClient::TScoreSender>(
         ScoreServer, Shell.CurrentPlayerName, Progress.Score, Shell.AddText,
         LastReplay ? EncodeReplay(*LastReplay) : std::string());
 }
 
 bool TForm1::RunSending()
 {
-    if (!Sending->Finished())
+    if (!ScoreSending.Sending->Finished())
     {
         if (TavixScreen1->FrameRenderer() != frNone)
             DrawSendingFrame();
         return true;
     }
-    const ScoreClient::TSendOutcome outcome = Sending->Result();
-    Sending.reset();
+    const ScoreClient::TSendOutcome outcome = ScoreSending.Sending->Result();
+    ScoreSending.Sending.reset();
     // The game's own picture says how it went too: a box the desktop puts out of sight must not
     // leave the player without the news.
     DrawSendingFrame(outcome.Message.c_str());
     TellPlayer(outcome.Message, "Information");
-    for (const TMessage& message : std::exchange(InputWhileSending, {}))
+    for (const TMessage& message : std::exchange(ScoreSending.InputWhileSending, {}))
         Application.PostMessage(message);
     return false;
 }

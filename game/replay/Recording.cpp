@@ -180,10 +180,10 @@ bool TForm1::FilterWatchedInput(const TMessage& message)
         return true;
     // The player acts on what the exchange's end shows, so the input waits for it (as it waited
     // in the window's queue while the game was busy); a flood of pointer moves is not kept.
-    if (Sending && IsPlayerInput(message))
+    if (ScoreSending.Sending && IsPlayerInput(message))
     {
-        if (InputWhileSending.size() < kMaxInputWhileSending)
-            InputWhileSending.push_back(message);
+        if (ScoreSending.InputWhileSending.size() < kMaxInputWhileSending)
+            ScoreSending.InputWhileSending.push_back(message);
         return true;
     }
     if (!Playback || !Playback->Watching || !IsPlayerInput(message))

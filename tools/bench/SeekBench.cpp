@@ -6,6 +6,7 @@
 #include "engine/TavixScreen.h"
 #include "game/Autopilot.h"
 #include "game/form/Form.h"
+#include "game/form/FormProbe.h"
 #include "game/form/FormStart.h"
 #include "game/race/RaceState.h"
 #include "platform/Application.h"
@@ -85,10 +86,11 @@ void BM_SeekReplay(benchmark::State& state)
         {
             autopilot.Step();
             // Between levels the rider goes on as a player would, by the results' "Next".
-            if (Shell.CurrentScreen == scrRaceOver && form.NextButton && form.NextButton->Visible)
+            const TTavixButton* next = TFormProbe::RaceDialogs(form).NextButton;
+            if (Shell.CurrentScreen == scrRaceOver && next && next->Visible)
             {
-                const int32_t x = form.NextButton->X + form.NextButton->Width / 2;
-                const int32_t y = form.NextButton->Y + form.NextButton->Height / 2;
+                const int32_t x = next->X + next->Width / 2;
+                const int32_t y = next->Y + next->Height / 2;
                 for (TMessageKind kind :
                      {TMessageKind::MouseMove, TMessageKind::LButtonDown, TMessageKind::LButtonUp})
                     app.PostMessage({kind, 0, x, y});

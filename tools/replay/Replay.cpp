@@ -3,6 +3,7 @@
 #include "engine/TavixScreen.h"
 #include "game/Autopilot.h"
 #include "game/form/Form.h"
+#include "game/form/FormProbe.h"
 #include "game/form/FormStart.h"
 #include "game/race/DailyRoad.h"
 #include "game/replay/GhostCheck.h"
@@ -498,9 +499,9 @@ int THarnessRun::Finish()
 {
     // The harness runs far faster than the clock on the wall: a score exchange still running is
     // waited for (it ends by its own time-outs), so what it does is done before the last line.
-    if (Form->Sending)
+    if (const auto& sender = TFormProbe::ScoreSending(*Form).Sending)
     {
-        while (!Form->Sending->Finished())
+        while (!sender->Finished())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Form->RunSending();
     }

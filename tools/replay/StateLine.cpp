@@ -2,6 +2,7 @@
 
 #include "game/Profiles.h"
 #include "game/form/Form.h"
+#include "game/form/FormProbe.h"
 #include "game/race/Bike.h"
 #include "game/race/Coach.h"
 #include "game/race/DailyRoad.h"
@@ -130,7 +131,7 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     raceField("hint",
               [&]
               {
-                  const int32_t hint = form.Coach.Current();
+                  const int32_t hint = TFormProbe::RaceCoach(form).Coach.Current();
                   return hint >= 0 ? JsonString(HintName(hint)) : std::string("null");
               });
     // The way the game (the last one started) is played, and the road laid so far in the race.
@@ -171,7 +172,7 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
     field("sprites", form.TavixSprite1 ? std::to_string(form.TavixSprite1->Count()) : "null");
     field("messages", JsonArray(MessageBoxLog()));
     // A score exchange with the server still running.
-    field("sending", form.Sending ? "true" : "false");
+    field("sending", TFormProbe::ScoreSending(form).Sending ? "true" : "false");
     std::vector<std::string> missing;
     for (const TTavixImageList* list : {form.TavixImageList1.get(), form.GameImageList.get()})
         if (list)

@@ -3,6 +3,7 @@
 #include "engine/TavixGUI.h"
 #include "game/HighScores.h"
 #include "game/form/Form.h"
+#include "game/form/FormProbe.h"
 #include "game/replay/LocalReplays.h"
 #include "platform/MessageBox.h"
 #include "platform/VirtualKeys.h"
@@ -39,7 +40,7 @@ struct TTableFixture : TFormFixture
         ResetHighScores();
         LatestHighScore(-1);
     }
-    void LatestHighScore(int32_t place) { Form->LatestHighScore = place; }
+    void LatestHighScore(int32_t place) { TFormProbe::ScoreTable(*Form).LatestHighScore = place; }
     // Gives a place of the table an entry with a replay of its own, so that its row shows "Watch".
     void EntryWithReplay(int32_t place, const std::string& name, int32_t score)
     {
@@ -207,7 +208,7 @@ TEST_F(TTableFixture, WatchIsInTheFocusOrderAndTakesAClickOfOneFrame)
         Frames(2);
         ASSERT_FALSE(Form->Playback);
         ASSERT_EQ(Form->TavixGUI1->FocusedComponent()->Label, "Back");
-        ASSERT_NE(Form->WatchButtons[6], nullptr);
+        ASSERT_NE(TFormProbe::ScoreTable(*Form).WatchButtons[6], nullptr);
         for (int key : c.Keys)
             Key(key);
         if (c.Click)
@@ -225,8 +226,8 @@ TEST_F(TTableFixture, AReplayThatCannotBeReadLeavesItsRowWithoutWatchAndThePlaye
     std::ofstream(LocalReplayPath(2), std::ios::trunc) << "damaged";
     const size_t before = MessageBoxLog().size();
     Enter(scrHighScores);
-    EXPECT_EQ(Form->WatchButtons[1], nullptr);
-    EXPECT_NE(Form->WatchButtons[6], nullptr);
+    EXPECT_EQ(TFormProbe::ScoreTable(*Form).WatchButtons[1], nullptr);
+    EXPECT_NE(TFormProbe::ScoreTable(*Form).WatchButtons[6], nullptr);
     ASSERT_EQ(MessageBoxLog().size(), before + 1);
     EXPECT_EQ(MessageBoxLog().back().rfind("The replay of place 2 is not shown: ", 0), 0u)
         << MessageBoxLog().back();

@@ -47,6 +47,7 @@ struct TMenuFixture : ::testing::Test
     auto& Help() const { return TFormProbe::Help(*Form); }
     auto& OptionsPage() const { return TFormProbe::OptionsPage(*Form); }
     auto& ProfilePages() const { return TFormProbe::ProfilePages(*Form); }
+    auto& ScoreTable() const { return TFormProbe::ScoreTable(*Form); }
 
     void Go(ScreenId to)
     {
@@ -391,8 +392,8 @@ TEST_F(TMenuFixture, ArrowsMoveTheSelectionAndEnterMakesItCurrent)
 TEST_F(TMenuFixture, TheTableBandsTheNewestEntry)
 {
     ResetHighScores();
-    Form->LatestHighScore = RecordScorePlace(650, "Ann");
-    ASSERT_EQ(Form->LatestHighScore, 4);
+    ScoreTable().LatestHighScore = RecordScorePlace(650, "Ann");
+    ASSERT_EQ(ScoreTable().LatestHighScore, 4);
     Go(scrHighScores);
     // Between the rank and the name column, where the rows hold no text.
     for (int place = 3; place <= 5; ++place)
@@ -408,7 +409,7 @@ TEST_F(TMenuFixture, ClearingTheTableRestoresTheDefaults)
 {
     HighScores[0].Name = "Zed";
     HighScores[0].ScoreText = "99999";
-    Form->LatestHighScore = 0;
+    ScoreTable().LatestHighScore = 0;
     Go(scrHighScores);
     Go(scrClearHighScores);
     Release(VK_ESCAPE);
@@ -421,7 +422,7 @@ TEST_F(TMenuFixture, ClearingTheTableRestoresTheDefaults)
     EXPECT_EQ(Shell.CurrentScreen, scrHighScores);
     EXPECT_EQ(HighScores[0].Name, "Anonymous");
     EXPECT_EQ(HighScores[0].ScoreText, "1000");
-    EXPECT_EQ(Form->LatestHighScore, -1);
+    EXPECT_EQ(ScoreTable().LatestHighScore, -1);
     // Saved at once: closing the window now keeps the cleared table.
     TShellState stored;
     THighScoreTable scores;

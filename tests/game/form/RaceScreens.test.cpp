@@ -3,6 +3,7 @@
 #include "engine/TavixHudLayout.h"
 #include "engine/TavixImageList.h"
 #include "game/form/Form.h"
+#include "game/form/FormProbe.h"
 #include "game/race/Bike.h"
 #include "game/race/Effects.h"
 #include "game/race/EnemyCar.h"
@@ -293,11 +294,11 @@ TEST_F(TRaceFixture, TheClockAtZeroEndsTheRaceWithTheTimeOutScreen)
     EXPECT_EQ(Shell.CurrentPlayerName, "Ann");
     EXPECT_FALSE(Form->RaceTimer->Enabled());
     EXPECT_FALSE(Race.Player->ControlsEnabled);
-    ASSERT_NE(Form->GameMenuPicture, nullptr);
+    ASSERT_NE(TFormProbe::RaceDialogs(*Form).GameMenuPicture, nullptr);
     Frames(299);
-    EXPECT_FALSE(Form->GameMenuPicture->Visible);
+    EXPECT_FALSE(TFormProbe::RaceDialogs(*Form).GameMenuPicture->Visible);
     Frames(1);
-    EXPECT_TRUE(Form->GameMenuPicture->Visible);
+    EXPECT_TRUE(TFormProbe::RaceDialogs(*Form).GameMenuPicture->Visible);
     Frames(199);
     EXPECT_EQ(Shell.CurrentScreen, scrTimesUp);
     // The score is shown over the race, which stays until the score screens tear it down.
@@ -514,11 +515,11 @@ TEST_F(TRaceFixture, TheRaceOverScreenRevealsKillsScoreAndButtonAndLeadsToTheNex
         Frames(s.Frame - run);
         run = s.Frame;
         EXPECT_EQ(Race.RaceOverStage, s.Stage);
-        ASSERT_NE(Form->NextButton, nullptr);
-        EXPECT_EQ(Form->NextButton->Visible, s.Button);
+        ASSERT_NE(TFormProbe::RaceDialogs(*Form).NextButton, nullptr);
+        EXPECT_EQ(TFormProbe::RaceDialogs(*Form).NextButton->Visible, s.Button);
     }
 
-    Click(*Form->NextButton);
+    Click(*TFormProbe::RaceDialogs(*Form).NextButton);
     EXPECT_EQ(Shell.CurrentScreen, scrRace);
     EXPECT_EQ(Progress.Level, 2);
     EXPECT_EQ(Progress.Score, 1234);

@@ -50,13 +50,13 @@ struct TScoreScreensFixture : TFormFixture
     {
         int frames = 0;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (Form->Sending && std::chrono::steady_clock::now() < giveUp)
+        while (TFormProbe::ScoreSending(*Form).Sending && std::chrono::steady_clock::now() < giveUp)
         {
             Form->TavixTimer1Timer();
             ++frames;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        EXPECT_EQ(Form->Sending, nullptr) << "the exchange did not end";
+        EXPECT_EQ(TFormProbe::ScoreSending(*Form).Sending, nullptr) << "the exchange did not end";
         return frames;
     }
     // A game just over, its score on the screen (the hand-over itself is the race screens' test).
@@ -86,22 +86,22 @@ TEST_F(TScoreScreensFixture, TheScoreShowsOverTheRaceAndTheButtonComesAfter201Fr
     EndGame(1230);
     EXPECT_TRUE(ModulePlaying("losemusic"));
     EXPECT_FALSE(ModulePlaying("gamemusic"));
-    ASSERT_NE(Form->GameMenuPicture, nullptr);
-    EXPECT_EQ(Form->GameMenuPicture->Name, "yourscore");
+    ASSERT_NE(TFormProbe::RaceDialogs(*Form).GameMenuPicture, nullptr);
+    EXPECT_EQ(TFormProbe::RaceDialogs(*Form).GameMenuPicture->Name, "yourscore");
     EXPECT_TRUE(Shell.Cursor->Visible);
-    ASSERT_NE(Form->NextButton, nullptr);
+    ASSERT_NE(TFormProbe::RaceDialogs(*Form).NextButton, nullptr);
     Frames(200);
-    EXPECT_FALSE(Form->NextButton->Visible);
+    EXPECT_FALSE(TFormProbe::RaceDialogs(*Form).NextButton->Visible);
     // No key leaves the screen, and the hidden button takes no click.
     Shell.KeyReleased[27] = 1;
     Shell.KeyReleased[13] = 1;
     ClickAt(343 + 52, 349 + 18);
     Frames(1);
     EXPECT_EQ(Shell.CurrentScreen, scrYourScore);
-    EXPECT_TRUE(Form->NextButton->Visible);
+    EXPECT_TRUE(TFormProbe::RaceDialogs(*Form).NextButton->Visible);
     ClickAt(343 + 52, 349 + 18);
     ASSERT_EQ(Shell.CurrentScreen, scrSendScore);
-    EXPECT_EQ(Form->GameMenuPicture->Name, "sendscore");
+    EXPECT_EQ(TFormProbe::RaceDialogs(*Form).GameMenuPicture->Name, "sendscore");
     EXPECT_TRUE(ModulePlaying("losemusic"));
     EXPECT_NE(Race.Player, nullptr);
 }
@@ -120,7 +120,7 @@ TEST_F(TScoreScreensFixture, AScoreOf0IsNotOfferedForSending)
         Frames(201);
         ClickAt(343 + 52, 349 + 18);
         EXPECT_EQ(Shell.CurrentScreen, zeroTable ? scrHighScores : scrMainMenu);
-        EXPECT_EQ(Form->Sending, nullptr);
+        EXPECT_EQ(TFormProbe::ScoreSending(*Form).Sending, nullptr);
         EXPECT_EQ(Race.Player, nullptr);
         EXPECT_EQ(HighScores[0].Name, zeroTable ? "Ann" : "Anonymous");
         fs::remove(kConfigFileName);
@@ -161,11 +161,11 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
         Form->TavixScreen1->SetPresentHook(nullptr);
         // The click itself presents only the sending frame; the exchange runs on.
         EXPECT_EQ(presents, c.Send ? 1 : 0);
-        EXPECT_EQ(Form->Sending != nullptr, c.Send);
+        EXPECT_EQ(TFormProbe::ScoreSending(*Form).Sending != nullptr, c.Send);
         AwaitSending();
         EXPECT_EQ(Shell.CurrentScreen, c.Next);
         EXPECT_EQ(Race.Player, nullptr);
-        EXPECT_EQ(Form->GameMenuPicture, nullptr);
+        EXPECT_EQ(TFormProbe::RaceDialogs(*Form).GameMenuPicture, nullptr);
         EXPECT_NE(TFormProbe::Menus(*Form).MenuLights[0], nullptr);
         EXPECT_TRUE(ModulePlaying("menumusic"));
         EXPECT_FALSE(ModulePlaying("losemusic"));
@@ -173,7 +173,7 @@ TEST_F(TScoreScreensFixture, BothAnswersEnterTheScoreTearTheRaceDownAndOnlyYesSe
         const size_t place = c.Score > 1000 ? 0 : 9;
         EXPECT_EQ(HighScores[place].ScoreText, entered ? std::to_string(c.Score) : "100");
         EXPECT_EQ(HighScores[place].Name, entered ? "Ann" : "Anonymous");
-        EXPECT_EQ(Form->LatestHighScore, entered ? static_cast<int32_t>(place) : -1);
+        EXPECT_EQ(TFormProbe::ScoreTable(*Form).LatestHighScore, entered ? static_cast<int32_t>(place) : -1);
         // A place in the table is in the file at once, before any way out of the game.
         TShellState stored;
         THighScoreTable scores;

@@ -1,5 +1,6 @@
 // The day's own table beside the classic one, where an installed game keeps it.
 #include "game/TodaysRuns.h"
+#include "game/form/FormProbe.h"
 #include "game/replay/LocalReplays.h"
 #include "platform/GameFolders.h"
 #include "tests/support/FormFixture.h"
@@ -38,9 +39,9 @@ TEST_F(TTodaysTableFixture, TheDaysTableIsReadFromTheUsersFolder)
     ASSERT_TRUE(fs::is_directory(user / kReplaysFolder));
 
     Form->ChangeScreen(scrMainMenu, scrHighScores, "check");
-    ASSERT_EQ(Form->TodaysTable.size(), 1u);
-    EXPECT_EQ(Form->TodaysTable[0].Replay.Name, "Ann");
-    EXPECT_TRUE(Form->TodaysTable[0].Ghost.has_value());
+    ASSERT_EQ(TFormProbe::ScoreTable(*Form).TodaysTable.size(), 1u);
+    EXPECT_EQ(TFormProbe::ScoreTable(*Form).TodaysTable[0].Replay.Name, "Ann");
+    EXPECT_TRUE(TFormProbe::ScoreTable(*Form).TodaysTable[0].Ghost.has_value());
     ForgetGameFolders();
     fs::remove_all(user);
 }
