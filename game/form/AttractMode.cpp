@@ -74,19 +74,19 @@ TForm1::TAttract::~TAttract() = default;
 void TForm1::CountMenuIdle()
 {
     // Only a game on a display shows itself off: a re-run without a window never does.
-    if (Shell.CurrentScreen != scrMainMenu || Attract || Playback || ScoreSending.Sending ||
-        !Application.Window())
+    if (Shell.CurrentScreen != scrMainMenu || AttractMode.Attract || Replays.Playback ||
+        ScoreSending.Sending || !Application.Window())
     {
-        MenuIdleSteps = 0;
+        AttractMode.MenuIdleSteps = 0;
         return;
     }
-    if (++MenuIdleSteps >= kAttractIdleSteps)
+    if (++AttractMode.MenuIdleSteps >= kAttractIdleSteps)
         StartAttract();
 }
 
 void TForm1::StartAttract()
 {
-    MenuIdleSteps = 0;
+    AttractMode.MenuIdleSteps = 0;
     // The table's runs that still have their replay, taken in turn from the best.
     std::vector<TReplay> bestRuns;
     for (int32_t place = 1; place <= kHighScoreCount; ++place)
@@ -100,45 +100,45 @@ void TForm1::StartAttract()
             bestRuns.push_back(std::move(replay));
     }
     const TTavixGUIComponent* focus = TavixGUI1->FocusedComponent();
-    Attract.emplace();
-    Attract->MenuFocus = focus ? focus->Label : "";
-    Attract->RandomState = GetRandomState();
-    Attract->TitleFont = std::make_unique<TTavixFont>();
-    Attract->TitleFont->SetTavixScreen(TavixScreen1.get());
-    Attract->TitleFont->SetFont("Arial", 22, fsBold);
-    Attract->HintFont = std::make_unique<TTavixFont>();
-    Attract->HintFont->SetTavixScreen(TavixScreen1.get());
-    Attract->HintFont->SetFont("Arial", 11, fsBold);
-    const int32_t run = AttractRuns++;
+    AttractMode.Attract.emplace();
+    AttractMode.Attract->MenuFocus = focus ? focus->Label : "";
+    AttractMode.Attract->RandomState = GetRandomState();
+    AttractMode.Attract->TitleFont = std::make_unique<TTavixFont>();
+    AttractMode.Attract->TitleFont->SetTavixScreen(TavixScreen1.get());
+    AttractMode.Attract->TitleFont->SetFont("Arial", 22, fsBold);
+    AttractMode.Attract->HintFont = std::make_unique<TTavixFont>();
+    AttractMode.Attract->HintFont->SetTavixScreen(TavixScreen1.get());
+    AttractMode.Attract->HintFont->SetFont("Arial", 11, fsBold);
+    const int32_t run = AttractMode.AttractRuns++;
     if (!bestRuns.empty())
     {
         const TReplay& chosen = bestRuns[static_cast<size_t>(run) % bestRuns.size()];
-        Attract->Title = "Best run of " + chosen.Name;
+        AttractMode.Attract->Title = "Best run of " + chosen.Name;
         PlayReplay(chosen, true);
         return;
     }
-    Attract->Demo = true;
-    Attract->Title = "Demo";
+    AttractMode.Attract->Demo = true;
+    AttractMode.Attract->Title = "Demo";
     // A fresh road each time: the clock's, or, for a seeded game (the harness), one drawn from its
     // seed and the runs before, so a scripted session stays the same session.
     Randomize(Seed ? *Seed + static_cast<uint64_t>(run) + 1
                    : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     // The demo's rider presses its keys into the game itself, past the filter that keeps the
     // player's keys for ending the run.
-    Attract->Rider = std::make_unique<TAutopilot>(Application, true,
-                                                  [this](const TMessage& message)
-                                                  {
-                                                      TMessage delivered = message;
-                                                      Application.DispatchReplayed(delivered);
-                                                  });
+    AttractMode.Attract->Rider = std::make_unique<TAutopilot>(Application, true,
+                                                              [this](const TMessage& message)
+                                                              {
+                                                                  TMessage delivered = message;
+                                                                  Application.DispatchReplayed(delivered);
+                                                              });
     StartGame();
 }
 
 void TForm1::StepAttract()
 {
-    if (!Attract || !Attract->Demo)
+    if (!AttractMode.Attract || !AttractMode.Attract->Demo)
         return;
-    Attract->Rider->Step();
+    AttractMode.Attract->Rider->Step();
     // Between levels the rider goes on as a player would, by the results' "Next".
     if (Shell.CurrentScreen == scrRaceOver && RaceDialogs.NextButton && RaceDialogs.NextButton->Visible)
     {
@@ -156,13 +156,13 @@ void TForm1::StepAttract()
 void TForm1::CheckAttractEnd()
 {
     // Once an attract run's game stands on no game screen, the run is over.
-    if (Attract && !IsGameScreen(Shell.CurrentScreen))
+    if (AttractMode.Attract && !IsGameScreen(Shell.CurrentScreen))
         StopAttract();
 }
 
 void TForm1::StopAttract()
 {
-    if (!Attract)
+    if (!AttractMode.Attract)
         return;
     const int current = Shell.CurrentScreen;
     // A game left to the menu (a best run that was quit) has taken its race down already.
@@ -175,20 +175,20 @@ void TForm1::StopAttract()
         LeaveScreen(scrRace);
     }
     RaceTimer->SetEnabled(false);
-    if (Playback)
-        Shell.CurrentPlayerName = Playback->SavedName;
-    Playback.reset();
+    if (Replays.Playback)
+        Shell.CurrentPlayerName = Replays.Playback->SavedName;
+    Replays.Playback.reset();
     Shell.KeyHeld.fill(0);
     Shell.KeyReleased.fill(0);
     TavixGUI1->ThrottleMouseMoves = true;
-    SetRandomState(Attract->RandomState);
-    const std::string focus = Attract->MenuFocus;
-    Attract.reset();
+    SetRandomState(AttractMode.Attract->RandomState);
+    const std::string focus = AttractMode.Attract->MenuFocus;
+    AttractMode.Attract.reset();
     if (!Menus.MenuLights[0])
         CreateMenuLights();
     EnterScreen(scrMainMenu);
     FocusLabelled(focus);
-    MenuIdleSteps = 0;
+    AttractMode.MenuIdleSteps = 0;
 }
 
 bool TForm1::FilterAttractInput(const TMessage& message)
@@ -196,19 +196,19 @@ bool TForm1::FilterAttractInput(const TMessage& message)
     if (!IsPlayersInput(message))
         return false;
     // The release of what ended a run ends nothing more.
-    if (AttractEndRelease && message.Kind == *AttractEndRelease &&
-        (message.Kind != TMessageKind::KeyUp || message.Key == AttractEndKey))
+    if (AttractMode.AttractEndRelease && message.Kind == *AttractMode.AttractEndRelease &&
+        (message.Kind != TMessageKind::KeyUp || message.Key == AttractMode.AttractEndKey))
     {
-        AttractEndRelease.reset();
+        AttractMode.AttractEndRelease.reset();
         return true;
     }
-    MenuIdleSteps = 0;
-    if (!Attract)
+    AttractMode.MenuIdleSteps = 0;
+    if (!AttractMode.Attract)
         return false;
     if (EndsAttractRun(message))
     {
-        AttractEndRelease = ReleaseOf(message.Kind);
-        AttractEndKey = message.Key;
+        AttractMode.AttractEndRelease = ReleaseOf(message.Kind);
+        AttractMode.AttractEndKey = message.Key;
         StopAttract();
     }
     return true;
@@ -216,18 +216,19 @@ bool TForm1::FilterAttractInput(const TMessage& message)
 
 void TForm1::DrawAttractTitle()
 {
-    if (!Attract || !Attract->TitleFont)
+    if (!AttractMode.Attract || !AttractMode.Attract->TitleFont)
         return;
-    TTavixFont& font = *Attract->TitleFont;
-    const int32_t width =
-        std::max(font.TextWidth(Attract->Title), Attract->HintFont->TextWidth(kHint)) + 2 * kTitlePadding;
+    TTavixFont& font = *AttractMode.Attract->TitleFont;
+    const int32_t width = std::max(font.TextWidth(AttractMode.Attract->Title),
+                                   AttractMode.Attract->HintFont->TextWidth(kHint)) +
+                          2 * kTitlePadding;
     const int32_t left = 400 - width / 2;
     if (RaceImageList)
         if (TImageListItem* band = RaceImageList->Find("hudcell"))
             band->DrawStretched(TRect{0, 0, width, kTitleHeight}, left, kTitleTop, 0, 0, 0, 1, 1, 0, 0, 0,
                                 kBandAlpha, false, false, 0, bmAlpha);
     font.SetColor(ARGB(255, 255, 255, 255));
-    DrawCentered(font, 400, kTitleTop + 4, Attract->Title);
-    Attract->HintFont->SetColor(ARGB(255, 235, 235, 235));
-    DrawCentered(*Attract->HintFont, 400, kTitleTop + 33, kHint);
+    DrawCentered(font, 400, kTitleTop + 4, AttractMode.Attract->Title);
+    AttractMode.Attract->HintFont->SetColor(ARGB(255, 235, 235, 235));
+    DrawCentered(*AttractMode.Attract->HintFont, 400, kTitleTop + 33, kHint);
 }

@@ -20,12 +20,12 @@ constexpr int32_t kBarInset = 16;
 
 void TForm1::StartExport()
 {
-    if (!Playback || (Exporting.Export && !Exporting.Export->Finished))
+    if (!Replays.Playback || (Exporting.Export && !Exporting.Export->Finished))
         return;
     Exporting.Export = std::make_unique<TExportJob>();
     Exporting.ExportOutcomeSteps = 0;
     std::string error;
-    if (!Exporting.Export->Start(Playback->Replay, TExportJob::VideosFolder(), error))
+    if (!Exporting.Export->Start(Replays.Playback->Replay, TExportJob::VideosFolder(), error))
     {
         Exporting.Export->Finished = true;
         Exporting.Export->Failure = error;

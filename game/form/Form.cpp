@@ -339,8 +339,8 @@ void TForm1::SaveConfig()
         TavixScreen1->GetWindowedSize(Shell.WindowWidth, Shell.WindowHeight);
     // A replay being watched plays under its own player's name; the viewer stays the current player.
     TShellState options = Shell;
-    if (Playback)
-        options.CurrentPlayerName = Playback->SavedName;
+    if (Replays.Playback)
+        options.CurrentPlayerName = Replays.Playback->SavedName;
     std::string error;
     if (!::SaveConfig(UserFilePath(kConfigFileName), {options, HighScores, PlayerProfiles}, error))
         TellPlayer(error);
@@ -390,7 +390,7 @@ int TForm1::RaceKeyOf(int key) const
 {
     // A replay holds the keys as the race saw them: played back, they are taken as they are.
     static const TKeyBindings kDefaults = DefaultKeyBindings();
-    return RaceKeyCode(Playback ? kDefaults : Shell.KeyBindings, key);
+    return RaceKeyCode(Replays.Playback ? kDefaults : Shell.KeyBindings, key);
 }
 
 void TForm1::FormKeyDown(int key)
@@ -450,7 +450,8 @@ void TForm1::FormActivate(bool active)
     // A race left alone would run on (and its clock down) behind another window. Only the pause
     // key or Escape resumes it, as from any pause: regaining the focus does not.
     // An attract run plays on behind another window: nobody is playing it.
-    if (!active && !Attract && (Shell.CurrentScreen == scrRace || Shell.CurrentScreen == scrCrash))
+    if (!active && !AttractMode.Attract &&
+        (Shell.CurrentScreen == scrRace || Shell.CurrentScreen == scrCrash))
         EnterScreen(scrPause);
 }
 
@@ -470,7 +471,7 @@ void TForm1::TavixTimer1Timer()
     if (!(ScoreSending.Sending && RunSending()))
     {
         StepAttract();
-        if (Playback && Playback->Watching)
+        if (Replays.Playback && Replays.Playback->Watching)
             RunWatchedFrame();
         else
             RunStep(true);
@@ -502,7 +503,7 @@ void TForm1::TellEngineProblems()
 
 void TForm1::RunStep(bool drawn)
 {
-    if (Playback)
+    if (Replays.Playback)
         DeliverReplayInputs();
     ++FramesRun;
     StepClock.Advance(TVirtualClock::kFrequency / 90);
@@ -524,7 +525,7 @@ void TForm1::RunStep(bool drawn)
     StepExport();
     // Steps a watched replay runs only to reach another step are no part of what the menu sees, nor
     // heard.
-    if (!(Playback && Playback->Viewer.Quiet))
+    if (!(Replays.Playback && Replays.Playback->Viewer.Quiet))
     {
         CheckAttractEnd();
         CountMenuIdle();
@@ -535,13 +536,15 @@ void TForm1::RunStep(bool drawn)
     // A watched game stays on its score until the score has shown, then goes back to the table; a
     // game that was left without its end has nothing more to show.
     // Steps run only to reach another step, or to learn the replay, show nothing of its end.
-    if (Playback && Playback->Watching && !Playback->Viewer.Quiet &&
+    if (Replays.Playback && Replays.Playback->Watching && !Replays.Playback->Viewer.Quiet &&
         ((Shell.CurrentScreen == scrYourScore && RaceDialogs.NextButton && RaceDialogs.NextButton->Visible) ||
          ReplayedGameLeft()))
     {
         if (const auto watchEnded = std::exchange(WatchEnded, nullptr))
-            watchEnded(Playback->Replay, Playback->Ended && Playback->EndStep == Playback->Replay.Steps &&
-                                             Playback->EndDigest == Playback->Replay.EndDigest);
+            watchEnded(Replays.Playback->Replay,
+                       Replays.Playback->Ended &&
+                           Replays.Playback->EndStep == Replays.Playback->Replay.Steps &&
+                           Replays.Playback->EndDigest == Replays.Playback->Replay.EndDigest);
         StopWatching();
     }
 }
@@ -573,7 +576,7 @@ void TForm1::HoldPicturesFor(int id)
     if (id == scrRace)
         TavixImageList1->DropTextures(0);
     else if ((id == scrMainMenu || id == scrHighScores) && !Shell.RaceImagesPending && !Race.Player &&
-             !(Playback && Playback->Viewer.Restarting))
+             !(Replays.Playback && Replays.Playback->Viewer.Restarting))
     {
         GameImageList->ImageList.Clear();
         if (RaceImageList == GameImageList.get())
@@ -584,7 +587,7 @@ void TForm1::HoldPicturesFor(int id)
 
 void TForm1::EnterScreen(int id)
 {
-    if (id == scrRace && Playback && Playback->Watching)
+    if (id == scrRace && Replays.Playback && Replays.Playback->Watching)
         NoteLevelStart();
     HoldPicturesFor(id);
     if (Menus.LastLeftScreen >= 0 && Menus.LastLeftScreen < kScreenIdCount)

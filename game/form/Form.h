@@ -383,12 +383,6 @@ public:
         // A re-run that records the path of a game on today's road, for its ghost.
         bool RecordGhost = false;
     };
-    std::optional<TReplay> Recording;
-    int64_t RecordingStartStep = 0;
-    bool RecordingWhenDispatched = false;
-    // The replay of the last game that ended in this run.
-    std::optional<TReplay> LastReplay;
-    std::optional<TPlayback> Playback;
     // Starts a game that plays the replay's inputs instead of the player's, from the main menu.
     void PlayReplay(const TReplay& replay, bool watching, bool recordGhost = false);
     // Leaves a watched replay for the main menu, wherever it stands.
@@ -441,14 +435,8 @@ public:
     bool FilterWatchedInput(const TMessage& message);
     void RecordInput(const TMessage& message, bool consumed);
 
-    // Ghosts on today's road: the player's own path is recorded step by step, and a recorded
-    // path may ride beside them. Neither is part of the world: no sprite, no draw, no collision.
-    std::optional<TGhostRecorder> GhostRecording;
-    // The path of the last game on today's road that ended in this run.
-    std::optional<TGhostPath> LastGhostPath;
-    // The ghost the next game on today's road rides with, when its day is that game's day.
-    std::optional<TGhostPath> NextGhost;
-    std::optional<TGhostRider> Ghost;
+    // Ghosts on today's road (Ghosts): the player's own path is recorded step by step, and a
+    // recorded path may ride beside them.
     void StartGhosts(std::optional<int32_t> day);
     // The race is built: both paths begin their level.
     void StartGhostLevel();
@@ -491,14 +479,6 @@ public:
         std::string MenuFocus;
         std::array<uint32_t, 4> RandomState{};
     };
-    std::optional<TAttract> Attract;
-    // Steps the main menu has stood without input, and attract runs started so far.
-    int64_t MenuIdleSteps = 0;
-    int32_t AttractRuns = 0;
-    // The key or button that ended an attract run: its release is the main menu's no more than
-    // its press was.
-    std::optional<TMessageKind> AttractEndRelease;
-    int AttractEndKey = 0;
     void CountMenuIdle();
     void StartAttract();
     void StopAttract();
@@ -645,6 +625,37 @@ private:
     } Exporting;
     // Where the mouse stood in the race, and for how many frames it has not moved.
     TPointerWatch PointerWatch;
+    // The game being recorded (from its first step), the replay of the last game that ended in
+    // this run, and the replay being watched or re-run.
+    struct TReplays
+    {
+        std::optional<TReplay> Recording;
+        int64_t RecordingStartStep = 0;
+        bool RecordingWhenDispatched = false;
+        std::optional<TReplay> LastReplay;
+        std::optional<TPlayback> Playback;
+    } Replays;
+    // Ghosts on today's road. Neither path is part of the world: no sprite, no draw, no collision.
+    struct TGhosts
+    {
+        std::optional<TGhostRecorder> GhostRecording;
+        // The path of the last game on today's road that ended in this run.
+        std::optional<TGhostPath> LastGhostPath;
+        // The ghost the next game on today's road rides with, when its day is that game's day.
+        std::optional<TGhostPath> NextGhost;
+        std::optional<TGhostRider> Ghost;
+    } Ghosts;
+    // The attract run playing, if any; the steps the main menu has stood without input and the
+    // attract runs started so far; the key or button that ended a run, whose release is the main
+    // menu's no more than its press was.
+    struct TAttractMode
+    {
+        std::optional<TAttract> Attract;
+        int64_t MenuIdleSteps = 0;
+        int32_t AttractRuns = 0;
+        std::optional<TMessageKind> AttractEndRelease;
+        int AttractEndKey = 0;
+    } AttractMode;
     // The Controls page's state.
     struct TControlsPage
     {

@@ -73,7 +73,7 @@ std::string ButtonLabel(const std::string& imageName)
 void TForm1::PlaySound(const std::string& name, bool once)
 {
     // Steps a watched replay runs only to reach another step are not heard.
-    if (Playback && Playback->Viewer.Quiet)
+    if (Replays.Playback && Replays.Playback->Viewer.Quiet)
         return;
     // A sound that fails is reported and the game goes on: the rest of the frame still runs, so
     // the sound device never decides how a game goes.

@@ -47,7 +47,7 @@ bool InSightAhead(const TSprite& s, const TSprite& bike)
 void TForm1::StartCoach()
 {
     const TGamePlayer* profile = CurrentProfile();
-    RaceCoach.Coach.Start(profile && profile->Hints && !Playback && !Attract,
+    RaceCoach.Coach.Start(profile && profile->Hints && !Replays.Playback && !AttractMode.Attract,
                           profile ? profile->HintsSeen : 0);
 }
 

@@ -353,7 +353,7 @@ void TForm1::ReturnToPausedRace()
 void TForm1::QuitRace()
 {
     // Only a game that ends by game over or time-out has a replay.
-    Recording.reset();
+    Replays.Recording.reset();
     SwitchMusic("gamemusic", "menumusic");
     LeaveScreen(scrQuitRace);
     LeaveScreen(scrRace);

@@ -29,25 +29,25 @@ constexpr uint32_t kGapColor = 0xFF1E4E8C;
 
 void TForm1::StartGhosts(std::optional<int32_t> day)
 {
-    GhostRecording.reset();
-    Ghost.reset();
+    Ghosts.GhostRecording.reset();
+    Ghosts.Ghost.reset();
     if (!day)
         return;
     // A watched or re-run game is no run of the player's, and rides with no ghost; a re-run
     // made for its ghost records its path as the game recorded it.
-    if (Playback)
+    if (Replays.Playback)
     {
-        if (Playback->RecordGhost)
-            GhostRecording.emplace(*day);
+        if (Replays.Playback->RecordGhost)
+            Ghosts.GhostRecording.emplace(*day);
         return;
     }
-    GhostRecording.emplace(*day);
+    Ghosts.GhostRecording.emplace(*day);
     // The ghost given for the day, or else the player's own best run of the day.
-    if (NextGhost && NextGhost->Day == *day)
-        Ghost.emplace(*NextGhost);
+    if (Ghosts.NextGhost && Ghosts.NextGhost->Day == *day)
+        Ghosts.Ghost.emplace(*Ghosts.NextGhost);
     else if (std::optional<TGhostPath> best =
                  BestGhostOf(LocalReplaysFolder(), *day, Shell.CurrentPlayerName))
-        Ghost.emplace(std::move(*best));
+        Ghosts.Ghost.emplace(std::move(*best));
 }
 
 void TForm1::StartGhostLevel()
@@ -56,11 +56,11 @@ void TForm1::StartGhostLevel()
     if (!Race.Player || !RaceView.FinishLine)
         return;
     const TGhostPoint start = GhostPointOf(*Race.Player, *RaceView.FinishLine);
-    if (GhostRecording)
-        GhostRecording->StartLevel(Progress.Level, start);
-    if (Ghost)
+    if (Ghosts.GhostRecording)
+        Ghosts.GhostRecording->StartLevel(Progress.Level, start);
+    if (Ghosts.Ghost)
     {
-        Ghost->StartLevel(Progress.Level, start);
+        Ghosts.Ghost->StartLevel(Progress.Level, start);
         TavixSprite1->OverlayZ = kGhostOverlayZ;
         TavixSprite1->Overlay = [this] { DrawGhost(); };
     }
@@ -71,36 +71,36 @@ void TForm1::StepGhosts()
     if (!Race.Player || !RaceView.FinishLine)
         return;
     const TGhostPoint bike = GhostPointOf(*Race.Player, *RaceView.FinishLine);
-    if (GhostRecording)
-        GhostRecording->Step(bike);
-    if (Ghost)
-        Ghost->Step(bike);
+    if (Ghosts.GhostRecording)
+        Ghosts.GhostRecording->Step(bike);
+    if (Ghosts.Ghost)
+        Ghosts.Ghost->Step(bike);
 }
 
 void TForm1::EndGhostRecording()
 {
-    if (!GhostRecording)
+    if (!Ghosts.GhostRecording)
         return;
-    LastGhostPath = GhostRecording->Recorded();
-    GhostRecording.reset();
+    Ghosts.LastGhostPath = Ghosts.GhostRecording->Recorded();
+    Ghosts.GhostRecording.reset();
     // The game just recorded enters the day's table when it reaches it, with its ghost.
-    if (!Playback && LastReplay && LastReplay->PlayMode == TPlayMode::Daily)
-        KeepTodaysRun(LocalReplaysFolder(), static_cast<int32_t>(LastReplay->Day), *LastReplay,
-                      *LastGhostPath);
+    if (!Replays.Playback && Replays.LastReplay && Replays.LastReplay->PlayMode == TPlayMode::Daily)
+        KeepTodaysRun(LocalReplaysFolder(), static_cast<int32_t>(Replays.LastReplay->Day),
+                      *Replays.LastReplay, *Ghosts.LastGhostPath);
 }
 
 std::optional<int32_t> TForm1::GhostGap() const
 {
-    if (!Ghost || !Race.Player || !RaceView.FinishLine)
+    if (!Ghosts.Ghost || !Race.Player || !RaceView.FinishLine)
         return std::nullopt;
-    return Ghost->GapSteps();
+    return Ghosts.Ghost->GapSteps();
 }
 
 void TForm1::DrawGhost()
 {
-    if (!Ghost || !Race.Player || !RaceView.FinishLine || !RaceImageList)
+    if (!Ghosts.Ghost || !Race.Player || !RaceView.FinishLine || !RaceImageList)
         return;
-    const std::optional<TGhostPoint> place = Ghost->Place();
+    const std::optional<TGhostPoint> place = Ghosts.Ghost->Place();
     TImageListItem* bikeImage = RaceImageList->Find("biker1");
     if (!place || !bikeImage)
         return;

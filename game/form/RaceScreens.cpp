@@ -155,7 +155,7 @@ void RaceScreens::DrawRaceImage(const char* name, int32_t x, int32_t y, int32_t 
 void TForm1::SwitchMusic(const char* from, const char* to)
 {
     // An attract run keeps the menu's music playing under it.
-    if (!Shell.MusicOn || Attract)
+    if (!Shell.MusicOn || AttractMode.Attract)
         return;
     if (TModListItem* music = Sound3D->FindModule(from))
         music->Stop();
@@ -205,10 +205,10 @@ void TForm1::StartGame(std::optional<int32_t> day, int32_t startLevel)
     else
         RoadGenerator.PlayClassic();
     StartGhosts(day);
-    if (!Playback && !Attract)
+    if (!Replays.Playback && !AttractMode.Attract)
     {
         BeginRecording();
-        Recording->StartLevel = startLevel;
+        Replays.Recording->StartLevel = startLevel;
     }
     // 1. Fresh keys and the race music.
     ClearReleasedKeys();

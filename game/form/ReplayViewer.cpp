@@ -171,18 +171,18 @@ double ViewerBarOpacity(int32_t idleFrames)
 void TForm1::WatchReplay(const TReplay& replay, const std::string& title)
 {
     PlayReplay(replay, true);
-    if (Playback)
-        Playback->Viewer.Title = title;
+    if (Replays.Playback)
+        Replays.Playback->Viewer.Title = title;
 }
 
 uint32_t TForm1::WatchedStep() const
 {
-    return Playback ? static_cast<uint32_t>(FramesRun - Playback->StartStep) : 0;
+    return Replays.Playback ? static_cast<uint32_t>(FramesRun - Replays.Playback->StartStep) : 0;
 }
 
 void TForm1::OpenViewer()
 {
-    TPlayback& run = *Playback;
+    TPlayback& run = *Replays.Playback;
     run.BarFont = std::make_unique<TTavixFont>();
     run.LegendFont = std::make_unique<TTavixFont>();
     run.BarFont->SetTavixScreen(TavixScreen1.get());
@@ -191,7 +191,7 @@ void TForm1::OpenViewer()
     run.LegendFont->SetFont("Arial", 9, 0);
     TavixScreen1->OnEndScene = [this] { DrawViewerBar(); };
     // A run the game shows by itself is not the player's to export.
-    if (!Attract)
+    if (!AttractMode.Attract)
         ExportVideo = [this] { StartExport(); };
     SurveyWatchedReplay();
 }
@@ -200,7 +200,7 @@ void TForm1::SurveyWatchedReplay()
 {
     // The whole run once, without drawing or sound: where its levels begin and where it was paused,
     // for the timeline. The replay then starts again from its first step.
-    TPlayback& run = *Playback;
+    TPlayback& run = *Replays.Playback;
     TReplayViewer& viewer = run.Viewer;
     viewer.LevelStarts = {{0, Progress.Level}};
     viewer.Pauses.clear();
@@ -236,12 +236,12 @@ void TForm1::NoteLevelStart()
 {
     // Only a level begun by the replay's own input, between two steps' frames, can be begun
     // again at that point; one begun elsewhere is reached by running to it.
-    TReplayViewer& viewer = Playback->Viewer;
+    TReplayViewer& viewer = Replays.Playback->Viewer;
     if (!viewer.Surveying || !viewer.Delivering || viewer.Restarting || Shell.CurrentScreen == scrMainMenu)
         return;
     auto start = std::make_shared<TLevelStart>();
     start->Step = WatchedStep();
-    start->NextInput = Playback->NextInput;
+    start->NextInput = Replays.Playback->NextInput;
     start->Screen = Shell.CurrentScreen;
     start->Progress = Progress;
     start->Difficulty = Difficulty;
@@ -281,7 +281,7 @@ bool TForm1::TearDownWatchedGame()
 
 bool TForm1::RestoreLevelStart(const TLevelStart& start)
 {
-    TPlayback& run = *Playback;
+    TPlayback& run = *Replays.Playback;
     run.Viewer.Restarting = true;
     if (TearDownWatchedGame())
     {
@@ -340,7 +340,7 @@ void TForm1::RestartWatchedReplay()
 {
     // As the game was started to be watched: its race taken down as leaving the watch does, the
     // main menu entered, and the game started there afresh. Only the race's pictures stay loaded.
-    TPlayback& run = *Playback;
+    TPlayback& run = *Replays.Playback;
     run.Viewer.Restarting = true;
     if (!TearDownWatchedGame())
         CreateMenuLights();
@@ -351,7 +351,7 @@ void TForm1::RestartWatchedReplay()
 
 void TForm1::StartWatchedAgain()
 {
-    TPlayback& run = *Playback;
+    TPlayback& run = *Replays.Playback;
     run.NextInput = 0;
     run.Ended = false;
     run.EndStep = 0;
@@ -362,33 +362,33 @@ void TForm1::StartWatchedAgain()
 
 void TForm1::SeekReplay(uint32_t step)
 {
-    if (!Playback || !Playback->Watching)
+    if (!Replays.Playback || !Replays.Playback->Watching)
         return;
-    Playback->Viewer.SeekTarget = step;
-    Playback->Viewer.IdleFrames = 0;
+    Replays.Playback->Viewer.SeekTarget = step;
+    Replays.Playback->Viewer.IdleFrames = 0;
 }
 
 void TForm1::SetReplaySpeed(size_t speedIndex)
 {
-    if (!Playback || !Playback->Watching || speedIndex >= kViewerSpeedQuarters.size())
+    if (!Replays.Playback || !Replays.Playback->Watching || speedIndex >= kViewerSpeedQuarters.size())
         return;
-    Playback->Viewer.SpeedIndex = speedIndex;
-    Playback->Viewer.SpeedCredit = 0;
-    Playback->Viewer.IdleFrames = 0;
+    Replays.Playback->Viewer.SpeedIndex = speedIndex;
+    Replays.Playback->Viewer.SpeedCredit = 0;
+    Replays.Playback->Viewer.IdleFrames = 0;
 }
 
 void TForm1::ToggleReplayPause()
 {
-    if (!Playback || !Playback->Watching)
+    if (!Replays.Playback || !Replays.Playback->Watching)
         return;
-    Playback->Viewer.Paused = !Playback->Viewer.Paused;
-    Playback->Viewer.SpeedCredit = 0;
-    Playback->Viewer.IdleFrames = 0;
+    Replays.Playback->Viewer.Paused = !Replays.Playback->Viewer.Paused;
+    Replays.Playback->Viewer.SpeedCredit = 0;
+    Replays.Playback->Viewer.IdleFrames = 0;
 }
 
 void TForm1::RunWatchedFrame()
 {
-    TReplayViewer& viewer = Playback->Viewer;
+    TReplayViewer& viewer = Replays.Playback->Viewer;
     const bool drawn = TavixScreen1->FrameRenderer() != frNone;
     if (viewer.IdleFrames < INT_MAX)
         viewer.IdleFrames += 1;
@@ -412,13 +412,13 @@ void TForm1::RunWatchedFrame()
         return;
     }
     // Only the last step of the frame is drawn.
-    for (int32_t i = 1; i <= steps && Playback; ++i)
+    for (int32_t i = 1; i <= steps && Replays.Playback; ++i)
         RunShownStep(drawn && i == steps);
 }
 
 void TForm1::GoToStep(uint32_t step, bool drawn)
 {
-    TPlayback& run = *Playback;
+    TPlayback& run = *Replays.Playback;
     const uint32_t target = SeekStep(step, 0, run.Replay.Steps);
     // The game only runs forward: a step behind is reached from the beginning of its level (or
     // the replay's start), and one far ahead from its level's beginning when that is nearer.
@@ -443,20 +443,20 @@ void TForm1::RunShownStep(bool drawn)
 {
     // A pause of the recorded game is gone through, not shown.
     SkipRecordedPause();
-    if (!Playback)
+    if (!Replays.Playback)
         return;
     RunStep(drawn);
-    if (Playback && Shell.CurrentScreen == scrPause)
+    if (Replays.Playback && Shell.CurrentScreen == scrPause)
     {
         SkipRecordedPause();
-        if (Playback)
+        if (Replays.Playback)
             RunStep(drawn);
     }
 }
 
 void TForm1::SkipRecordedPause()
 {
-    TPlayback& run = *Playback;
+    TPlayback& run = *Replays.Playback;
     run.Viewer.Quiet = true;
     // Bounded by the replay: a pause it never leaves ends with its inputs.
     const uint64_t limit = static_cast<uint64_t>(run.Replay.Steps) + 1;
@@ -491,13 +491,13 @@ void TForm1::ShowHeldFrame(bool drawn)
 
 void TForm1::ViewerInput(const TMessage& message)
 {
-    TReplayViewer& viewer = Playback->Viewer;
-    if (viewer.BarHidden || Attract)
+    TReplayViewer& viewer = Replays.Playback->Viewer;
+    if (viewer.BarHidden || AttractMode.Attract)
         return;
     // A click on a bar that has faded out only brings it back.
     const bool barShown = ViewerBarOpacity(viewer.IdleFrames) > 0;
     viewer.IdleFrames = 0;
-    const uint32_t steps = Playback->Replay.Steps;
+    const uint32_t steps = Replays.Playback->Replay.Steps;
     const uint32_t from = viewer.SeekTarget.value_or(WatchedStep());
     auto seekBy = [&](int64_t delta) { SeekReplay(SeekStep(from, delta, steps)); };
     switch (message.Kind)
@@ -595,14 +595,14 @@ void TForm1::ViewerInput(const TMessage& message)
 void TForm1::DrawViewerBar()
 {
     using namespace ViewerLayout;
-    if (!Playback || !Playback->Watching)
+    if (!Replays.Playback || !Replays.Playback->Watching)
         return;
     // What the game drew is the frame a pause shows again; the bar goes over it.
     TavixScreen1->HoldFrame();
-    TPlayback& run = *Playback;
+    TPlayback& run = *Replays.Playback;
     const TReplayViewer& viewer = run.Viewer;
     // The attract mode shows a run under its own title, without the viewer's.
-    if (viewer.BarHidden || Attract || !run.BarFont || !run.LegendFont)
+    if (viewer.BarHidden || AttractMode.Attract || !run.BarFont || !run.LegendFont)
         return;
     TTavixScreen& screen = *TavixScreen1;
     TTavixFont& font = *run.BarFont;

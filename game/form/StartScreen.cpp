@@ -44,7 +44,7 @@ int32_t TForm1::PracticeLevel()
 void TForm1::NoteLevelReached()
 {
     TGamePlayer* profile = CurrentProfile();
-    if (Playback || Attract || !profile || Progress.Level <= profile->HighestLevel)
+    if (Replays.Playback || AttractMode.Attract || !profile || Progress.Level <= profile->HighestLevel)
         return;
     profile->HighestLevel = Progress.Level;
     // Kept at once: a game closed in its next race must not lose the level it reached.

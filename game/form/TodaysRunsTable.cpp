@@ -68,11 +68,11 @@ void TForm1::MakeTodaysButtons()
 
 std::string TForm1::UseGhostReplay(const std::string& replayBytes)
 {
-    NextGhost.reset();
+    Ghosts.NextGhost.reset();
     TGhostCheck check = CheckGhostReplay(GhostCheckProgram, replayBytes, TodaysDay());
     if (!check.Ghost)
         return check.Reason;
-    NextGhost = std::move(check.Ghost);
+    Ghosts.NextGhost = std::move(check.Ghost);
     return {};
 }
 
@@ -101,7 +101,7 @@ void TForm1::RaceTheLeader()
     }
     if (!why.empty())
     {
-        NextGhost.reset();
+        Ghosts.NextGhost.reset();
         // The race starts all the same, without a ghost.
         TellPlayer(why + " The race starts without the leader's ghost.", Application.Title);
     }

@@ -142,7 +142,8 @@ void TForm1::FinishGame(bool send, ScreenId from)
     {
         SaveConfig();
         std::string error;
-        if (!KeepReplayAtPlace(ScoreTable.LatestHighScore + 1, LastReplay ? &*LastReplay : nullptr, error))
+        if (!KeepReplayAtPlace(ScoreTable.LatestHighScore + 1,
+                               Replays.LastReplay ? &*Replays.LastReplay : nullptr, error))
             TellPlayer(error);
     }
     CreateMenuLights();
@@ -159,7 +160,7 @@ void TForm1::SendScore()
     // The replay goes with the score: the server re-runs it before it believes the score.
     ScoreSending.Sending = std::make_unique<ScoreClient::TScoreSender>(
         ScoreServer, Shell.CurrentPlayerName, Progress.Score, Shell.AddText,
-        LastReplay ? EncodeReplay(*LastReplay) : std::string());
+        Replays.LastReplay ? EncodeReplay(*Replays.LastReplay) : std::string());
 }
 
 bool TForm1::RunSending()

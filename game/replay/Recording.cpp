@@ -52,25 +52,27 @@ uint32_t GameStateDigest(const TTavixSprite& engine)
 
 void TForm1::BeginRecording()
 {
-    Recording.emplace();
-    Recording->Name = Shell.CurrentPlayerName;
-    Recording->RandomState = GetRandomState();
+    Replays.Recording.emplace();
+    Replays.Recording->Name = Shell.CurrentPlayerName;
+    Replays.Recording->RandomState = GetRandomState();
     // The road the game is played on: the checker lays the same one.
-    Recording->PlayMode = RoadGenerator.Daily() ? TPlayMode::Daily : TPlayMode::Classic;
-    Recording->Day = RoadGenerator.Daily() ? static_cast<uint32_t>(RoadGenerator.Day()) : 0;
+    Replays.Recording->PlayMode = RoadGenerator.Daily() ? TPlayMode::Daily : TPlayMode::Classic;
+    Replays.Recording->Day = RoadGenerator.Daily() ? static_cast<uint32_t>(RoadGenerator.Day()) : 0;
     for (int key = 0; key < 256; ++key)
         if (Shell.KeyHeld[static_cast<size_t>(key)] != 0)
-            Recording->HeldKeys.push_back(static_cast<uint8_t>(key));
-    RecordingStartStep = FramesRun;
+            Replays.Recording->HeldKeys.push_back(static_cast<uint8_t>(key));
+    Replays.RecordingStartStep = FramesRun;
     // Where the pointer stands when the game starts, as a move before its first step: the widgets
     // of the race's screens find it there in a re-run as well.
-    Recording->Inputs.push_back({0, {TMessageKind::MouseMove, 0, Application.MouseX, Application.MouseY}});
+    Replays.Recording->Inputs.push_back(
+        {0, {TMessageKind::MouseMove, 0, Application.MouseX, Application.MouseY}});
 }
 
 void TForm1::RecordInput(const TMessage& message, bool consumed)
 {
     // The message that started the game (the click on the start button) is not part of it.
-    if (!Recording || !RecordingWhenDispatched || !IsPlayerInput(message) || message.TakenByWindow)
+    if (!Replays.Recording || !Replays.RecordingWhenDispatched || !IsPlayerInput(message) ||
+        message.TakenByWindow)
         return;
     // The widgets take a mouse move only every so often; a replay keeps the ones they took.
     if (message.Kind == TMessageKind::MouseMove && !consumed)
@@ -83,36 +85,37 @@ void TForm1::RecordInput(const TMessage& message, bool consumed)
         if (kept.Key <= 0 && message.Key > 0)
             return;
     }
-    Recording->Inputs.push_back({static_cast<uint32_t>(FramesRun - RecordingStartStep), kept});
+    Replays.Recording->Inputs.push_back(
+        {static_cast<uint32_t>(FramesRun - Replays.RecordingStartStep), kept});
 }
 
 void TForm1::EndOfGame()
 {
     const uint32_t digest = GameStateDigest(*TavixSprite1);
-    if (Recording)
+    if (Replays.Recording)
     {
         // The name as the score goes out: the end of a game takes trailing "%" off it.
-        Recording->Name = Shell.CurrentPlayerName;
-        Recording->Steps = static_cast<uint32_t>(FramesRun - RecordingStartStep);
-        Recording->Score = Progress.Score;
-        Recording->Level = Progress.Level;
-        Recording->Kills = Race.Kills;
-        Recording->EndDigest = digest;
-        LastReplay = std::move(Recording);
-        Recording.reset();
+        Replays.Recording->Name = Shell.CurrentPlayerName;
+        Replays.Recording->Steps = static_cast<uint32_t>(FramesRun - Replays.RecordingStartStep);
+        Replays.Recording->Score = Progress.Score;
+        Replays.Recording->Level = Progress.Level;
+        Replays.Recording->Kills = Race.Kills;
+        Replays.Recording->EndDigest = digest;
+        Replays.LastReplay = std::move(Replays.Recording);
+        Replays.Recording.reset();
     }
-    if (Playback && !Playback->Ended)
+    if (Replays.Playback && !Replays.Playback->Ended)
     {
-        Playback->Ended = true;
-        Playback->EndStep = static_cast<uint32_t>(FramesRun - Playback->StartStep);
-        Playback->EndDigest = digest;
+        Replays.Playback->Ended = true;
+        Replays.Playback->EndStep = static_cast<uint32_t>(FramesRun - Replays.Playback->StartStep);
+        Replays.Playback->EndDigest = digest;
     }
     EndGhostRecording();
 }
 
 void TForm1::PlayReplay(const TReplay& replay, bool watching, bool recordGhost)
 {
-    Recording.reset();
+    Replays.Recording.reset();
     if (Shell.CurrentScreen != scrMainMenu)
     {
         LeaveScreen(Shell.CurrentScreen);
@@ -120,11 +123,11 @@ void TForm1::PlayReplay(const TReplay& replay, bool watching, bool recordGhost)
             CreateMenuLights();
         EnterScreen(scrMainMenu);
     }
-    Playback.emplace();
-    Playback->Replay = replay;
-    Playback->Watching = watching;
-    Playback->RecordGhost = recordGhost;
-    Playback->SavedName = Shell.CurrentPlayerName;
+    Replays.Playback.emplace();
+    Replays.Playback->Replay = replay;
+    Replays.Playback->Watching = watching;
+    Replays.Playback->RecordGhost = recordGhost;
+    Replays.Playback->SavedName = Shell.CurrentPlayerName;
     StartReplayedGame();
     if (watching)
         OpenViewer();
@@ -132,14 +135,14 @@ void TForm1::PlayReplay(const TReplay& replay, bool watching, bool recordGhost)
 
 void TForm1::StartReplayedGame()
 {
-    const TReplay& replay = Playback->Replay;
+    const TReplay& replay = Replays.Playback->Replay;
     Shell.CurrentPlayerName = replay.Name;
     Shell.KeyHeld.fill(0);
     for (uint8_t key : replay.HeldKeys)
         Shell.KeyHeld[key] = 1;
     TavixGUI1->ThrottleMouseMoves = false;
     SetRandomState(replay.RandomState);
-    Playback->StartStep = FramesRun;
+    Replays.Playback->StartStep = FramesRun;
     StartGame(replay.PlayMode == TPlayMode::Daily ? std::optional<int32_t>(static_cast<int32_t>(replay.Day))
                                                   : std::nullopt,
               replay.StartLevel);
@@ -147,35 +150,36 @@ void TForm1::StartReplayedGame()
 
 bool TForm1::ReplayedGameLeft() const
 {
-    return Playback && !Playback->Ended && !IsGameScreen(Shell.CurrentScreen);
+    return Replays.Playback && !Replays.Playback->Ended && !IsGameScreen(Shell.CurrentScreen);
 }
 
 void TForm1::DeliverReplayInputs()
 {
-    const auto step = static_cast<uint64_t>(FramesRun - Playback->StartStep);
-    const auto& inputs = Playback->Replay.Inputs;
-    while (Playback && Playback->NextInput < inputs.size() && inputs[Playback->NextInput].Step <= step)
+    const auto step = static_cast<uint64_t>(FramesRun - Replays.Playback->StartStep);
+    const auto& inputs = Replays.Playback->Replay.Inputs;
+    while (Replays.Playback && Replays.Playback->NextInput < inputs.size() &&
+           inputs[Replays.Playback->NextInput].Step <= step)
     {
         // Once its game has ended, or has been left, a replay has no more say: what it still holds
         // is not delivered, and tells that the replay is not one game.
-        if (Playback->Ended || ReplayedGameLeft())
+        if (Replays.Playback->Ended || ReplayedGameLeft())
         {
-            Playback->InputAfterEnd = true;
+            Replays.Playback->InputAfterEnd = true;
             return;
         }
-        TMessage message = inputs[Playback->NextInput++].Message;
+        TMessage message = inputs[Replays.Playback->NextInput++].Message;
         Application.ReplayingInput = true;
-        Playback->Viewer.Delivering = true;
+        Replays.Playback->Viewer.Delivering = true;
         Application.DispatchReplayed(message);
-        if (Playback)
-            Playback->Viewer.Delivering = false;
+        if (Replays.Playback)
+            Replays.Playback->Viewer.Delivering = false;
         Application.ReplayingInput = false;
     }
 }
 
 bool TForm1::FilterWatchedInput(const TMessage& message)
 {
-    RecordingWhenDispatched = Recording.has_value();
+    Replays.RecordingWhenDispatched = Replays.Recording.has_value();
     if (FilterAttractInput(message))
         return true;
     // The player acts on what the exchange's end shows, so the input waits for it (as it waited
@@ -186,7 +190,7 @@ bool TForm1::FilterWatchedInput(const TMessage& message)
             ScoreSending.InputWhileSending.push_back(message);
         return true;
     }
-    if (!Playback || !Playback->Watching || !IsPlayerInput(message))
+    if (!Replays.Playback || !Replays.Playback->Watching || !IsPlayerInput(message))
         return false;
     ViewerInput(message);
     return true;
@@ -195,9 +199,9 @@ bool TForm1::FilterWatchedInput(const TMessage& message)
 void TForm1::StopWatching()
 {
     // A best run shown by the attract mode gives the main menu back, not the table.
-    if (Attract)
+    if (AttractMode.Attract)
         return StopAttract();
-    if (!Playback)
+    if (!Replays.Playback)
         return;
     // A game left to the menu has taken its race down and put the menu's lights up already.
     const bool left = TearDownWatchedGame();
@@ -205,13 +209,13 @@ void TForm1::StopWatching()
         Application.Guarded([&] { Sound3D->FindModule(module)->Stop(); });
     if (Shell.MusicOn)
         Application.Guarded([&] { Sound3D->FindModule("menumusic")->Play(); });
-    Shell.CurrentPlayerName = Playback->SavedName;
+    Shell.CurrentPlayerName = Replays.Playback->SavedName;
     Shell.KeyHeld.fill(0);
     TavixGUI1->ThrottleMouseMoves = true;
     TavixScreen1->OnEndScene = nullptr;
     // An export already started goes on without the viewer; its band shows over the next race.
     ExportVideo = nullptr;
-    Playback.reset();
+    Replays.Playback.reset();
     if (!left)
         CreateMenuLights();
     EnterScreen(scrHighScores);

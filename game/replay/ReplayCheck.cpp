@@ -2,6 +2,7 @@
 
 #include "engine/TavixGameSounds.h"
 #include "game/form/Form.h"
+#include "game/form/FormProbe.h"
 #include "game/form/FormStart.h"
 #include "game/race/RaceState.h"
 #include "platform/Application.h"
@@ -54,13 +55,15 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot, boo
         // the program told to end (no step runs after that), or once it has run every step the
         // replay names: counted in passes, so nothing the game does can keep it going.
         const int64_t start = form.FramesRun;
-        auto over = [&] { return form.Playback->Ended || form.ReplayedGameLeft() || app.IsTerminated(); };
+        auto over = [&] {
+            return TFormProbe::Replays(form).Playback->Ended || form.ReplayedGameLeft() || app.IsTerminated();
+        };
         for (uint32_t pass = 0; pass < replay.Steps && !over(); ++pass)
         {
             clock.Advance(TVirtualClock::kFrequency / 90);
             app.FramePass();
         }
-        const TForm1::TPlayback& run = *form.Playback;
+        const TForm1::TPlayback& run = *TFormProbe::Replays(form).Playback;
         check.Score = Progress.Score;
         check.Level = Progress.Level;
         check.Kills = Race.Kills;
@@ -81,14 +84,14 @@ TReplayCheck CheckReplay(const TReplay& replay, const std::string& gameRoot, boo
             check.Reason = "the re-run ends on another state than the replay";
         else
             check.Ok = true;
-        if (check.Ok && recordGhost && form.LastGhostPath)
-            check.Ghost = form.LastGhostPath;
+        if (check.Ok && recordGhost && TFormProbe::Ghosts(form).LastGhostPath)
+            check.Ghost = TFormProbe::Ghosts(form).LastGhostPath;
         const bool raceStands = !form.ReplayedGameLeft();
         if (Shell.CurrentScreen != scrRace)
             form.LeaveScreen(Shell.CurrentScreen);
         if (raceStands)
             form.LeaveScreen(scrRace);
-        form.Playback.reset();
+        TFormProbe::Replays(form).Playback.reset();
     }
     return check;
 }

@@ -81,8 +81,9 @@ void BM_SeekReplay(benchmark::State& state)
         // game lasts or ten minutes.
         TAutopilot autopilot(app, true);
         form.StartGame();
-        while (!form.LastReplay && form.Recording &&
-               form.FramesRun - form.RecordingStartStep < static_cast<int64_t>(kRideSteps))
+        while (!TFormProbe::Replays(form).LastReplay && TFormProbe::Replays(form).Recording &&
+               form.FramesRun - TFormProbe::Replays(form).RecordingStartStep <
+                   static_cast<int64_t>(kRideSteps))
         {
             autopilot.Step();
             // Between levels the rider goes on as a player would, by the results' "Next".
@@ -97,12 +98,13 @@ void BM_SeekReplay(benchmark::State& state)
             }
             RunFrame(clock, app);
         }
-        if (form.LastReplay)
-            replay = *form.LastReplay;
-        else if (form.Recording)
+        if (TFormProbe::Replays(form).LastReplay)
+            replay = *TFormProbe::Replays(form).LastReplay;
+        else if (TFormProbe::Replays(form).Recording)
         {
-            replay = *form.Recording;
-            replay.Steps = static_cast<uint32_t>(form.FramesRun - form.RecordingStartStep);
+            replay = *TFormProbe::Replays(form).Recording;
+            replay.Steps =
+                static_cast<uint32_t>(form.FramesRun - TFormProbe::Replays(form).RecordingStartStep);
         }
         level = Progress.Level;
         BackToMenu(form);
@@ -112,7 +114,7 @@ void BM_SeekReplay(benchmark::State& state)
         form.PlayReplay(replay, true);
         openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
         if (state.range(0) == 0)
-            form.Playback->Viewer.LevelSnapshots.clear();
+            TFormProbe::Replays(form).Playback->Viewer.LevelSnapshots.clear();
         form.ToggleReplayPause();
         // Forward to the end, back to the middle, back to the start, forward to three quarters, back
         // a level's length and a little.

@@ -251,7 +251,7 @@ bool THarnessRun::Start()
     Form->MenuArchive = std::move(Menus);
     Form->Seed = Options.Seed.value_or(0);
     Form->Today = Options.Daily;
-    Form->NextGhost = Files.Ghost;
+    TFormProbe::Ghosts(*Form).NextGhost = Files.Ghost;
     Form->GhostCheckProgram = (fs::path(OwnExecutable()).parent_path() / "dravelo").string();
     // A script starts at the logo as the player does; a replay is played from the main menu like a
     // watched game, headless, and runs to the game's end (or, watched, it is watched in the viewer as
@@ -342,7 +342,7 @@ bool THarnessRun::DeliverEvent(const TReplayEvent& e, int64_t next, std::vector<
     case TVerb::Seek:
     case TVerb::Speed:
     case TVerb::Pause:
-        if (!Form->Playback || !Form->Playback->Watching)
+        if (!TFormProbe::Replays(*Form).Playback || !TFormProbe::Replays(*Form).Playback->Watching)
             std::fprintf(stderr, "dravelo-replay: line %d: no replay is being watched\n", e.Line);
         else if (e.Verb == TVerb::Seek)
             Form->SeekReplay(static_cast<uint32_t>(e.Key));
@@ -428,8 +428,9 @@ bool THarnessRun::RunFrames()
     const bool watchToEnd = Files.Watched && !Options.Frames && Events.empty();
     const auto wallStart = std::chrono::steady_clock::now();
     while (Frame < Frames && !App.IsTerminated() &&
-           !(playing && Form->Playback && (Form->Playback->Ended || Form->ReplayedGameLeft())) &&
-           !(watchToEnd && !Form->Playback))
+           !(playing && TFormProbe::Replays(*Form).Playback &&
+             (TFormProbe::Replays(*Form).Playback->Ended || Form->ReplayedGameLeft())) &&
+           !(watchToEnd && !TFormProbe::Replays(*Form).Playback))
     {
         const int64_t next = Frame + 1;
         std::vector<TReplayEvent> after; // state lines and shots, taken once the frame has run
@@ -458,13 +459,13 @@ bool THarnessRun::SaveReplay()
 {
     if (Files.SaveReplayPath.empty())
         return true;
-    if (!Form->LastReplay)
+    if (!TFormProbe::Replays(*Form).LastReplay)
     {
         std::fprintf(stderr, "dravelo-replay: no game ended, so there is no replay to save\n");
         return false;
     }
     std::string error;
-    if (!WriteReplayFile(Files.SaveReplayPath.string(), *Form->LastReplay, error))
+    if (!WriteReplayFile(Files.SaveReplayPath.string(), *TFormProbe::Replays(*Form).LastReplay, error))
     {
         std::fprintf(stderr, "dravelo-replay: %s: %s\n", Files.SaveReplayPath.c_str(), error.c_str());
         return false;
@@ -477,9 +478,10 @@ bool THarnessRun::SaveGhost()
     if (Files.SaveGhostPath.empty())
         return true;
     // A game still under way gives the path it has ridden so far.
-    const TGhostPath* path = Form->LastGhostPath    ? &*Form->LastGhostPath
-                             : Form->GhostRecording ? &Form->GhostRecording->Recorded()
-                                                    : nullptr;
+    const auto& ghosts = TFormProbe::Ghosts(*Form);
+    const TGhostPath* path = ghosts.LastGhostPath    ? &*ghosts.LastGhostPath
+                             : ghosts.GhostRecording ? &ghosts.GhostRecording->Recorded()
+                                                     : nullptr;
     if (!path)
     {
         std::fprintf(stderr, "dravelo-replay: no game was played on today's road, so there is no path "

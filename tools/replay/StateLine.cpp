@@ -147,16 +147,17 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
                          ",\"digest\":" + std::to_string(RoadGenerator.LaidDigest()) + "}";
               });
     // The game plays a run by itself (the main menu's attract mode).
-    field("attract", form.Attract ? "true" : "false");
+    field("attract", TFormProbe::AttractMode(form).Attract ? "true" : "false");
     // The viewer while a replay is watched: the step it stands at, the replay's length, its speed.
-    if (form.Playback && form.Playback->Watching)
+    if (TFormProbe::Replays(form).Playback && TFormProbe::Replays(form).Playback->Watching)
     {
-        const TReplayViewer& viewer = form.Playback->Viewer;
+        const TReplayViewer& viewer = TFormProbe::Replays(form).Playback->Viewer;
         char speed[16];
         std::snprintf(speed, sizeof speed, "%g", ViewerSpeed(viewer.SpeedIndex));
-        field("replay", "{\"step\":" + std::to_string(form.WatchedStep()) + ",\"steps\":" +
-                            std::to_string(form.Playback->Replay.Steps) + ",\"speed\":" + speed +
-                            ",\"paused\":" + (viewer.Paused ? "true" : "false") + "}");
+        field("replay", "{\"step\":" + std::to_string(form.WatchedStep()) +
+                            ",\"steps\":" + std::to_string(TFormProbe::Replays(form).Playback->Replay.Steps) +
+                            ",\"speed\":" + speed + ",\"paused\":" + (viewer.Paused ? "true" : "false") +
+                            "}");
     }
     else
         field("replay", "null");

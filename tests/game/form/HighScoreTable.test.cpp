@@ -206,16 +206,16 @@ TEST_F(TTableFixture, WatchIsInTheFocusOrderAndTakesAClickOfOneFrame)
         Form->StopWatching();
         Enter(scrHighScores);
         Frames(2);
-        ASSERT_FALSE(Form->Playback);
+        ASSERT_FALSE(TFormProbe::Replays(*Form).Playback);
         ASSERT_EQ(Form->TavixGUI1->FocusedComponent()->Label, "Back");
         ASSERT_NE(TFormProbe::ScoreTable(*Form).WatchButtons[6], nullptr);
         for (int key : c.Keys)
             Key(key);
         if (c.Click)
             ClickAt(566, kFirstRow + kRowStep * 6 + 7);
-        ASSERT_TRUE(Form->Playback);
-        EXPECT_TRUE(Form->Playback->Watching);
-        EXPECT_EQ(Form->Playback->Replay.Name, c.Watched);
+        ASSERT_TRUE(TFormProbe::Replays(*Form).Playback);
+        EXPECT_TRUE(TFormProbe::Replays(*Form).Playback->Watching);
+        EXPECT_EQ(TFormProbe::Replays(*Form).Playback->Replay.Name, c.Watched);
     }
 }
 

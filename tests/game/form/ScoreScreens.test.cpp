@@ -217,7 +217,7 @@ TEST_F(TScoreScreensFixture, ASentScoreComesBackWithTheServersWord)
         TReplay recorded;
         std::string error;
         ASSERT_TRUE(DecodeReplay(RecordedReplay("Ann", 150), recorded, error)) << error;
-        Form->LastReplay = recorded;
+        TFormProbe::Replays(*Form).LastReplay = recorded;
         ClickAt(kYesX, kDialogButtonY);
         AwaitSending();
         const std::vector<std::string> told = MessageBoxLog();
