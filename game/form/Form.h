@@ -60,15 +60,8 @@ public:
     void FormCreate();
     void FormShow();
     void FormDestroy();
-    void FormKeyDown(int key);
-    void FormKeyUp(int key);
     // The window lost (false) or regained (true) the player: a running race pauses.
     void FormActivate(bool active);
-    // A short rumble of the pads when the bike was hit or fell in the frame just run.
-    void RumbleOnHurt(int screenBefore);
-    // The display's mode as the game's options show it, after the display changed it by itself
-    // (F11, Alt+Enter, a refused full screen).
-    void ShowDisplayMode();
     void TavixTimer1Timer();
     // What the engine met during a frame and kept for the form, as a frame cannot return it (a font
     // that cannot be opened, a picture that cannot become a texture, a sprite without its pictures'
@@ -78,15 +71,6 @@ public:
     // One logic step: the race clock's ticks that fall due, then the current screen's frame,
     // drawn or not.
     void RunStep(bool drawn);
-
-    // Config.cfg in the working directory; a damaged file or a failed write is shown, and the
-    // game goes on with what it has.
-    void LoadConfig();
-    void SaveConfig();
-    // Every way out that is not the exit dialog (the window's close button, SIGINT, SIGTERM).
-    void SaveOnExit();
-    // False once Config.cfg was found but could not be read: saving would overwrite it.
-    bool ConfigWritable = true;
     // The one place that shows the player what went wrong (and how a score exchange went): what the
     // engine, the settings, the replays and the score client return goes through here, as a message
     // box over the game window (recorded when headless). Nothing, when nothing happened.
@@ -135,8 +119,139 @@ public:
     // Frames run since start (the harness's frame numbers).
     int64_t FramesRun = 0;
 
+    // What the tests, the harness and the benchmark drive directly, as the player's clicks or the
+    // game's own flow would. (The state behind the screens is the form's own: TFormProbe.)
     // Creates the two lights of the menus (after the logo, a quit race and a finished game).
     void CreateMenuLights();
+    void ChangeScreen(ScreenId from, ScreenId to, const char* sound);
+    void NextHelpPage();
+    void PreviousHelpPage();
+    void ApplyOptions();
+    void CancelOptions();
+    // Puts the player's volumes (and the mute of M) into the sound component.
+    void ApplyVolumes();
+    struct TPointerWatch
+    {
+        int X = 0;
+        int Y = 0;
+        int32_t StillFrames = 0;
+    };
+    static constexpr int32_t kPointerShownFrames = 180;
+    // The race flow. A game on a day's road (today's road) when a day is given, else a classic one;
+    // a classic game started above level 1 is a practice game.
+    void StartGame(std::optional<int32_t> day = std::nullopt, int32_t startLevel = 1);
+    void LoadRaceImages();
+    void RaceTimerTimer();
+    // "P or Escape to go on", with the key the pause has now.
+    std::string PauseHint() const;
+    // True while the exchange runs; once it has ended, tells a failed connection and lets the
+    // waiting input through.
+    bool RunSending();
+    // The frame that stays while the exchange runs, and while its failure is being told.
+    void DrawSendingFrame(const char* text = "Sending...");
+    void QuitRace();
+
+    // Replays: every game from the start button to its end is recorded; a replay is played
+    // again by watching it or re-running it headless.
+    struct TPlayback
+    {
+        TReplay Replay;
+        size_t NextInput = 0;
+        int64_t StartStep = 0;
+        // Watching in the game; otherwise a re-run that only needs the result.
+        bool Watching = false;
+        // The bar, the speed, the pause and the seeks while watching.
+        TReplayViewer Viewer;
+        // The bar's two sizes of type, made when watching begins.
+        std::unique_ptr<TTavixFont> BarFont;
+        std::unique_ptr<TTavixFont> LegendFont;
+        std::string SavedName;
+        bool Ended = false;
+        uint32_t EndStep = 0;
+        uint32_t EndDigest = 0;
+        // Some of the replay's input was due after its game had ended or been left.
+        bool InputAfterEnd = false;
+        // A re-run that records the path of a game on today's road, for its ghost.
+        bool RecordGhost = false;
+    };
+    // Starts a game that plays the replay's inputs instead of the player's, from the main menu.
+    void PlayReplay(const TReplay& replay, bool watching, bool recordGhost = false);
+    // Leaves a watched replay for the main menu, wherever it stands.
+    void StopWatching();
+    // The steps a watched replay has run, counted from its first.
+    uint32_t WatchedStep() const;
+    // The viewer's controls as the keys and the timeline reach them: the step to show (by the next
+    // frame), the speed (an index of kViewerSpeedQuarters), the pause.
+    void SeekReplay(uint32_t step);
+    void SetReplaySpeed(size_t speedIndex);
+    void ToggleReplayPause();
+    // Called (then forgotten) once a watched replay has shown its score, before the table: the
+    // replay, and whether the game ended in the very step and state the replay recorded.
+    std::function<void(const TReplay& replay, bool endedAsRecorded)> WatchEnded;
+    // The replayed game was left before its end (quit to the menu): it will never end.
+    bool ReplayedGameLeft() const;
+    // Makes another run's replay the ghost of the next game on today's road, once it checks out
+    // (GhostCheckProgram re-runs it): empty, or why it cannot ride.
+    std::string UseGhostReplay(const std::string& replayBytes);
+    // The game's own program, which re-runs a ghost's replay in a process of its own.
+    std::string GhostCheckProgram;
+    // The ghost's lead in steps at the bike's place, while one rides the race.
+    std::optional<int32_t> GhostGap() const;
+
+    // The attract mode: after a while on the main menu without input the game plays a run by
+    // itself, one of the table's best runs or else a demo ridden by the game's own rider, until
+    // a key, a click or a pad button (or the run's end) brings the main menu back as it was.
+    // Nothing of it is kept: no table entry, no replay, no setting.
+    struct TAttract
+    {
+        TAttract();
+        ~TAttract();
+        // A demo ridden by the rider on a fresh seed; otherwise a best run watched as a replay.
+        bool Demo = false;
+        std::string Title;
+        std::unique_ptr<TAutopilot> Rider;
+        std::unique_ptr<TTavixFont> TitleFont;
+        std::unique_ptr<TTavixFont> HintFont;
+        // The main menu's focus and the generator as the attract run found them.
+        std::string MenuFocus;
+        std::array<uint32_t, 4> RandomState{};
+    };
+
+    // What the race screens show of the race beyond its sprites: the lives figure blinks
+    // through a fall and a while after it, and the distance gauge measures from where the
+    // finish line stood at the start.
+    struct TRaceView
+    {
+        int32_t LivesBlink = 0;
+        // Why the rider fell (or the bike was put back), shown for as long as the fall lasts.
+        int32_t BannerCause = 0;
+        int32_t BannerFrames = 0;
+        // Counts the frames the markers of cars from behind were drawn, for the police's flash.
+        int32_t MarkerBlink = 0;
+        const TSprite* FinishLine = nullptr;
+        double FinishDistance = 0;
+        // The screen a pause or the quit dialog came from, and goes back to: the race, or the
+        // fall, which then goes on where it stood.
+        ScreenId PausedFrom = scrRace;
+    };
+
+private:
+    void FormKeyDown(int key);
+    void FormKeyUp(int key);
+    // A short rumble of the pads when the bike was hit or fell in the frame just run.
+    void RumbleOnHurt(int screenBefore);
+    // The display's mode as the game's options show it, after the display changed it by itself
+    // (F11, Alt+Enter, a refused full screen).
+    void ShowDisplayMode();
+
+    // Config.cfg in the working directory; a damaged file or a failed write is shown, and the
+    // game goes on with what it has.
+    void LoadConfig();
+    void SaveConfig();
+    // Every way out that is not the exit dialog (the window's close button, SIGINT, SIGTERM).
+    void SaveOnExit();
+    // False once Config.cfg was found but could not be read: saving would overwrite it.
+    bool ConfigWritable = true;
     // With once set, a sound already heard is not started again.
     void PlaySound(const std::string& name, bool once = false);
 
@@ -149,7 +264,6 @@ public:
     bool EndButtons();
     // Gives the focus to the screen's focusable widget of that label, when there is one.
     bool FocusLabelled(const std::string& label);
-    void ChangeScreen(ScreenId from, ScreenId to, const char* sound);
     bool TakeReleasedKey(int key);
     void ClearReleasedKeys();
     void BeginMenuFrame(const char* background, int32_t tile);
@@ -188,19 +302,13 @@ public:
     void EnterHelp();
     void RunHelp();
     void LeaveHelp();
-    void NextHelpPage();
     // The first help page's key caps, each with the name of the key its action has now.
     void DrawHelpKeys();
     void DrawKeycap(int32_t x, int32_t y, const std::string& name, int32_t& width);
-    void PreviousHelpPage();
     void EnterOptions();
     void RunOptions();
     void LeaveOptions();
-    void ApplyOptions();
-    void CancelOptions();
     void RestoreOptions();
-    // Puts the player's volumes (and the mute of M) into the sound component.
-    void ApplyVolumes();
     // The volume a slider's position stands for, and the position that shows a volume.
     static int32_t SliderVolume(int32_t position);
     static int32_t SliderPosition(int32_t volume);
@@ -210,13 +318,6 @@ public:
     void SetMusicOn(bool on);
     // Shows the pointer for a while after the mouse moved during a race, and hides it otherwise.
     void ShowPointerWhileMoved();
-    struct TPointerWatch
-    {
-        int X = 0;
-        int Y = 0;
-        int32_t StillFrames = 0;
-    };
-    static constexpr int32_t kPointerShownFrames = 180;
     void ToggleSwitch(TTavixButton* button, bool on);
     // Whether the current screen reads the race's keys (race, fall, pause): there a key means
     // its action, and the race sees the action's default key (RaceKeyOf).
@@ -265,9 +366,6 @@ public:
     void RunHighScores();
     void LeaveHighScores();
     void DrawHighScores();
-    // The race flow. A game on a day's road (today's road) when a day is given, else a classic one;
-    // a classic game started above level 1 is a practice game.
-    void StartGame(std::optional<int32_t> day = std::nullopt, int32_t startLevel = 1);
     // "Start game": straight into level 1, or, once the current profile has reached a later level,
     // the choice between level 1 and a practice game from there.
     void ChooseStart();
@@ -284,13 +382,11 @@ public:
     void SaveSeenHints();
     // A level reached in a played game (never a watched, re-run or demo one) is the profile's to keep.
     void NoteLevelReached();
-    void LoadRaceImages();
     // Holds the textures of one archive at a time where the other is not drawn: before a race the
     // menus' screen-sized pictures go (made again when a menu draws them), and when a menu comes back
     // after a game the race's pictures go (read again, behind the loading picture, at the next race).
     void HoldPicturesFor(int id);
     void SwitchMusic(const char* from, const char* to);
-    void RaceTimerTimer();
     void EnterRace();
     void RunRace();
     // One step of the race world, its bike driven by the key tables as they stand.
@@ -311,8 +407,6 @@ public:
     void PutBikeOnRoute(int32_t lane, int32_t point);
     void EnterPause();
     void DrawRaceWithoutStartWords();
-    // "P or Escape to go on", with the key the pause has now.
-    std::string PauseHint() const;
     void RunPause();
     void LeavePause();
     void EnterCrash();
@@ -346,57 +440,16 @@ public:
     // down, enter the score, and send it when asked.
     void FinishGame(bool send, ScreenId from = scrSendScore);
     void SendScore();
-    // True while the exchange runs; once it has ended, tells a failed connection and lets the
-    // waiting input through.
-    bool RunSending();
-    // The frame that stays while the exchange runs, and while its failure is being told.
-    void DrawSendingFrame(const char* text = "Sending...");
     void EnterQuitRace();
     void RunQuitRace();
     void LeaveQuitRace();
     void ResumeRace(const char* sound);
     // Out of a pause or the quit dialog: the screen it came from, and the clock as it ran there.
     void ReturnToPausedRace();
-    void QuitRace();
     void KillGamePicture();
-
-    // Replays: every game from the start button to its end is recorded; a replay is played
-    // again by watching it or re-running it headless.
-    struct TPlayback
-    {
-        TReplay Replay;
-        size_t NextInput = 0;
-        int64_t StartStep = 0;
-        // Watching in the game; otherwise a re-run that only needs the result.
-        bool Watching = false;
-        // The bar, the speed, the pause and the seeks while watching.
-        TReplayViewer Viewer;
-        // The bar's two sizes of type, made when watching begins.
-        std::unique_ptr<TTavixFont> BarFont;
-        std::unique_ptr<TTavixFont> LegendFont;
-        std::string SavedName;
-        bool Ended = false;
-        uint32_t EndStep = 0;
-        uint32_t EndDigest = 0;
-        // Some of the replay's input was due after its game had ended or been left.
-        bool InputAfterEnd = false;
-        // A re-run that records the path of a game on today's road, for its ghost.
-        bool RecordGhost = false;
-    };
-    // Starts a game that plays the replay's inputs instead of the player's, from the main menu.
-    void PlayReplay(const TReplay& replay, bool watching, bool recordGhost = false);
-    // Leaves a watched replay for the main menu, wherever it stands.
-    void StopWatching();
     // The replay viewer (ReplayViewer.cpp). Opens a replay for watching under a title (empty:
     // "Replay of NAME").
     void WatchReplay(const TReplay& replay, const std::string& title);
-    // The steps a watched replay has run, counted from its first.
-    uint32_t WatchedStep() const;
-    // The viewer's controls as the keys and the timeline reach them: the step to show (by the next
-    // frame), the speed (an index of kViewerSpeedQuarters), the pause.
-    void SeekReplay(uint32_t step);
-    void SetReplaySpeed(size_t speedIndex);
-    void ToggleReplayPause();
     // Set by whoever can export a run as a video: the bar then offers "Export video".
     std::function<void()> ExportVideo;
     // A frame of a watched replay: a seek, its steps at the viewer's speed, or the frame held.
@@ -423,15 +476,10 @@ public:
     void SkipRecordedPause();
     void ShowHeldFrame(bool drawn);
     void DrawViewerBar();
-    // Called (then forgotten) once a watched replay has shown its score, before the table: the
-    // replay, and whether the game ended in the very step and state the replay recorded.
-    std::function<void(const TReplay& replay, bool endedAsRecorded)> WatchEnded;
     void BeginRecording();
     // The game ended (game over or time-out): the recording, or the re-run, is complete.
     void EndOfGame();
     void DeliverReplayInputs();
-    // The replayed game was left before its end (quit to the menu): it will never end.
-    bool ReplayedGameLeft() const;
     bool FilterWatchedInput(const TMessage& message);
     void RecordInput(const TMessage& message, bool consumed);
 
@@ -453,32 +501,6 @@ public:
     // Downloads the day's leader's replay from the score server, checks it as the server does
     // and starts today's road with its ghost, or without one after a message saying why.
     void RaceTheLeader();
-    // Makes another run's replay the ghost of the next game on today's road, once it checks out
-    // (GhostCheckProgram re-runs it): empty, or why it cannot ride.
-    std::string UseGhostReplay(const std::string& replayBytes);
-    // The game's own program, which re-runs a ghost's replay in a process of its own.
-    std::string GhostCheckProgram;
-    // The ghost's lead in steps at the bike's place, while one rides the race.
-    std::optional<int32_t> GhostGap() const;
-
-    // The attract mode: after a while on the main menu without input the game plays a run by
-    // itself, one of the table's best runs or else a demo ridden by the game's own rider, until
-    // a key, a click or a pad button (or the run's end) brings the main menu back as it was.
-    // Nothing of it is kept: no table entry, no replay, no setting.
-    struct TAttract
-    {
-        TAttract();
-        ~TAttract();
-        // A demo ridden by the rider on a fresh seed; otherwise a best run watched as a replay.
-        bool Demo = false;
-        std::string Title;
-        std::unique_ptr<TAutopilot> Rider;
-        std::unique_ptr<TTavixFont> TitleFont;
-        std::unique_ptr<TTavixFont> HintFont;
-        // The main menu's focus and the generator as the attract run found them.
-        std::string MenuFocus;
-        std::array<uint32_t, 4> RandomState{};
-    };
     void CountMenuIdle();
     void StartAttract();
     void StopAttract();
@@ -496,26 +518,6 @@ public:
     void StartExport();
     void StepExport();
     void DrawExportProgress();
-
-    // What the race screens show of the race beyond its sprites: the lives figure blinks
-    // through a fall and a while after it, and the distance gauge measures from where the
-    // finish line stood at the start.
-    struct TRaceView
-    {
-        int32_t LivesBlink = 0;
-        // Why the rider fell (or the bike was put back), shown for as long as the fall lasts.
-        int32_t BannerCause = 0;
-        int32_t BannerFrames = 0;
-        // Counts the frames the markers of cars from behind were drawn, for the police's flash.
-        int32_t MarkerBlink = 0;
-        const TSprite* FinishLine = nullptr;
-        double FinishDistance = 0;
-        // The screen a pause or the quit dialog came from, and goes back to: the race, or the
-        // fall, which then goes on where it stood.
-        ScreenId PausedFrom = scrRace;
-    } RaceView;
-
-private:
     // The tests, the harness's state line and the benchmark reach this state through TFormProbe.
     friend struct TFormProbe;
 
@@ -625,6 +627,7 @@ private:
     } Exporting;
     // Where the mouse stood in the race, and for how many frames it has not moved.
     TPointerWatch PointerWatch;
+    TRaceView RaceView;
     // The game being recorded (from its first step), the replay of the last game that ended in
     // this run, and the replay being watched or re-run.
     struct TReplays

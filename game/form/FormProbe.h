@@ -21,4 +21,6 @@ struct TFormProbe
     static const auto& ScoreSending(const TForm1& form) { return form.ScoreSending; }
     static auto& RaceDialogs(TForm1& form) { return form.RaceDialogs; }
     static const auto& RaceCoach(const TForm1& form) { return form.RaceCoach; }
+    static auto& RaceView(TForm1& form) { return form.RaceView; }
+    static const auto& RaceView(const TForm1& form) { return form.RaceView; }
 };

@@ -120,8 +120,8 @@ std::string BuildStateLine(const TForm1& form, int64_t frame)
               [&]
               {
                   int32_t cause = Race.PlayerCrashed ? Race.FallCause : fcNone;
-                  if (!Race.PlayerCrashed && form.RaceView.BannerFrames > 0 &&
-                      form.RaceView.BannerCause == fcWrongWay)
+                  if (!Race.PlayerCrashed && TFormProbe::RaceView(form).BannerFrames > 0 &&
+                      TFormProbe::RaceView(form).BannerCause == fcWrongWay)
                       cause = fcWrongWay;
                   return cause > fcNone && cause < kFallCauseCount
                              ? JsonString(kFallCauses[static_cast<size_t>(cause)].Name)

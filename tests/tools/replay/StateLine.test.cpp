@@ -2,6 +2,7 @@
 
 #include "game/Profiles.h"
 #include "game/form/Form.h"
+#include "game/form/FormProbe.h"
 #include "game/race/Bike.h"
 #include "game/race/RaceState.h"
 #include "tests/support/ReplayProcess.h"
@@ -98,10 +99,10 @@ TEST_F(TStateLineRace, TheFallCauseNamesWhatThrewTheRiderOffWhileTheFallLasts)
     ClearFall();
     EXPECT_EQ(JsonField(BuildStateLine(Form, 3), "fall_cause"), "null");
     // A bike put back from the wrong way is no fall, but says why while its banner shows.
-    Form.RaceView.BannerCause = fcWrongWay;
-    Form.RaceView.BannerFrames = 5;
+    TFormProbe::RaceView(Form).BannerCause = fcWrongWay;
+    TFormProbe::RaceView(Form).BannerFrames = 5;
     EXPECT_EQ(JsonField(BuildStateLine(Form, 4), "fall_cause"), "\"wrong_way\"");
-    Form.RaceView.BannerFrames = 0;
+    TFormProbe::RaceView(Form).BannerFrames = 0;
     EXPECT_EQ(JsonField(BuildStateLine(Form, 5), "fall_cause"), "null");
 }
 
