@@ -162,6 +162,8 @@ TForm1::TForm1(TApplication& application) : Application(application)
         Application.Terminate();
     };
     Application.OnActivate = [this](bool active) { FormActivate(active); };
+    // What a guarded step raises (a sound that cannot be loaded or played) is told here too.
+    Application.OnException = [this](const std::string& text) { TellPlayer(text, Application.Title); };
     // An unplugged pad leaves the rider without controls: the race waits, as for a lost focus.
     Application.OnPadRemoved = [this] { FormActivate(false); };
     Application.Gamepad().RaceControls = []
@@ -182,6 +184,7 @@ TForm1::~TForm1()
     Application.OnKeyUp = nullptr;
     Application.OnClose = nullptr;
     Application.OnActivate = nullptr;
+    Application.OnException = nullptr;
     Application.OnPadRemoved = nullptr;
     Application.Gamepad().RaceControls = nullptr;
     Application.Gamepad().PlayersKey = nullptr;

@@ -1,6 +1,9 @@
 #include "game/form/Form.h"
+#include "game/form/FormStart.h"
 
 #include "platform/MessageBox.h"
+#include "platform/PrivateGameRoot.h"
+#include "tests/support/FormFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +72,28 @@ TEST_F(TFormSoundFixture, FormDestroyReleasesTheModules)
         EXPECT_FALSE(module->Playing());
     }
     EXPECT_EQ(Form.TavixMusic1, nullptr);
+}
+
+TEST(FormSound, ASoundThatCannotBeLoadedIsToldThroughTheFormAndTheGamePlaysOn)
+{
+    namespace fs = std::filesystem;
+    TPrivateGameRoot root(DRAVELO_GAME_ROOT, "no-click", {"Data"});
+    ASSERT_TRUE(root.Made()) << root.Error();
+    fs::create_directory(root.Dir() / "Sounds");
+    for (const auto& file : fs::directory_iterator(fs::path(DRAVELO_GAME_ROOT) / "Sounds"))
+        if (file.path().filename() != "check1.wav")
+            fs::create_symlink(file.path(), root.Dir() / "Sounds" / file.path().filename());
+    ASSERT_TRUE(root.Enter()) << root.Error();
+    TVirtualClock clock;
+    TApplication app(clock);
+    std::string error;
+    ASSERT_TRUE(TForm1::CreateWindow(app, error)) << error;
+    TForm1 form(app);
+    ClearMessageBoxLog();
+    ASSERT_TRUE(StartForm(form, TFormStart::MainMenu));
+    // The main menu's "b_opt" (40, 218; 210 x 44): a button's click sound.
+    ClickWithMouse(app, clock, 40 + 105, 218 + 22);
+    EXPECT_EQ(Shell.CurrentScreen, scrOptions);
+    EXPECT_EQ(MessageBoxLog(), std::vector<std::string>{"Error loading sound: Sounds/check1.wav"});
+    EXPECT_FALSE(app.IsTerminated());
 }
