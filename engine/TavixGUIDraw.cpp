@@ -8,11 +8,6 @@
 
 namespace
 {
-uint8_t Channel(uint32_t argb, int shift)
-{
-    return static_cast<uint8_t>(argb >> shift);
-}
-
 // The size of the tile a state shows: the whole picture for tile -1.
 void TileSize(const TGUIStateImage& state, int32_t& width, int32_t& height)
 {
@@ -26,8 +21,7 @@ void DrawCutOut(const TGUIStateImage& state, const TRect& source, int32_t x, int
 {
     if (!state.Image || source.Right <= source.Left || source.Bottom <= source.Top)
         return;
-    state.Image->DrawPart(source, x, y, 0, 0, 0, 1, 1, Channel(state.Color, 16), Channel(state.Color, 8),
-                          Channel(state.Color, 0), Channel(state.Color, 24), false, false, 0, bmAlpha);
+    state.Image->Draw({.X = x, .Y = y, .Part = source, .Colors = AllCorners(state.Color)});
 }
 } // namespace
 
@@ -90,17 +84,29 @@ void TTavixGUIComponent::DrawStateStretched(const TGUIStateImage& state) const
         tileWidth > 0 ? static_cast<float>(Width) / (2.0f * static_cast<float>(tileWidth)) : 0.5f;
     const float centerY =
         tileHeight > 0 ? static_cast<float>(Height) / (2.0f * static_cast<float>(tileHeight)) : 0.5f;
-    state.Image->DrawStretched(TRect{0, 0, Width, Height}, X, Y, Angle, centerX, centerY, 1, 1,
-                               Channel(state.Color, 16), Channel(state.Color, 8), Channel(state.Color, 0),
-                               Channel(state.Color, 24), false, false, state.Tile, state.DrawMode);
+    state.Image->Draw({.X = X,
+                       .Y = Y,
+                       .Pattern = state.Tile,
+                       .Stretch = TRect{0, 0, Width, Height},
+                       .Angle = Angle,
+                       .RotationCenterX = centerX,
+                       .RotationCenterY = centerY,
+                       .Colors = AllCorners(state.Color),
+                       .BlendMode = state.DrawMode});
 }
 
 void TTavixGUIComponent::DrawStateAtTileSize(const TGUIStateImage& state, float angle) const
 {
     if (!state.Image)
         return;
-    state.Image->DrawRotated(X, Y, angle, 0.5f, 0.5f, 1, 1, state.Color, false, false, state.Tile,
-                             state.DrawMode);
+    state.Image->Draw({.X = X,
+                       .Y = Y,
+                       .Pattern = state.Tile,
+                       .Angle = angle,
+                       .RotationCenterX = 0.5f,
+                       .RotationCenterY = 0.5f,
+                       .Colors = AllCorners(state.Color),
+                       .BlendMode = state.DrawMode});
 }
 
 void TTavixGUIComponent::Draw()

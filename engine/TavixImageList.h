@@ -44,6 +44,12 @@ struct TPicture
     int Height() const { return Image.Height; }
 };
 
+// The same ARGB colour at all four corners of a draw.
+constexpr std::array<uint32_t, 4> AllCorners(uint32_t color)
+{
+    return {color, color, color, color};
+}
+
 // One draw of an item's picture, its settings by name. Every field starts as a plain Draw has it:
 // the tile's size at (X, Y), white, upright, unscaled, unflipped, in bmAlpha.
 struct TImageDraw

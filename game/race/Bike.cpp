@@ -377,9 +377,11 @@ void TPlayer::DoDraw()
     const double w = bubble->TileWidth;
     const double h = bubble->TileHeight;
     const float centreY = static_cast<float>(0.5 - kBodyBehindPivot / h);
-    bubble->DrawColored(static_cast<int32_t>(std::lround(pivotX - 0.5 * w)),
-                        static_cast<int32_t>(std::lround(pivotY - centreY * h)), Angle, 0.5f, centreY, 1, 1,
-                        255, 255, 255, 255, false, 0, bmAlpha);
+    bubble->Draw({.X = static_cast<int32_t>(std::lround(pivotX - 0.5 * w)),
+                  .Y = static_cast<int32_t>(std::lround(pivotY - centreY * h)),
+                  .Angle = Angle,
+                  .RotationCenterX = 0.5f,
+                  .RotationCenterY = centreY});
 }
 
 TCarCorner TPlayer::MuzzlePoint() const

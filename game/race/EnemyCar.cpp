@@ -159,10 +159,17 @@ void TEnemyCar::DoDraw()
     }
     // The car's own picture once more, added in white, so the flash has the car's shape.
     const auto alpha = static_cast<uint8_t>(200 * HitFlash / kHitFlashFrames);
-    Image->DrawColored(RoundCoord(static_cast<double>(X) + DrawOffsetX - Engine->ScrollX),
-                       RoundCoord(static_cast<double>(Y) + DrawOffsetY - Engine->ScrollY), Angle,
-                       RotationCenterX, RotationCenterY, ScaleX, ScaleY, 255, 255, 255, alpha, false,
-                       PatternIndex, BlendMode);
+    Image->Draw({.X = RoundCoord(static_cast<double>(X) + DrawOffsetX - Engine->ScrollX),
+                 .Y = RoundCoord(static_cast<double>(Y) + DrawOffsetY - Engine->ScrollY),
+                 .Pattern = PatternIndex,
+                 .Angle = Angle,
+                 .RotationCenterX = RotationCenterX,
+                 .RotationCenterY = RotationCenterY,
+                 .ScaleX = ScaleX,
+                 .ScaleY = ScaleY,
+                 .Colors = AllCorners(ARGB(255, 255, 255, alpha)),
+                 .BlendMode = BlendMode,
+                 .Additive = false});
 }
 
 void TEnemyCar::DoMove(float)

@@ -190,16 +190,22 @@ void TPlayerPula::DoDraw()
     {
         const double length = std::max<double>(trail->TileHeight, 3 * Speed);
         const auto scaleY = static_cast<float>(length / trail->TileHeight);
-        trail->DrawColored(static_cast<int32_t>(std::lround(cx - trail->TileWidth / 2.0)),
-                           static_cast<int32_t>(std::lround(cy - trail->TileHeight)), Angle, 0.5f, 1.0f, 1,
-                           scaleY, 255, 255, 255, static_cast<uint8_t>(Alpha), false, 0, bmAlpha);
+        trail->Draw({.X = static_cast<int32_t>(std::lround(cx - trail->TileWidth / 2.0)),
+                     .Y = static_cast<int32_t>(std::lround(cy - trail->TileHeight)),
+                     .Angle = Angle,
+                     .RotationCenterX = 0.5f,
+                     .RotationCenterY = 1.0f,
+                     .ScaleY = scaleY,
+                     .Colors = AllCorners(ARGB(255, 255, 255, static_cast<uint8_t>(Alpha)))});
     }
     TSprite::DoDraw();
     if (TImageListItem* core = RaceImageList->Find("shotcore"))
     {
-        core->DrawColored(static_cast<int32_t>(std::lround(cx - core->TileWidth / 2.0)),
-                          static_cast<int32_t>(std::lround(cy - core->TileHeight / 2.0)), 0, 0.5f, 0.5f, 1, 1,
-                          255, 255, 255, static_cast<uint8_t>(Alpha), false, 0, bmAlpha);
+        core->Draw({.X = static_cast<int32_t>(std::lround(cx - core->TileWidth / 2.0)),
+                    .Y = static_cast<int32_t>(std::lround(cy - core->TileHeight / 2.0)),
+                    .RotationCenterX = 0.5f,
+                    .RotationCenterY = 0.5f,
+                    .Colors = AllCorners(ARGB(255, 255, 255, static_cast<uint8_t>(Alpha)))});
     }
 }
 
