@@ -73,6 +73,8 @@ void TTavixScreen::SubmitQuad(const TTavixVertex* vertices, int count)
         // that covers no pixel centre of the drawing area changes nothing on it.
         if (maxX <= 0 || maxY <= 0 || minX >= VisibleWidth || minY >= VisibleHeight)
             continue;
+        if (ResampledPictures && shape && scale == SDL_ScaleModeLinear && PixelExact && FlushGl)
+            UseResampledCopy(draw, *shape);
         const bool fullAlpha = std::all_of(draw.Vertices.begin(), draw.Vertices.end(),
                                            [](const SDL_Vertex& v) { return v.color.a >= 254; });
         if (UnblendedInteriors && shape && !opaqueTexture && shape->OpaqueTexels &&
@@ -239,6 +241,166 @@ bool TTavixScreen::AddWithOpaqueInterior(const TDraw& draw, const TTavixTextureS
     return true;
 }
 
+namespace
+{
+// Where the pixel centres of a quad drawn on whole pixels fall inside it: the first centre lies this
+// far in from the quad's left (top) edge.
+constexpr double kFirstCentreInside = 1 - kPixelCentreShift;
+
+// Whole within a thousandth: the texture coordinates of a tile's edges, times the texture's size.
+bool Whole(double value, long& whole)
+{
+    whole = std::lround(value);
+    return std::fabs(value - static_cast<double>(whole)) < 1e-3;
+}
+
+// For each texel column (row) of the texture, the two it is filtered from and the weight of the
+// second, where the column lies in a tile of the grid drawn at the tile's own size; the texel itself
+// elsewhere.
+struct TResampleAxis
+{
+    std::vector<int> First, Second;
+    std::vector<double> Weight;
+
+    TResampleAxis(int size, int origin, int tile)
+        : First(static_cast<size_t>(size)), Second(static_cast<size_t>(size)),
+          Weight(static_cast<size_t>(size))
+    {
+        for (int i = 0; i < size; ++i)
+        {
+            First[static_cast<size_t>(i)] = Second[static_cast<size_t>(i)] = i;
+            if (i < origin || tile <= 0)
+                continue;
+            const int start = origin + (i - origin) / tile * tile;
+            if (start + tile > size)
+                continue;
+            // Texel k of the tile is the pixel k of the tile drawn over tile + 0.5 pixels: filtering
+            // reads the texture there, between two texel centres.
+            const int k = i - start;
+            const double at = start + (k + kFirstCentreInside) * tile / (tile + 0.5) - 0.5;
+            const double below = std::floor(at);
+            const int first = static_cast<int>(below);
+            First[static_cast<size_t>(i)] = std::clamp(first, 0, size - 1);
+            Second[static_cast<size_t>(i)] = std::clamp(first + 1, 0, size - 1);
+            // The weight as the filter has it: in 256ths.
+            Weight[static_cast<size_t>(i)] = std::round((at - below) * 256) / 256;
+        }
+    }
+};
+} // namespace
+
+bool TTavixScreen::UseResampledCopy(TDraw& draw, const TTavixTextureShape& shape)
+{
+    const std::array<SDL_Vertex, 4>& v = draw.Vertices;
+    // Upright, top-left, top-right, bottom-right, bottom-left, neither mirrored nor flipped.
+    if (v[1].position.y != v[0].position.y || v[3].position.x != v[0].position.x ||
+        v[2].position.x != v[1].position.x || v[2].position.y != v[3].position.y ||
+        v[1].tex_coord.y != v[0].tex_coord.y || v[3].tex_coord.x != v[0].tex_coord.x ||
+        v[2].tex_coord.x != v[1].tex_coord.x || v[2].tex_coord.y != v[3].tex_coord.y)
+        return false;
+    int width = 0, height = 0;
+    if (SDL_QueryTexture(draw.Texture, nullptr, nullptr, &width, &height) != 0)
+        return false;
+    long x0, x1, y0, y1;
+    if (!Whole(double{v[0].tex_coord.x} * width, x0) || !Whole(double{v[1].tex_coord.x} * width, x1) ||
+        !Whole(double{v[0].tex_coord.y} * height, y0) || !Whole(double{v[3].tex_coord.y} * height, y1) ||
+        x1 <= x0 || y1 <= y0)
+        return false;
+    const long w = x1 - x0, h = y1 - y0;
+    // At the tile's own size, w texels over w + 0.5 pixels, from a whole pixel.
+    const double left = v[0].position.x, top = v[0].position.y;
+    const auto onWholePixel = [](double edge)
+    { return std::fabs(edge - kPixelCentreShift + 0.5 - std::round(edge - kPixelCentreShift + 0.5)) < 1e-4; };
+    if (std::fabs(v[1].position.x - left - (w + 0.5)) > 1e-3 ||
+        std::fabs(v[3].position.y - top - (h + 0.5)) > 1e-3 || !onWholePixel(left) || !onWholePixel(top))
+        return false;
+    if (!shape.Resampled && !shape.ResampleFailed)
+    {
+        const SDL_Rect grid{static_cast<int>(x0 % w), static_cast<int>(y0 % h), static_cast<int>(w),
+                            static_cast<int>(h)};
+        shape.Resampled = MakeResampledCopy(draw.Texture, grid);
+        shape.ResampleFailed = !shape.Resampled;
+        shape.ResampledGrid = grid;
+    }
+    const SDL_Rect& grid = shape.ResampledGrid;
+    if (!shape.Resampled || grid.w != w || grid.h != h || x0 < grid.x || y0 < grid.y ||
+        (x0 - grid.x) % w != 0 || (y0 - grid.y) % h != 0)
+        return false;
+    draw.Texture = shape.Resampled;
+    draw.Scale = SDL_ScaleModeNearest;
+    return true;
+}
+
+SDL_Texture* TTavixScreen::MakeResampledCopy(SDL_Texture* texture, const SDL_Rect& grid)
+{
+    int width = 0, height = 0;
+    if (!SDL_RenderTargetSupported(Device) ||
+        SDL_QueryTexture(texture, nullptr, nullptr, &width, &height) != 0)
+        return nullptr;
+    // The texels come back from the renderer: drawn one to a pixel, unfiltered and unblended, into a
+    // target of the texture's size.
+    SDL_Texture* target =
+        SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!target)
+        return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(Device);
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_ScaleMode scale = SDL_ScaleModeLinear;
+    SDL_GetTextureBlendMode(texture, &blend);
+    SDL_GetTextureScaleMode(texture, &scale);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    std::vector<uint32_t> texels(static_cast<size_t>(width) * height);
+    const bool read =
+        SDL_SetRenderTarget(Device, target) == 0 && SDL_RenderCopy(Device, texture, nullptr, nullptr) == 0 &&
+        SDL_RenderReadPixels(Device, nullptr, SDL_PIXELFORMAT_ARGB8888, texels.data(), width * 4) == 0;
+    SDL_SetRenderTarget(Device, previous);
+    SDL_SetTextureBlendMode(texture, blend);
+    SDL_SetTextureScaleMode(texture, scale);
+    SDL_DestroyTexture(target);
+    if (!read)
+        return nullptr;
+    // Each channel filtered on its own, as the renderer filters it: along the row, then down.
+    const TResampleAxis across(width, grid.x, grid.w), down(height, grid.y, grid.h);
+    std::vector<uint32_t> resampled(texels.size());
+    for (int y = 0; y < height; ++y)
+    {
+        const uint32_t* upper = &texels[static_cast<size_t>(down.First[static_cast<size_t>(y)]) * width];
+        const uint32_t* lower = &texels[static_cast<size_t>(down.Second[static_cast<size_t>(y)]) * width];
+        const double wy = down.Weight[static_cast<size_t>(y)];
+        uint32_t* out = &resampled[static_cast<size_t>(y) * width];
+        for (int x = 0; x < width; ++x)
+        {
+            const size_t a = static_cast<size_t>(across.First[static_cast<size_t>(x)]);
+            const size_t b = static_cast<size_t>(across.Second[static_cast<size_t>(x)]);
+            const double wx = across.Weight[static_cast<size_t>(x)];
+            uint32_t pixel = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+            {
+                const auto channel = [shift](uint32_t texel)
+                { return static_cast<double>(texel >> shift & 0xFF); };
+                const double top = channel(upper[a]) + (channel(upper[b]) - channel(upper[a])) * wx;
+                const double bottom = channel(lower[a]) + (channel(lower[b]) - channel(lower[a])) * wx;
+                const double value = top + (bottom - top) * wy;
+                pixel |= static_cast<uint32_t>(std::clamp(std::lround(value), 0L, 255L)) << shift;
+            }
+            out[x] = pixel;
+        }
+    }
+    SDL_Texture* copy =
+        SDL_CreateTexture(Device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!copy)
+        return nullptr;
+    if (SDL_UpdateTexture(copy, nullptr, resampled.data(), width * 4) != 0)
+    {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(copy, blend);
+    SDL_SetTextureScaleMode(copy, SDL_ScaleModeNearest);
+    return copy;
+}
+
 void TTavixScreen::SetTextureShape(SDL_Texture* texture, const TTavixTextureShape* shape)
 {
     if (texture)
@@ -254,6 +416,15 @@ void TTavixScreen::ForgetTexture(SDL_Texture* texture)
 {
     if (!texture)
         return;
+    // Its resampled copy goes with it.
+    if (const TTavixTextureShape* shape = TextureShape(texture); shape && shape->Resampled)
+    {
+        SDL_Texture* copy = shape->Resampled;
+        shape->Resampled = nullptr;
+        shape->ResampleFailed = false;
+        ForgetTexture(copy);
+        SDL_DestroyTexture(copy);
+    }
     if (BoundTexture == texture)
         BoundTexture = nullptr;
     // A held frame that used it cannot be shown again.

@@ -77,6 +77,14 @@ struct TTavixTextureShape
     int OpaqueHeight = 0;
     // That rectangle for each tile asked for so far (empty when too small to be worth it).
     mutable std::vector<std::pair<SDL_Rect, SDL_Rect>> TileInteriors;
+    // The texture's tiles as linear filtering shows them drawn upright at their own size (w texels
+    // over w + 0.5 pixels), made by the display the first time such a draw comes and owned by it:
+    // drawn nearest, one texel a pixel, it gives the same pixels for much less work. Its tiles are
+    // ResampledGrid's size, from its origin; a draw of any other part of the texture filters the
+    // texture itself.
+    mutable SDL_Texture* Resampled = nullptr;
+    mutable SDL_Rect ResampledGrid{};
+    mutable bool ResampleFailed = false;
 };
 
 // What draws the display's frames. Whatever it is, every frame's logic runs the same: nothing the
@@ -173,6 +181,9 @@ public:
     // Whether a picture that is not opaque has the opaque interior of a tile it draws upright drawn
     // unblended, leaving out what it hides (the picture changes by less than a level; tests compare).
     bool UnblendedInteriors = true;
+    // Whether a filtered picture drawn upright at its own size is drawn from its resampled copy
+    // without filtering (the picture changes by a level or two at most; tests compare).
+    bool ResampledPictures = true;
 
     // What draws the frames from now on (frDevice at first); see TFrameRenderer.
     void UseRenderer(TFrameRenderer renderer) { UsedRenderer = renderer; }
@@ -304,6 +315,12 @@ private:
     // Adds an upright quad of a picture that is not opaque as its opaque interior, drawn without
     // blending, and the blended rim around it; false (nothing added) when it has no such interior.
     bool AddWithOpaqueInterior(const TDraw& draw, const TTavixTextureShape& shape);
+    // Draws the quad from the texture's resampled copy, unfiltered, when it shows a tile of it upright
+    // at the tile's own size on whole pixels; makes the copy the first time. False: drawn as it was.
+    bool UseResampledCopy(TDraw& draw, const TTavixTextureShape& shape);
+    // The copy of the texture whose tiles are the grid's (origin and size), resampled; null when it
+    // cannot be made.
+    SDL_Texture* MakeResampledCopy(SDL_Texture* texture, const SDL_Rect& grid);
     struct TDraw
     {
         SDL_Texture* Texture = nullptr;

@@ -406,6 +406,75 @@ TEST_F(TRenderTest, APictureWithAnOpaqueInteriorLooksTheSameDrawnInPartsOverWhat
     EXPECT_GT(changed, 0);
 }
 
+TEST_F(TRenderTest, AFilteredPictureDrawnAtItsOwnSizeLooksTheSameFromItsResampledCopy)
+{
+    // Texels that differ wildly from their neighbours show any texel read from the wrong place; a
+    // clear rim and a see-through band show the edges and the blending; two tiles side by side show
+    // that each is read from its own cell.
+    const auto noise = [](int x, int y)
+    {
+        const uint32_t n = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+        return 0xFF000000u | (n >> 8);
+    };
+    TImageListItem* tiles = AddItem(MakePicture(2 * 37, 29, noise), 37, 29);
+    TImageListItem* piece =
+        AddItem(MakePicture(120, 100,
+                            [&](int x, int y)
+                            {
+                                const int rim = std::min({x, y, 119 - x, 99 - y});
+                                if (rim < 5)
+                                    return 0u;
+                                return (rim < 12 ? 0x80000000u : 0xFF000000u) | (noise(x, y) & 0xFFFFFF);
+                            }),
+                120, 100);
+    ASSERT_TRUE(tiles && piece);
+    Screen->SetFiltering(true);
+    const auto drawFrame = [&](bool resampled)
+    {
+        Screen->ResampledPictures = resampled;
+        BeginFrame();
+        tiles->Draw({.X = 3, .Y = 4, .Pattern = 0});
+        tiles->Draw({.X = 50, .Y = 4, .Pattern = 1});
+        tiles->Draw({.X = -10, .Y = 250, .Pattern = 1}); // cut by the screen's edge
+        piece->Draw({.X = 13, .Y = 41});
+        piece->Draw({.X = 150, .Y = 40, .FlipHorizontal = true});
+        piece->Draw({.X = 20, .Y = 150, .ScaleX = 1.5f, .FlipVertical = true});
+        piece->Draw({.X = 290, .Y = 160, .Angle = 30, .RotationCenterX = 0.5f, .RotationCenterY = 0.5f});
+        piece->Draw({.X = 280, .Y = 20, .Colors = {0x80FFC080, 0x80FFC080, 0x80FFC080, 0x80FFC080}});
+        std::vector<uint32_t> pixels(400 * 300);
+        const SDL_Rect area{0, 0, 400, 300};
+        Screen->RunDraws();
+        EXPECT_EQ(
+            SDL_RenderReadPixels(Screen->Renderer(), &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 400 * 4),
+            0);
+        Screen->EndScene();
+        return pixels;
+    };
+    const std::vector<uint32_t> filtered = drawFrame(false);
+    const std::vector<uint32_t> fromCopy = drawFrame(true);
+    for (TImageListItem* item : {tiles, piece})
+    {
+        const TTavixTextureShape* shape = TTavixScreen::TextureShape(item->Texture);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_NE(shape->Resampled, nullptr);
+    }
+    int largest = 0;
+    for (size_t i = 0; i < filtered.size(); ++i)
+    {
+        int difference = 0;
+        for (int shift : {0, 8, 16})
+            difference = std::max(difference, std::abs(static_cast<int>((filtered[i] >> shift) & 0xFF) -
+                                                       static_cast<int>((fromCopy[i] >> shift) & 0xFF)));
+        largest = std::max(largest, difference);
+        if (difference > 2)
+        {
+            ADD_FAILURE() << "pixel (" << i % 400 << ", " << i / 400 << ") differs by " << difference;
+            break;
+        }
+    }
+    EXPECT_LE(largest, 2);
+}
+
 TEST_F(TRenderTest, TheScreenWideTransformMovesEveryQuad)
 {
     TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFF00FF00u; }), 2, 2);
