@@ -546,6 +546,40 @@ void Subtract(const TPart& part, const TPixelBox& cover, int width, int height, 
 
 // More parts than this and the quad is drawn whole: cutting it would cost more than it saves.
 constexpr size_t kMaxParts = 8;
+
+// Whether the boxes together cover every pixel of the area: band by band between the boxes' top
+// and bottom edges, the boxes across each band must leave no gap.
+bool CoverAll(const std::vector<TPixelBox>& boxes, int width, int height)
+{
+    std::vector<int> edges{0, height};
+    for (const TPixelBox& box : boxes)
+    {
+        edges.push_back(std::clamp(box.Y0, 0, height));
+        edges.push_back(std::clamp(box.Y1, 0, height));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<std::pair<int, int>> spans;
+    for (size_t band = 0; band + 1 < edges.size(); ++band)
+    {
+        const int top = edges[band], bottom = edges[band + 1];
+        spans.clear();
+        for (const TPixelBox& box : boxes)
+            if (box.Y0 <= top && box.Y1 >= bottom && box.X0 < box.X1)
+                spans.emplace_back(box.X0, box.X1);
+        std::sort(spans.begin(), spans.end());
+        int reached = 0;
+        for (const auto& [x0, x1] : spans)
+        {
+            if (x0 > reached)
+                break;
+            reached = std::max(reached, x1);
+        }
+        if (reached < width)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 std::vector<TTavixScreen::TDraw> TTavixScreen::VisibleParts(size_t first) const
@@ -565,8 +599,10 @@ std::vector<TTavixScreen::TDraw> TTavixScreen::VisibleParts(size_t first) const
         const TDraw& draw = Draws[i];
         if (draw.IsClear)
         {
-            // A clear hides every draw before it.
-            shown.push_back(draw);
+            // A clear hides every draw before it, and opaque draws that cover the whole area hide
+            // the clear.
+            if (!CoverAll(covers, width, height))
+                shown.push_back(draw);
             break;
         }
         TFlatQuad quad{};

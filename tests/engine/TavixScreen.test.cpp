@@ -475,6 +475,48 @@ TEST_F(TRenderTest, AFilteredPictureDrawnAtItsOwnSizeLooksTheSameFromItsResample
     EXPECT_LE(largest, 2);
 }
 
+TEST_F(TRenderTest, AClearIsLeftOutOnlyWhereOpaqueDrawsCoverTheWholeArea)
+{
+    // The last frame's picture stays where a frame draws nothing: a clear left out over a gap, however
+    // thin, would show it there.
+    TImageListItem* opaque = AddItem(MakePicture(8, 8, [](int, int) { return 0xFF30C030u; }), 8, 8);
+    ASSERT_TRUE(opaque);
+    struct TLayout
+    {
+        const char* Name;
+        std::vector<SDL_Rect> Boxes; // in pixels of the 800 x 600 area
+        SDL_Point Gap;               // a pixel no box covers, or {-1, -1}
+    };
+    const TLayout layouts[] = {
+        {"one box over all", {{0, 0, 800, 600}}, {-1, -1}},
+        {"bands and columns that meet",
+         {{0, 0, 800, 250}, {0, 250, 300, 350}, {300, 250, 500, 350}},
+         {-1, -1}},
+        {"a column between two boxes", {{0, 0, 399, 600}, {400, 0, 400, 600}}, {399, 300}},
+        {"a row between two bands", {{0, 0, 800, 299}, {0, 300, 800, 300}}, {500, 299}},
+        {"the right edge", {{0, 0, 799, 600}}, {799, 10}},
+        {"the bottom edge", {{0, 0, 800, 599}}, {10, 599}},
+        {"overlapping boxes with a corner left", {{0, 0, 800, 400}, {0, 300, 600, 300}}, {700, 500}},
+    };
+    for (const TLayout& layout : layouts)
+    {
+        SCOPED_TRACE(layout.Name);
+        Screen->Clear(255, 0, 0, 255);
+        Screen->BeginScene();
+        Screen->EndScene();
+        Screen->Clear(0x20, 0x40, 0x60, 255);
+        Screen->BeginScene();
+        for (const SDL_Rect& box : layout.Boxes)
+            opaque->Draw({.X = box.x, .Y = box.y, .Stretch = TRect{0, 0, box.w, box.h}});
+        if (layout.Gap.x >= 0)
+        {
+            EXPECT_EQ(Pixel(layout.Gap.x, layout.Gap.y), kBackground);
+        }
+        EXPECT_TRUE(ColorNear(Pixel(layout.Boxes[0].x, layout.Boxes[0].y), 0xFF30C030u));
+        Screen->EndScene();
+    }
+}
+
 TEST_F(TRenderTest, TheScreenWideTransformMovesEveryQuad)
 {
     TImageListItem* item = AddItem(MakePicture(2, 2, [](int, int) { return 0xFF00FF00u; }), 2, 2);
