@@ -247,6 +247,10 @@ namespace
 // far in from the quad's left (top) edge.
 constexpr double kFirstCentreInside = 1 - kPixelCentreShift;
 
+// Larger textures (the screen-sized pictures of the menus and the loading screen, 3.8 MB each) get no
+// resampled copy: the memory it takes would outweigh the little drawing time they cost.
+constexpr long kMaxResampledTexels = 512 * 512;
+
 // Whole within a thousandth: the texture coordinates of a tile's edges, times the texture's size.
 bool Whole(double value, long& whole)
 {
@@ -299,7 +303,8 @@ bool TTavixScreen::UseResampledCopy(TDraw& draw, const TTavixTextureShape& shape
         v[2].tex_coord.x != v[1].tex_coord.x || v[2].tex_coord.y != v[3].tex_coord.y)
         return false;
     int width = 0, height = 0;
-    if (SDL_QueryTexture(draw.Texture, nullptr, nullptr, &width, &height) != 0)
+    if (SDL_QueryTexture(draw.Texture, nullptr, nullptr, &width, &height) != 0 ||
+        static_cast<long>(width) * height > kMaxResampledTexels)
         return false;
     long x0, x1, y0, y1;
     if (!Whole(double{v[0].tex_coord.x} * width, x0) || !Whole(double{v[1].tex_coord.x} * width, x1) ||

@@ -80,8 +80,8 @@ struct TTavixTextureShape
     // The texture's tiles as linear filtering shows them drawn upright at their own size (w texels
     // over w + 0.5 pixels), made by the display the first time such a draw comes and owned by it:
     // drawn nearest, one texel a pixel, it gives the same pixels for much less work. Its tiles are
-    // ResampledGrid's size, from its origin; a draw of any other part of the texture filters the
-    // texture itself.
+    // ResampledGrid's size, from its origin; a draw of any other part of the texture, or of a
+    // screen-sized texture, filters the texture itself.
     mutable SDL_Texture* Resampled = nullptr;
     mutable SDL_Rect ResampledGrid{};
     mutable bool ResampleFailed = false;
