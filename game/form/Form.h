@@ -267,9 +267,12 @@ private:
     bool TakeReleasedKey(int key);
     void ClearReleasedKeys();
     void BeginMenuFrame(const char* background, int32_t tile);
-    // A dialog page's frame up to its own drawing, in the one order of the menu screens: the
-    // backdrop (its tile), the dead sprites cleared, the sprites moved, then drawn, then the
-    // buttons; the page draws what it adds and ends the frame with EndMenuFrame.
+    // Every menu screen's frame in one order: the backdrop (a picture's tile, or none), the dead
+    // sprites cleared, the sprites moved, then drawn; the screen then draws its buttons and what it
+    // adds, and ends the frame with EndMenuFrame (the pointer).
+    void BeginScreenFrame(const char* background, int32_t tile);
+    // A dialog page's frame up to its own drawing: BeginScreenFrame over "undermenu", then the
+    // buttons.
     void BeginDialogFrame(int32_t tile = 0);
     void EndMenuFrame();
     void KillPicture(TMenuScreen*& picture);

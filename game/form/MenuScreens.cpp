@@ -68,9 +68,7 @@ void TForm1::RunLogo()
 {
     if (Shell.FrameCounter > 30 && Shell.FrameCounter < 285 && Menus.MenuPicture)
         Menus.MenuPicture->SetAlpha(Menus.MenuPicture->Alpha + 1);
-    BeginMenuFrame(nullptr, 0);
-    TavixSprite1->Move(0);
-    TavixSprite1->Draw();
+    BeginScreenFrame(nullptr, 0);
     EndMenuFrame();
     Shell.FrameCounter += 1;
     if (Shell.FrameCounter == 450)
@@ -151,9 +149,7 @@ void TForm1::RunMainMenu()
         PlaySound("check2");
         ChangeScreen(scrMainMenu, scrExitGame, "check");
     }
-    BeginMenuFrame("mainback", 1);
-    TavixSprite1->Move(0);
-    TavixSprite1->Draw();
+    BeginScreenFrame("mainback", 1);
     TavixGUI1->Draw();
     DrawCentered(675, 520, "Hello, " + Shell.CurrentPlayerName + "!");
     TavixFont2->TextOut(kKeysHintX, kKeysHintY, MenuKeysHint(Shell.KeyBindings));
@@ -260,9 +256,7 @@ void TForm1::RunHelp()
         SetButtonAllowed(Help.HelpPreviousButton, Help.HelpPage > 1);
         SetButtonAllowed(Help.HelpNextButton, Help.HelpPage < 4);
     }
-    BeginMenuFrame("undermenu", 1);
-    TavixSprite1->Draw();
-    TavixGUI1->Draw();
+    BeginDialogFrame(1);
     if (onHelp)
     {
         DrawGreyedButton(Help.HelpPreviousButton, "b_prev");
@@ -270,7 +264,6 @@ void TForm1::RunHelp()
         if (Help.HelpPage == 1)
             DrawHelpKeys();
     }
-    TavixSprite1->Move(0);
     EndMenuFrame();
 }
 
@@ -316,12 +309,11 @@ void TForm1::RunExitGame()
         ChangeScreen(scrExitGame, scrMainMenu, "check2");
     else if (TakeReleasedKey(VK_RETURN))
         QuitGame();
-    BeginMenuFrame("undermenu", 1);
-    TavixSprite1->Draw();
+    BeginScreenFrame("undermenu", 1);
+    // The dialog's picture once more over the sprites, under its buttons.
     if (Menus.MenuPicture)
         Menus.MenuPicture->DoDraw();
     TavixGUI1->Draw();
-    TavixSprite1->Move(0);
     EndMenuFrame();
 }
 

@@ -178,14 +178,20 @@ void TForm1::BeginMenuFrame(const char* background, int32_t tile)
             image->Draw(0, 0, tile);
 }
 
-void TForm1::BeginDialogFrame(int32_t tile)
+void TForm1::BeginScreenFrame(const char* background, int32_t tile)
 {
-    BeginMenuFrame("undermenu", tile);
-    // Moved before they are drawn, as on the main menu: the pointer's picture then changes in one
-    // frame only, and a page standing still is not presented again in the frames between.
+    BeginMenuFrame(background, tile);
+    // Moved before they are drawn: the pointer stands where the mouse is in this frame and the lights
+    // show this frame's step, the pointer's picture changes in one frame only, and a page standing
+    // still is not presented again in the frames between.
     TavixSprite1->ClearDead();
     TavixSprite1->Move(0);
     TavixSprite1->Draw();
+}
+
+void TForm1::BeginDialogFrame(int32_t tile)
+{
+    BeginScreenFrame("undermenu", tile);
     TavixGUI1->Draw();
 }
 

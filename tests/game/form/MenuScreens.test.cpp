@@ -129,6 +129,30 @@ struct TMenuFixture : ::testing::Test
 };
 } // namespace
 
+// Every menu screen moves its sprites before it draws them: in the frame the mouse moves, the
+// pointer shows once, where the mouse is, and leaves nothing where it stood.
+TEST_F(TMenuFixture, TheFrameTheMouseMovesShowsOnePointerWhereTheMouseIs)
+{
+    const SDL_Rect whereItStood{40, 40, 48, 48};
+    const auto moveMouse = [this](int x, int y)
+    {
+        App.PostMessage({TMessageKind::MouseMove, 0, x, y});
+        App.ProcessMessages();
+    };
+    for (const ScreenId screen : {scrMainMenu, scrHelp, scrOptions, scrExitGame})
+    {
+        SCOPED_TRACE(screen);
+        Go(screen);
+        moveMouse(700, 520);
+        const std::vector<uint32_t> without = Grab(whereItStood, screen);
+        moveMouse(whereItStood.x + 8, whereItStood.y + 8);
+        const std::vector<uint32_t> with = Grab(whereItStood, screen);
+        EXPECT_NE(with, without) << "the pointer is not drawn where the mouse is";
+        moveMouse(700, 520);
+        EXPECT_EQ(Grab(whereItStood, screen), without) << "the pointer is still drawn where it stood";
+    }
+}
+
 TEST_F(TMenuFixture, HelpPagesGoForwardAndBackAndStopAtBothEnds)
 {
     Go(scrHelp);
