@@ -212,24 +212,15 @@ TEST(AutopilotDecision, KeepsItsWayRoundUntilTheObstacleIsPassed)
 namespace
 {
 // A race with the generated race pictures, so the bike and the walls have their real extents.
-struct TAutopilotRide : TRaceWorld
+struct TAutopilotRide : TRaceWithImages
 {
-    TTavixImageList Images;
-
     void SetUp() override
     {
-        TRaceWorld::SetUp();
+        TRaceWithImages::SetUp();
         // Without its pictures the race would ride sprites of no size, and prove nothing.
         const TArchiveLoad loaded =
             Images.LoadFromFile((std::filesystem::path(DRAVELO_GAME_ROOT) / "Data" / "data2.oil").string());
         ASSERT_TRUE(loaded) << "the archive did not load: " << loaded.Problem.Text;
-        RaceImageList = &Images;
-    }
-
-    void TearDown() override
-    {
-        RaceImageList = nullptr;
-        TRaceWorld::TearDown();
     }
 };
 } // namespace

@@ -21,8 +21,7 @@ struct TBike : TRaceWorld
     void SetUp() override
     {
         TRaceWorld::SetUp();
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
+        Bike = StartBike();
     }
 
     static void Hold(TRaceAction action) { Race.Controls.Held[action] = true; }
@@ -468,8 +467,7 @@ struct TBikeContacts : TRaceImages
     {
         TRaceImages::SetUp();
         AddImage("car1", 46, 84, 5, 1);
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
+        Bike = StartBike();
     }
 
     void PlaceCar(double dx, bool alive)

@@ -45,8 +45,7 @@ struct THazards : TRaceImages
         {
             AddImage(name, width, height, columns, rows);
         }
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
+        Bike = StartBike();
         Bike->UpdateCorners();
     }
 
@@ -202,8 +201,7 @@ TEST_F(THazards, ABombExplodesHurtsAndSpinsOnlyAHealthyBike)
         SCOPED_TRACE(c.Health);
         KillAll();
         ClearFall();
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
+        Bike = StartBike();
         Bike->UpdateCorners();
         Bike->Health = c.Health;
         TBonus* bomb = UnderTheBike(1);

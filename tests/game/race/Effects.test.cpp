@@ -29,8 +29,7 @@ struct TEffects : TRaceImages
         AddImage("dim", 32, 32, 5, 1);
         AddImage("plamya1", 64, 64, 3, 3);
         AddImage("policelights", 40, 40, 2, 1);
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
+        Bike = StartBike();
     }
 };
 

@@ -190,10 +190,7 @@ TEST_F(TEnemyCarTest, OnlyTheArmedPaintAndPoliceCarsFireWhileOnTheScreen)
     {
         SCOPED_TRACE(c.Name);
         KillAll();
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
-        Lines = new TEnemyLines(&Engine, 400, 0);
-        Race.EnemyLines = Lines;
+        PlaceBikeAndLines();
         TEnemyCar* car = Place(0, c.Choice, 400, c.Y);
         car->Speed = 0;
         // Keeping station on its line at line speed 0, the car stays where it is.
@@ -225,8 +222,7 @@ TEST_F(TEnemyCarTest, EveryKindFiresItsOwnVolley)
     {
         SCOPED_TRACE(testing::Message() << "kind " << c.Kind << ", " << c.Volleys << " volleys");
         KillAll();
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
+        Bike = StartBike();
         TEnemyCar* car = Place(0, {c.Kind, c.Kind == kPolice ? 0 : kArmedPattern});
         for (int i = 0; i < c.Volleys; ++i)
         {
@@ -284,10 +280,7 @@ TEST_F(TEnemyCarTest, ALoneOpponentNeitherAvoidsNorBumpsCarsButStillTheBike)
     {
         SCOPED_TRACE(c.Name);
         KillAll();
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
-        Lines = new TEnemyLines(&Engine, 400, 0);
-        Race.EnemyLines = Lines;
+        PlaceBikeAndLines();
         if (c.BikeAhead)
         {
             Bike->SetX(380 - 30);

@@ -32,16 +32,21 @@ struct TEnemyCarWorld : TRaceImages
         AddImage("pula2_3", 8, 26);
         AddImage("plamya1", 64, 64, 3, 3);
         AddImage("policelights", 35, 35, 2, 1);
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
-        Lines = new TEnemyLines(&Engine, 400, 0);
-        Race.EnemyLines = Lines;
+        PlaceBikeAndLines();
         // Route point k lies on x 400, 300 pixels above point k - 1; point 1 at y 450.
         Route.RoutePointCount = 40;
         for (int32_t k = 1; k <= Route.RoutePointCount; ++k)
         {
             Route.RoutePoints[static_cast<size_t>(k)] = {400, 450 - 300.0 * (k - 1), k, 0};
         }
+    }
+
+    // The bike at its start and the formation lines.
+    void PlaceBikeAndLines()
+    {
+        Bike = StartBike();
+        Lines = new TEnemyLines(&Engine, 400, 0);
+        Race.EnemyLines = Lines;
     }
 
     // An opponent of a chosen kind and paint in a slot, centred on (x, y) whatever lane it drew.

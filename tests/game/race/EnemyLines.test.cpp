@@ -16,8 +16,7 @@ struct TLines : TRaceImages
     void SetUp() override
     {
         TRaceImages::SetUp();
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
+        Bike = StartBike();
         Lines = new TEnemyLines(&Engine, 400, 0);
     }
 };

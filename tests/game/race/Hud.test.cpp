@@ -18,8 +18,7 @@ struct THud : TRaceImages
     void SetUp() override
     {
         TRaceImages::SetUp();
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
+        Bike = StartBike();
     }
 
     static void SetClock(int minutes, int seconds, int hundredths)

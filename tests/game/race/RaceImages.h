@@ -10,13 +10,11 @@
 
 // A race world whose image list holds pictures of the sizes and tile grids the generated art has
 // (without pixels), so sprites take their real extents and patterns.
-struct TRaceImages : TRaceWorld
+struct TRaceImages : TRaceWithImages
 {
-    TTavixImageList Images;
-
     void SetUp() override
     {
-        TRaceWorld::SetUp();
+        TRaceWithImages::SetUp();
         const std::pair<const char*, std::pair<int, int>> sizes[] = {
             {"biker1", {60, 90}},    {"groundpoint", {4, 4}},       {"arrows", {40, 10}},
             {"speeder", {349, 129}}, {"speeder_under", {240, 129}}, {"healthbar", {110, 12}},
@@ -29,13 +27,6 @@ struct TRaceImages : TRaceWorld
             AddImage(name, size.first, size.second);
         }
         AddImage("panelweapones", 84, 20, 1, 4);
-        RaceImageList = &Images;
-    }
-
-    void TearDown() override
-    {
-        RaceImageList = nullptr;
-        TRaceWorld::TearDown();
     }
 
     TImageListItem* AddImage(const std::string& name, int width, int height, int columns = 1, int rows = 1)

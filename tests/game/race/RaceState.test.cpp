@@ -115,7 +115,7 @@ TEST_F(TRaceWorld, ShiftWorldMovesTheRouteAndTheRoadButNotTheBike)
     InitLaneTable();
     InitPieceWidths();
     Difficulty.Theme = 1;
-    Race.Player = new TPlayer(&Engine, 396, 460, "player", -90);
+    StartBike();
     auto* part = new TRoadPart(&Engine, 400, 410, 0, false);
     auto* plain = new TSprite(&Engine);
     Route.RoutePointCount = 2;
@@ -153,7 +153,7 @@ TEST_F(TRaceWorld, ShiftWorldMovesTheRouteAndTheRoadButNotTheBike)
 
 TEST_F(TRaceWorld, ScrollRoutePointsAddsTheBikesShiftAndPush)
 {
-    Race.Player = new TPlayer(&Engine, 396, 460, "player", -90);
+    StartBike();
     Race.Player->ShiftX = 1.5;
     Race.Player->ShiftY = 6;
     Race.Player->PushX = -0.25;
@@ -201,30 +201,14 @@ TEST_F(TRaceWorld, NearestRoutePointByY)
 namespace
 {
 // A race image list with a few pictures' tile sizes and no display behind it.
-struct TRaceImages : TRaceWorld
+struct TRaceImages : TRaceWithImages
 {
-    TTavixImageList Images;
-
     void SetUp() override
     {
-        TRaceWorld::SetUp();
-        const std::pair<const char*, std::pair<int, int>> sizes[] = {
-            {"biker1", {60, 90}}, {"r_str1-2", {552, 300}}, {"wall1", {14, 150}}, {"groundpoint", {4, 4}}};
-        for (const auto& [name, size] : sizes)
-        {
-            TImageListItem* item = Images.ImageList.Add();
-            item->Name = name;
-            item->TileWidth = size.first;
-            item->TileHeight = size.second;
-        }
-        RaceImageList = &Images;
+        TRaceWithImages::SetUp();
+        AddTileSizes(
+            {{"biker1", {60, 90}}, {"r_str1-2", {552, 300}}, {"wall1", {14, 150}}, {"groundpoint", {4, 4}}});
         InitPieceWidths();
-    }
-
-    void TearDown() override
-    {
-        RaceImageList = nullptr;
-        TRaceWorld::TearDown();
     }
 };
 } // namespace

@@ -23,7 +23,7 @@ struct TRoad : TRaceWorld
 
     TPlayer* MakeBike()
     {
-        Race.Player = new TPlayer(&Engine, 396, 460, "player", -90);
+        StartBike();
         return Race.Player;
     }
 };

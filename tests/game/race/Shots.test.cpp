@@ -208,8 +208,7 @@ TEST_F(TShots, EveryWeaponFiresItsShotsAndOneFlashFromTheMuzzle)
     {
         SCOPED_TRACE(c.Weapon);
         KillAll();
-        Bike = new TPlayer(&Engine, 396, 460, "player", -90);
-        Race.Player = Bike;
+        Bike = StartBike();
         if (c.Weapon != kGun)
         {
             Bike->EquipWeapon(c.Weapon);

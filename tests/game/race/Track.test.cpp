@@ -252,30 +252,19 @@ namespace
 {
 // The race with pictures of the sizes the generated art has, so walls and bike have their
 // real extents.
-struct TRideWorld : TRaceWorld
+struct TRideWorld : TRaceWithImages
 {
-    TTavixImageList Images;
-
     void SetUp() override
     {
-        TRaceWorld::SetUp();
-        const std::pair<const char*, std::pair<int, int>> sizes[] = {
-            {"biker1", {60, 90}},    {"wall1", {14, 150}}, {"wall2", {14, 202}},     {"razdel", {116, 44}},
-            {"groundpoint", {4, 4}}, {"arrows", {40, 10}}, {"trees1_1", {100, 100}}, {"smoke", {64, 64}}};
-        for (const auto& [name, size] : sizes)
-        {
-            TImageListItem* item = Images.ImageList.Add();
-            item->Name = name;
-            item->TileWidth = size.first;
-            item->TileHeight = size.second;
-        }
-        RaceImageList = &Images;
-    }
-
-    void TearDown() override
-    {
-        RaceImageList = nullptr;
-        TRaceWorld::TearDown();
+        TRaceWithImages::SetUp();
+        AddTileSizes({{"biker1", {60, 90}},
+                      {"wall1", {14, 150}},
+                      {"wall2", {14, 202}},
+                      {"razdel", {116, 44}},
+                      {"groundpoint", {4, 4}},
+                      {"arrows", {40, 10}},
+                      {"trees1_1", {100, 100}},
+                      {"smoke", {64, 64}}});
     }
 
     // Holds Up and steers for lane 0 of the road 350 pixels ahead until the finish line has
