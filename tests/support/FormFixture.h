@@ -62,6 +62,28 @@ inline int LightPixels(const std::vector<uint32_t>& pixels)
     return count;
 }
 
+// Whether a frame that shows what the one before showed is presented even so (the display leaves
+// such a frame out).
+enum class TPresent
+{
+    WhenNew,
+    EvenIfRepeated,
+};
+
+// Runs the form's next frame of screen and returns a part of it as presented: zeros when the
+// frame was not presented.
+inline std::vector<uint32_t> PresentedPixels(TForm1& form, ScreenId screen, const SDL_Rect& part,
+                                             TPresent present = TPresent::WhenNew)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(part.w * part.h));
+    form.TavixScreen1->SetPresentHook([&](SDL_Renderer* renderer) { pixels = ReadPixels(renderer, part); });
+    if (present == TPresent::EvenIfRepeated)
+        form.TavixScreen1->Invalidate();
+    form.RunScreenFrame(screen);
+    form.TavixScreen1->SetPresentHook(nullptr);
+    return pixels;
+}
+
 struct TFormFixture : ::testing::Test
 {
     TPrivateGameRoot Root{DRAVELO_GAME_ROOT, "dravelo-form"};
@@ -89,6 +111,11 @@ struct TFormFixture : ::testing::Test
     {
         for (int i = 0; i < count; ++i)
             Form->RunScreenFrame(Shell.CurrentScreen);
+    }
+    // Runs one frame and returns a rectangle of it as it was presented.
+    std::vector<uint32_t> FramePixels(const SDL_Rect& rect, TPresent present = TPresent::WhenNew)
+    {
+        return PresentedPixels(*Form, Shell.CurrentScreen, rect, present);
     }
     bool ModulePlaying(const char* name) const { return Form->Sound3D->FindModule(name)->Playing(); }
 };

@@ -17,16 +17,6 @@ namespace
 {
 struct TMenuHintsFixture : TFormFixture
 {
-    std::vector<uint32_t> FramePixels(const SDL_Rect& rect)
-    {
-        std::vector<uint32_t> pixels;
-        Form->TavixScreen1->SetPresentHook([&](SDL_Renderer* renderer)
-                                           { pixels = ReadPixels(renderer, rect); });
-        Form->TavixScreen1->Invalidate();
-        Frames(1);
-        Form->TavixScreen1->SetPresentHook(nullptr);
-        return pixels;
-    }
     void Enter(ScreenId screen)
     {
         Form->LeaveScreen(Shell.CurrentScreen);
@@ -58,12 +48,12 @@ TEST_F(TMenuHintsFixture, TheMainMenusLineAndTheFirstHelpPageNameTheKeysOfNow)
         SCOPED_TRACE(ScreenIdName(place.Screen));
         Shell.KeyBindings = DefaultKeyBindings();
         Enter(place.Screen);
-        const std::vector<uint32_t> withCtrl = FramePixels(place.Part);
+        const std::vector<uint32_t> withCtrl = FramePixels(place.Part, TPresent::EvenIfRepeated);
         ASSERT_TRUE(BindKey(Shell.KeyBindings, raFire, 'Z'));
-        const std::vector<uint32_t> withZ = FramePixels(place.Part);
+        const std::vector<uint32_t> withZ = FramePixels(place.Part, TPresent::EvenIfRepeated);
         EXPECT_NE(withZ, withCtrl) << "the picture still names the old key";
         Shell.KeyBindings = DefaultKeyBindings();
-        EXPECT_EQ(FramePixels(place.Part), withCtrl);
+        EXPECT_EQ(FramePixels(place.Part, TPresent::EvenIfRepeated), withCtrl);
     }
 }
 

@@ -97,12 +97,7 @@ struct TMenuFixture : ::testing::Test
     // The pixels of a part of the next frame the screen presents.
     std::vector<uint32_t> Grab(const SDL_Rect& part, ScreenId screen)
     {
-        std::vector<uint32_t> pixels(static_cast<size_t>(part.w * part.h));
-        Form->TavixScreen1->SetPresentHook([&](SDL_Renderer* renderer)
-                                           { pixels = ReadPixels(renderer, part); });
-        Form->RunScreenFrame(screen);
-        Form->TavixScreen1->SetPresentHook(nullptr);
-        return pixels;
+        return PresentedPixels(*Form, screen, part);
     }
     bool MusicPlaying() const { return Form->Sound3D->FindModule("menumusic")->Playing(); }
     int Plays(const std::string& name) const
@@ -114,13 +109,7 @@ struct TMenuFixture : ::testing::Test
     // The next frame's pixels in a band of the screen from (x, y), width by height.
     std::vector<uint32_t> RowPixels(int x, int y, int width, int height = 1)
     {
-        std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
-        const SDL_Rect rect{x, y, width, height};
-        Form->TavixScreen1->SetPresentHook([&](SDL_Renderer* renderer)
-                                           { pixels = ReadPixels(renderer, rect); });
-        Form->RunScreenFrame(Shell.CurrentScreen);
-        Form->TavixScreen1->SetPresentHook(nullptr);
-        return pixels;
+        return PresentedPixels(*Form, Shell.CurrentScreen, {x, y, width, height});
     }
     std::string PictureName() const
     {

@@ -23,18 +23,6 @@ struct TRaceDialogFixture : TFormFixture
         Shell.KeyReleased[static_cast<size_t>(key)] = 1;
         Frames(1);
     }
-    // Runs one frame and returns a rectangle of it as it was presented.
-    std::vector<uint32_t> FramePixels(const SDL_Rect& rect)
-    {
-        std::vector<uint32_t> pixels(static_cast<size_t>(rect.w * rect.h));
-        Form->TavixScreen1->SetPresentHook([&](SDL_Renderer* renderer)
-                                           { pixels = ReadPixels(renderer, rect); });
-        // The frame must reach the display even when it repeats the one before.
-        Form->TavixScreen1->Invalidate();
-        Frames(1);
-        Form->TavixScreen1->SetPresentHook(nullptr);
-        return pixels;
-    }
     std::vector<TWords*> StartWords() const
     {
         std::vector<TWords*> found;
@@ -78,7 +66,7 @@ TEST_F(TRaceDialogFixture, ThePauseTitleIsTheLargestLineAndItsHintNamesThePauseK
     ASSERT_EQ(Shell.CurrentScreen, scrPause);
     EXPECT_EQ(Form->PauseHint(), "P or Escape to go on");
     const SDL_Rect area{260, 230, 280, 120};
-    const std::vector<int> bands = WhiteBands(FramePixels(area), area.w);
+    const std::vector<int> bands = WhiteBands(FramePixels(area, TPresent::EvenIfRepeated), area.w);
     ASSERT_EQ(bands.size(), 2u) << "the title and the hint, one above the other";
     EXPECT_GT(bands[0], bands[1] * 3 / 2) << bands[0] << " against " << bands[1];
 
@@ -96,11 +84,11 @@ TEST_F(TRaceDialogFixture, AStartWordIsNotDrawnUnderThePauseAndIsBackWhenTheRace
     Release('P');
     ASSERT_EQ(Shell.CurrentScreen, scrPause);
     const SDL_Rect middle{200, 150, 400, 250};
-    const std::vector<uint32_t> withWord = FramePixels(middle);
+    const std::vector<uint32_t> withWord = FramePixels(middle, TPresent::EvenIfRepeated);
     // The same frozen race without the word: the pause must look the same.
     TWords* word = StartWords().front();
     word->Visible = false;
-    const std::vector<uint32_t> withoutWord = FramePixels(middle);
+    const std::vector<uint32_t> withoutWord = FramePixels(middle, TPresent::EvenIfRepeated);
     word->Visible = true;
     EXPECT_EQ(withWord, withoutWord);
     // Going on, the word shows again and runs out its time.

@@ -75,16 +75,6 @@ struct TRaceFixture : TFormFixture
         App.ProcessMessages();
     }
     std::string BikeImage() const { return Race.Player->Image ? Race.Player->Image->Name : ""; }
-    // Runs one frame and returns a rectangle of it as it was presented.
-    std::vector<uint32_t> FramePixels(const SDL_Rect& rect)
-    {
-        std::vector<uint32_t> pixels(static_cast<size_t>(rect.w * rect.h));
-        Form->TavixScreen1->SetPresentHook([&](SDL_Renderer* renderer)
-                                           { pixels = ReadPixels(renderer, rect); });
-        Frames(1);
-        Form->TavixScreen1->SetPresentHook(nullptr);
-        return pixels;
-    }
     template <typename T> std::vector<T*> SpritesOf() const
     {
         std::vector<T*> found;
