@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,26 +23,6 @@ TStoredConfig AnnWithHints(bool hints)
 TGamePlayer StoredProfile(const std::string& root)
 {
     return ReadStoredConfig(root).Profiles.Players[0];
-}
-
-// A script's lines in frame order (the harness takes none that goes back).
-std::string Sorted(const std::string& script)
-{
-    std::vector<std::pair<long, std::string>> lines;
-    size_t start = 0;
-    while (start < script.size())
-    {
-        const size_t end = script.find('\n', start);
-        const std::string line = script.substr(start, end - start);
-        lines.emplace_back(std::stol(line), line);
-        start = end + 1;
-    }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string sorted;
-    for (const auto& [frame, line] : lines)
-        sorted += line + "\n";
-    return sorted;
 }
 
 // The state lines without the coach's field.
@@ -65,8 +44,8 @@ TEST(CoachEndToEnd, AHintComesAtGoGoesWithEnterIsSeenOnceAndTheRideIsTheSameWith
     // Seed 7 ridden by the autopilot with fire held; Enter in the first hint; Escape and "Yes" leave
     // the race for the main menu.
     const std::string script =
-        Sorted("500 click 268 174\n600 down 17\n900 press 13\n1500 press 27\n1550 click 300 350\n" +
-               StatesScript(510, 1600, 10));
+        InFrameOrder("500 click 268 174\n600 down 17\n900 press 13\n1500 press 27\n1550 click 300 350\n" +
+                     StatesScript(510, 1600, 10));
     TFreshRoot on("coach-on");
     ASSERT_TRUE(WriteStoredConfig(on.Dir, AnnWithHints(true)));
     const TReplayRun withHints =

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +39,24 @@ std::string StepsScript(int firstFrame, const std::vector<TStep>& steps, std::ve
         frame += 20;
     }
     return script;
+}
+
+// The run's state after each step, each checked for the step's screen and focus.
+std::vector<std::string> CheckedStates(const TReplayRun& run, const std::vector<TStep>& steps,
+                                       const std::vector<int>& stateFrames)
+{
+    auto states = StatesByFrame(run);
+    std::vector<std::string> found;
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const std::string& state = states[stateFrames[i]];
+        SCOPED_TRACE("step " + std::to_string(i) + " " + state);
+        EXPECT_EQ(JsonField(state, "screen"), std::string("\"") + steps[i].Screen + "\"");
+        EXPECT_EQ(JsonField(state, "focus"),
+                  steps[i].Focus ? std::string("\"") + steps[i].Focus + "\"" : "null");
+        found.push_back(state);
+    }
+    return found;
 }
 } // namespace
 
@@ -94,17 +109,8 @@ TEST(KeyboardMenusEndToEnd, EveryMenuScreenAndARaceAreReachedWithKeysAlone)
     const TReplayRun run =
         RunReplayProcess({"--root", root.Dir, "--frames", std::to_string(stateFrames.back() + 1)}, script);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    auto states = StatesByFrame(run);
-    for (size_t i = 0; i < steps.size(); ++i)
-    {
-        const std::string& state = states[stateFrames[i]];
-        SCOPED_TRACE("step " + std::to_string(i) + " " + state);
-        EXPECT_EQ(JsonField(state, "screen"), std::string("\"") + steps[i].Screen + "\"");
-        EXPECT_EQ(JsonField(state, "focus"),
-                  steps[i].Focus ? std::string("\"") + steps[i].Focus + "\"" : "null");
-    }
     // The keys did what the buttons do: a second player added and chosen, the race left.
-    const std::string& last = states[stateFrames.back()];
+    const std::string last = CheckedStates(run, steps, stateFrames).back();
     EXPECT_EQ(JsonField(last, "players"), "[\"Ann\",\"Bob\"]");
     EXPECT_EQ(JsonField(last, "current_player"), "\"Bob\"");
     EXPECT_EQ(JsonField(last, "messages"), "[]");
@@ -118,31 +124,12 @@ std::vector<std::string> RideSteps(const std::string& prelude, const std::vector
 {
     TFreshRoot root("keyboard-steps");
     std::vector<int> stateFrames;
-    // The script's frames may not go backwards: its lines are put in order of their frames.
-    std::istringstream lines(prelude + "455 text Ann\n460 press 13\n" + StepsScript(480, steps, stateFrames));
-    std::vector<std::pair<long, std::string>> ordered;
-    for (std::string line; std::getline(lines, line);)
-        ordered.emplace_back(std::stol(line), line);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string script;
-    for (const auto& entry : ordered)
-        script += entry.second + "\n";
+    const std::string script =
+        InFrameOrder(prelude + "455 text Ann\n460 press 13\n" + StepsScript(480, steps, stateFrames));
     const TReplayRun run =
         RunReplayProcess({"--root", root.Dir, "--frames", std::to_string(stateFrames.back() + 1)}, script);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    auto states = StatesByFrame(run);
-    std::vector<std::string> found;
-    for (size_t i = 0; i < steps.size(); ++i)
-    {
-        const std::string& state = states[stateFrames[i]];
-        SCOPED_TRACE("step " + std::to_string(i) + " " + state);
-        EXPECT_EQ(JsonField(state, "screen"), std::string("\"") + steps[i].Screen + "\"");
-        EXPECT_EQ(JsonField(state, "focus"),
-                  steps[i].Focus ? std::string("\"") + steps[i].Focus + "\"" : "null");
-        found.push_back(state);
-    }
-    return found;
+    return CheckedStates(run, steps, stateFrames);
 }
 } // namespace
 

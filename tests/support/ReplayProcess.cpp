@@ -222,3 +222,17 @@ std::string StatesScript(int from, int to, int every)
         script += std::to_string(frame) + " state\n";
     return script;
 }
+
+std::string InFrameOrder(const std::string& script)
+{
+    std::vector<std::pair<long, std::string>> lines;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);)
+        lines.emplace_back(std::stol(line), line);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string ordered;
+    for (const auto& [frame, line] : lines)
+        ordered += line + "\n";
+    return ordered;
+}

@@ -53,3 +53,7 @@ std::map<int, std::string> StatesByFrame(const TReplayRun& run);
 
 // Script lines that ask for a state line at frame from and every `every` frames after, up to to.
 std::string StatesScript(int from, int to, int every);
+
+// A script's lines in the order of their frames, lines of one frame as they came: the harness
+// takes no line whose frame goes back.
+std::string InFrameOrder(const std::string& script);
