@@ -322,6 +322,9 @@ private:
     // Shows the pointer for a while after the mouse moved during a race, and hides it otherwise.
     void ShowPointerWhileMoved();
     void ToggleSwitch(TTavixButton* button, bool on);
+    // An on/off switch of the options page, showing "on" as given.
+    TTavixButton* MakeSwitch(int32_t x, int32_t y, const std::string& label, bool on,
+                             std::function<void()> onClick);
     // Whether the current screen reads the race's keys (race, fall, pause): there a key means
     // its action, and the race sees the action's default key (RaceKeyOf).
     static bool RaceKeysRead();

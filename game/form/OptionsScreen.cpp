@@ -41,6 +41,17 @@ void TForm1::ToggleSwitch(TTavixButton* button, bool on)
     }
 }
 
+// The switches show tile 1 of "b_on" or "b_off" and have no mouse-over picture.
+TTavixButton* TForm1::MakeSwitch(int32_t x, int32_t y, const std::string& label, bool on,
+                                 std::function<void()> onClick)
+{
+    TTavixButton* button = MakeButton("b_off", x, y, std::move(onClick));
+    button->SetStateImage(gsMouseOver, nullptr);
+    button->Label = label;
+    ToggleSwitch(button, on);
+    return button;
+}
+
 void TForm1::EnterOptions()
 {
     ClearReleasedKeys();
@@ -57,27 +68,20 @@ void TForm1::EnterOptions()
                    ChangeScreen(scrOptions, scrControls, "check");
                });
 
-    // The switches show tile 1 of "b_on" or "b_off" and have no mouse-over picture.
     OptionsPage.FullScreenSwitch =
-        MakeButton("b_off", 552, 200,
+        MakeSwitch(552, 200, "Full screen", Shell.FullScreenOption,
                    [this]
                    {
                        PlaySound("check");
                        Shell.FullScreenOption = !Shell.FullScreenOption;
                        ToggleSwitch(OptionsPage.FullScreenSwitch, Shell.FullScreenOption);
                    });
-    OptionsPage.FullScreenSwitch->SetStateImage(gsMouseOver, nullptr);
-    OptionsPage.FullScreenSwitch->Label = "Full screen";
-    ToggleSwitch(OptionsPage.FullScreenSwitch, Shell.FullScreenOption);
-    OptionsPage.MusicSwitch = MakeButton("b_off", 552, 236,
+    OptionsPage.MusicSwitch = MakeSwitch(552, 236, "Music", Shell.MusicOn,
                                          [this]
                                          {
                                              SetMusicOn(!Shell.MusicOn);
                                              PlaySound("check");
                                          });
-    OptionsPage.MusicSwitch->SetStateImage(gsMouseOver, nullptr);
-    OptionsPage.MusicSwitch->Label = "Music";
-    ToggleSwitch(OptionsPage.MusicSwitch, Shell.MusicOn);
 
     // Two sliders, music above effects, each between its arrows; the music's 0 is the music off.
     auto slider = [this](const std::string& name, int32_t y, int32_t position)
@@ -120,16 +124,13 @@ void TForm1::EnterOptions()
     // The coach's hints are the current profile's, on or off beside the buttons.
     if (!ControlsPage.ReturningFromControls)
         OptionsPage.HintsOption = !CurrentProfile() || CurrentProfile()->Hints;
-    OptionsPage.HintsSwitch = MakeButton("b_off", 222, 367,
+    OptionsPage.HintsSwitch = MakeSwitch(222, 367, "Hints", OptionsPage.HintsOption,
                                          [this]
                                          {
                                              PlaySound("check");
                                              OptionsPage.HintsOption = !OptionsPage.HintsOption;
                                              ToggleSwitch(OptionsPage.HintsSwitch, OptionsPage.HintsOption);
                                          });
-    OptionsPage.HintsSwitch->SetStateImage(gsMouseOver, nullptr);
-    OptionsPage.HintsSwitch->Label = "Hints";
-    ToggleSwitch(OptionsPage.HintsSwitch, OptionsPage.HintsOption);
     EndButtons();
 
     Menus.MenuPicture = new TMenuScreen(TavixSprite1.get(), 166, 164, 20, "scr_opt", "scrOptions", 255, true);
